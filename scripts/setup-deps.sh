@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the content need. Safe to run again:
+# apt-get skips what is already there.
+set -euo pipefail
+pkgs=(
+  build-essential cmake ninja-build pkg-config python3
+  libx11-dev libxtst-dev libgl-dev libglx-dev mesa-common-dev libgl1-mesa-dri libglx-mesa0
+  libopenal-dev libopenal1 libopus-dev libstb-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb x11-utils xauth
+  mingw-w64 libz-mingw-w64-dev wine wine64
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq || true
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,56 @@
+// Whole-file reads and writes, text line lists and texture loading from disk or the archives.
+#pragma once
+
+class Graphics;
+
+// Reads the file whole into a new[] buffer with a NUL after the last byte; writes the length to
+// *size when size is not null. Null when the file cannot be opened, measured or read, or is too
+// long for an int length.
+char* get_file(const char* path, int* size);
+
+// Creates or truncates the file and writes the bytes: 0 on success, -1 on failure.
+int write_file(const char* path, const char* data, int length);
+
+// Splits a text file into lines, in place: `*file` receives the file buffer (null when the file
+// is missing), which the caller keeps while it uses the lines and frees with delete[]. Lines of
+// fewer than two characters and lines with '/' as first or second character are dropped, a
+// trailing CR is removed. At most `capacity` lines are stored; `count` is 0 when nothing was read.
+void newlinelist(const char* path, char** lines, unsigned capacity, unsigned& count, char** file);
+
+// Decodes an encoded image (any stb_image format) and uploads it. The id is the texture name,
+// negated unless the image has four channels; 0 when nothing was decoded or the image has two.
+int upload_texture(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy);
+
+// Decodes the image file at path and uploads it (see upload_texture); 0 when the file is missing.
+int load_texture(Graphics& gfx, const char* path, bool clamp, bool unused, int anisotropy);
+
+// Where find_texture_data found an image.
+enum texture_source_t { TEXTURE_NOT_FOUND = 0, TEXTURE_ARCHIVE, TEXTURE_DISK };
+
+struct texture_data_t {
+    unsigned char* data = nullptr;  // new[] buffer, NUL-terminated; the caller deletes it
+    int size = 0;
+    texture_source_t source = TEXTURE_NOT_FOUND;
+    int archive = -1;       // index into the archive list when found in an archive
+    char name[1024] = {0};  // the member name or disk path it was read from
+};
+
+// The search of load_texture_pk3 without the upload: for "media/x.tga" the member x.tga in every
+// archive of the list (lines of media/pk3list.txt, the path 34 characters in), the disk file,
+// then x.jpg in every archive, then the disk file media/x.jpg. When the last step is reached the
+// caller's path is rewritten to ".jpg". Paths shorter than six characters or longer than the
+// name buffer are refused; disk reads take only safe relative paths.
+bool find_texture_data(char* path, char** archives, int count, texture_data_t& out);
+
+// Finds the image as find_texture_data does and uploads it; when nothing is found, prints
+// "Unable to load texture %s from pk3\n" and falls back to load_texture of the (rewritten) path.
+int load_texture_pk3(Graphics& gfx, char* path, char** archives, int count, bool clamp, bool unused,
+                     int anisotropy);
+
+// Widens 3-byte pixels to 4 (fourth byte 0), reversing the three bytes when swap is set. The
+// result is a new[] buffer of width * height * 4 bytes; null for a non-positive or too large size.
+unsigned char* tga_24to32(int width, int height, const unsigned char* pixels, bool swap);
+
+// True for a name that may reach a disk path: relative, only [A-Za-z0-9_./-], no "..", and
+// shorter than max_length.
+bool safe_relative_path(const char* path, int max_length);

@@ -1,0 +1,7 @@
+// A height-mapped cube.
+#pragma once
+
+class IsoCube {
+public:
+    bool loaded = false;
+};

@@ -1,0 +1,140 @@
+#include "pak.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "common.h"
+#include "files.h"
+#include "wave.h"
+
+static int32_t read_i32(const unsigned char* p) {
+    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+}
+
+char* get_pakfile(const char* archive, const char* name, int* size) {
+    if (size) *size = 0;
+    if (!archive || !name) return nullptr;
+    FILE* fp = fopen(archive, "rb");
+    if (!fp) {
+        debugf("error opening %s\n", archive);
+        return nullptr;
+    }
+    char* result = nullptr;
+    unsigned char header[12];
+    long file_size = -1;
+    if (fseek(fp, 0, SEEK_END) == 0) file_size = ftell(fp);
+    if (file_size < 12 || fseek(fp, 0, SEEK_SET) != 0 || fread(header, 1, 12, fp) != 12) {
+        fclose(fp);
+        return nullptr;
+    }
+    int32_t dir_offset = read_i32(header + 4);
+    int32_t dir_length = read_i32(header + 8);
+    if (memcmp(header, "PACK", 4) != 0) {
+        debugf("invalid header id\n");
+    } else if (dir_length % 64 != 0) {
+        debugf("invalid dir length\n");
+    } else if (dir_offset < 0 || dir_length < 0 || (long long)dir_offset + dir_length > file_size) {
+        debugf("invalid directory in %s\n", archive);
+    } else {
+        unsigned char* dir = new (std::nothrow) unsigned char[dir_length ? dir_length : 1];
+        if (dir && fseek(fp, dir_offset, SEEK_SET) == 0 && fread(dir, 1, dir_length, fp) == (size_t)dir_length) {
+            // A name longer than the 56-byte field can match nothing.
+            size_t wanted = strlen(name);
+            for (int32_t e = 0; e < dir_length / 64 && wanted <= 56; e++) {
+                const unsigned char* entry = dir + e * 64;
+                if (strncmp((const char*)entry, name, 56) != 0) continue;
+                int32_t offset = read_i32(entry + 56);
+                int32_t length = read_i32(entry + 60);
+                if (offset < 0 || length < 0 || (long long)offset + length > file_size) {
+                    debugf("member %s lies outside %s\n", name, archive);
+                    break;
+                }
+                result = new (std::nothrow) char[length ? length : 1];
+                if (result && (fseek(fp, offset, SEEK_SET) != 0 || fread(result, 1, length, fp) != (size_t)length)) {
+                    delete[] result;
+                    result = nullptr;
+                }
+                if (result && size) *size = length;
+                break;
+            }
+        }
+        delete[] dir;
+    }
+    fclose(fp);
+    return result;
+}
+
+char* get_wadfile(const char* file, const char* lump, int* size, char** buffer) {
+    if (buffer) *buffer = nullptr;
+    if (size) *size = 0;
+    if (!file || !lump || !buffer) return nullptr;
+    int length = 0;
+    char* data = get_file(file, &length);
+    if (!data) {
+        debugf("Unable to open %s\n", file);
+        return nullptr;
+    }
+    *buffer = data;
+    if (length < 12 || (memcmp(data, "IWAD", 4) != 0 && memcmp(data, "PWAD", 4) != 0)) {
+        debugf("Invalid WAD file\n");
+        return nullptr;
+    }
+    const unsigned char* u = (const unsigned char*)data;
+    int32_t lumps = read_i32(u + 4);
+    int32_t dir = read_i32(u + 8);
+    if (lumps <= 0) return nullptr;
+    if (dir < 0 || (long long)dir + (long long)lumps * 16 > length) {
+        debugf("WAD directory of %s lies outside the file\n", file);
+        return nullptr;
+    }
+    size_t wanted = strlen(lump);
+    if (wanted == 0 || wanted > 8) return nullptr;
+    for (int32_t i = 0; i < lumps; i++) {
+        const unsigned char* entry = u + dir + i * 16;
+        const char* entry_name = (const char*)entry + 8;
+        // Exact: the same characters, and the stored name ends where the wanted one does.
+        if (memcmp(entry_name, lump, wanted) != 0 || (wanted < 8 && entry_name[wanted] != '\0')) continue;
+        int32_t offset = read_i32(entry);
+        int32_t lump_size = read_i32(entry + 4);
+        if (offset < 0 || lump_size < 0 || (long long)offset + lump_size > length) {
+            debugf("WAD lump %s lies outside %s\n", lump, file);
+            return nullptr;
+        }
+        if (size) *size = lump_size;
+        return data + offset;
+    }
+    return nullptr;
+}
+
+bool lump_to_wave(char* lump, int size, wave_t* wave) {
+    if (!lump || !wave || !wave->fmt) {
+        debugf("lump_to_wave given null values\n");
+        return false;
+    }
+    if (size < 24) {
+        debugf("Sound lump of %d bytes is too short\n", size);
+        return false;
+    }
+    const unsigned char* u = (const unsigned char*)lump;
+    unsigned format = u[0] | u[1] << 8;
+    unsigned rate = u[2] | u[3] << 8;
+    uint32_t samples = (uint32_t)read_i32(u + 4);
+    if (format != 3 || rate == 0) {
+        debugf("Not a Doom sound lump (format %u, rate %u)\n", format, rate);
+        return false;
+    }
+    wave_format_t* f = wave->fmt;
+    f->format_tag = 0x1100;
+    f->channels = 1;
+    f->sample_rate = rate;
+    f->byte_rate = rate;
+    f->block_align = 1;
+    f->bits_per_sample = 8;
+    wave->data = lump + 24;
+    uint32_t room = (uint32_t)(size - 24);
+    wave->length = (int)(samples < room ? samples : room);
+    wave->duration = wave->length / (int)rate;
+    return true;
+}

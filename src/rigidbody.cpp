@@ -1,0 +1,4 @@
+#include "rigidbody.h"
+
+RigidBody::RigidBody(Entity* owner) : entity(owner) {}
+RigidBody::~RigidBody() {}

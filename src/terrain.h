@@ -1,0 +1,7 @@
+// Height-mapped terrain.
+#pragma once
+
+class Terrain {
+public:
+    bool loaded = false;
+};
