@@ -15,8 +15,8 @@ int debugf(const char* format, ...)
 // interleave as they were produced. The console draws the "view": the rows taken since it was
 // last cleared, oldest first, at most the ring's size - a view of the ring that never grows.
 struct console_ring_t {
-    static const int rows = 2048;
-    static const int row_size = 1024;
+    static constexpr int rows = 2048;
+    static constexpr int row_size = 1024;
     char text[rows][row_size];
     int index;  // next row to take
     int count;  // rows in the view, at most `rows`

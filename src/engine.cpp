@@ -170,7 +170,7 @@ void Engine::check_archives() {
         debugf("Checking hash for %s...", path);
         if (strncmp(line, pk3_digest[k], 32) == 0) {
             debugf("Good!\n");
-        } else if (strstr(line, "media/pak0.pk3") && strstr(pk3_digest[k], DEMO_PAK0_DIGEST)) {
+        } else if (strstr(line, "media/pak0.pk3") && strstr(pk3_digest[k], demo_pak0_digest)) {
             debugf("pak0.pk3 is from Q3A Demo\n");
             demo_content = true;
         } else {

@@ -32,10 +32,10 @@
 
 class Engine {
 public:
-    static const int max_pk3 = 64;
-    static const int max_cmds = 1024;
-    static const int max_shader_files = 256;
-    static const int max_hacklist = 1024;
+    static constexpr int max_pk3 = 64;
+    static constexpr int max_cmds = 1024;
+    static constexpr int max_shader_files = 256;
+    static constexpr int max_hacklist = 1024;
 
     int width = 0, height = 0;
     int tick = 0;
@@ -72,6 +72,8 @@ public:
 
     // Render and debug switches.
     bool demo_content = false;
+    // The digest that marks the demo release's pak0.pk3 (a setting, DEMO_PAK0_DIGEST by default).
+    char demo_pak0_digest[33] = DEMO_PAK0_DIGEST;
     bool showhud = true;
     bool r_bloom = true;
     bool r_entities = true;
