@@ -1,5 +1,10 @@
 // The Linux client's shell: X11 window, GLX context, the 8 ms tick and the one event loop that turns
 // X events into engine calls.
+// The engine first: the kernel's input headers define KEY_* macros that would rename its enums.
+#include "common.h"
+#include "engine.h"
+#include "xloop.h"
+
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/XKBlib.h>
@@ -21,9 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common.h"
-#include "engine.h"
-#include "xloop.h"
 
 static char cmdline[1024];
 static char paste_value[512];
