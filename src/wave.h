@@ -28,3 +28,33 @@ struct wave_t {
     char* file;           // the loaded file image, owned by the record
     unsigned buffer;      // the sound buffer holding the samples, 0 for none
 };
+
+// The format tag of plain PCM, the only one played.
+const uint16_t wave_format_pcm = 1;
+// The largest sound file read from disk, and the longest accepted name.
+const int wave_file_cap = 64 * 1024 * 1024;
+const int wave_name_cap = 512;
+
+// Walks RIFF chunks from p while a whole chunk header fits before end. Each chunk's size goes to
+// *size; returns the body of the first chunk with that tag, or null. A negative size, or a body
+// that runs past end, ends the walk (*size keeps that chunk's size); odd bodies are padded to a
+// whole word as RIFF writes them.
+char* find_chunk(char* p, const char* tag, int* size, const char* end);
+
+// Reads a RIFF WAVE image of `size` bytes: fills w.fmt (into the image), w.data, w.length
+// (clamped to the image and to whole sample frames) and w.duration. False after a message naming
+// `name` for anything that is not 8- or 16-bit PCM with one or two channels and a usable rate.
+bool parse_wave(const char* name, char* image, int size, wave_t& w);
+
+// True for a sound name that may be read from disk: it starts with "media/" and passes the strict
+// relative-path rule. The file itself must also be a regular one under wave_file_cap.
+bool wave_disk_name(const char* name);
+// Reads a regular file of at most `cap` bytes whole (new[], NUL after the end); null for anything
+// else, e.g. a directory, a FIFO or a device.
+char* read_regular_file(const char* path, int cap, int* size);
+
+// Finds the file image of a sound: a name starting with "media/" from disk; any other name from
+// the first archive of the list holding it (lines of media/pk3list.txt, the path 34 characters
+// in); last the member of that name in "media/PAK0.PAK". A new[] buffer (the caller deletes it)
+// or null after "Unable to load wave %s\n".
+char* find_wave_image(const char* name, char** pk3_list, int count, int* size);

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "abc\n" + std::string("zz") + std::string(30, '0') + "  media/a.pk3\n" + line(kAbc, "media/a.pk3"),
                     {{"media/a.pk3", "abc"}},
                     "Skipping malformed line 1 of media/pk3list.txt: abc\n"
-                    "Skipping malformed line 2 of media/pk3list.txt: zz000000000000000000000000000000  med\n"
+                    "Skipping malformed line 2 of media/pk3list.txt: zz000000000000000000000000000000  media/\n"
                     "Checking hash for media/a.pk3...Good!\n",
                     false}),
     [](const ::testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.name); });
