@@ -1,4 +1,348 @@
 #include "rigidbody.h"
 
-RigidBody::RigidBody(Entity* owner) : entity(owner) {}
+#include <cmath>
+#include <cstdio>
+
+#include "entity.h"
+#include "frame.h"
+#include "player.h"
+
+namespace {
+
+const float gravity_accel = 13.72f;
+const float metres_per_world_unit = 0.0047348486f;  // 1 / 211.2
+const float vertical_speed_limit = 10.0f;
+const float speed_scale_limit = 800.0f;
+
+// Pushing two bodies apart: below this distance no direction exists, and the added speed is capped
+// so near-coincident bodies cannot be thrown to absurd speeds.
+const float push_min_distance = 0.01f;
+const float push_max_speed = 10.0f;
+
+matrix3 diagonal(float a, float b, float c) { return matrix3(a, 0, 0, 0, b, 0, 0, 0, c); }
+
+void set_rows(matrix3& m, const vec3& r0, const vec3& r1, const vec3& r2) {
+    m = matrix3(r0.x, r0.y, r0.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z);
+}
+
+vec3 normalized(vec3 v) { return v.normalize(); }
+
+}  // namespace
+
+void init_pid(pid_state_t* s) {
+    s->prev_position = vec3();
+    s->integral = vec3();
+    s->integral_min = 0.0f;
+    s->integral_max = 800.0f;
+    s->ki = 0.0f;
+    s->kp = 100.0f;
+    s->kd = 250.0f;
+}
+
+RigidBody::RigidBody(Entity* owner) : Model(owner) {
+    // A cube of 10 world units per side with the default mass.
+    const float side = 0.047348484f;
+    float k = 12.0f / (mass * 2.0f * side * side);
+    inv_inertia = diagonal(k, k, k);
+    inv_inertia_world = diagonal(0, 0, 0);
+    prev_orientation = orientation;
+    path_target = &path_points[0];
+    path_next = &path_points[1];
+    init_pid(&pid);
+}
+
 RigidBody::~RigidBody() {}
+
+void RigidBody::recalc() {
+    float dx = aabb[7].x - aabb[0].x;
+    float dy = aabb[7].y - aabb[0].y;
+    float dz = aabb[7].z - aabb[0].z;
+    mass = dx * dy * dz / 800.0f;
+    if (fabsf(mass) <= 1e-5f) mass = 10.0f;
+    float ix = mass * (dy * dy + dz * dz);
+    float iy = mass * (dz * dz + dx * dx);
+    float iz = mass * (dx * dx + dy * dy);
+    if (ix == 0.0f || iy == 0.0f || iz == 0.0f) {
+        // Two zero extents: a line or a point has no usable inertia. It does not rotate at all
+        // (an infinite element would turn the next step's orientation into NaN).
+        inv_inertia = diagonal(0, 0, 0);
+        return;
+    }
+    inv_inertia = diagonal(1.0f / ix, 1.0f / iy, 1.0f / iz);
+}
+
+void RigidBody::integrate(float dt) {
+    if (flag(BODY_ASLEEP)) return;
+
+    vec3 a = force / mass;
+    if (flag(BODY_GRAVITY) && !flag(BODY_NOCLIP) && !flag(BODY_FLIGHT)) a.y -= gravity_accel;
+
+    velocity += a * dt;
+    if (velocity.magnitudeSq() > speed_scale_limit * speed_scale_limit) velocity *= 0.95f;
+    if (velocity.y > vertical_speed_limit) velocity.y = vertical_speed_limit;
+    if (velocity.y < -vertical_speed_limit) velocity.y = -vertical_speed_limit;
+
+    if (entity) {
+        prev_position = entity->position;
+        entity->position += (velocity * dt) * world_units_per_metre +
+                            (a * (dt * dt * 0.5f)) * world_units_per_metre;
+    }
+
+    angular_velocity += (inv_inertia_world * torque) * dt;
+
+    if (flag(BODY_DAMP_LINEAR) || flag(BODY_NOCLIP) || flag(BODY_FLIGHT)) velocity *= linear_damping;
+    if (flag(BODY_DAMP_GROUND) && flag(BODY_ON_GROUND)) velocity *= linear_damping;
+    if (flag(BODY_DAMP_ANGULAR) || flag(BODY_IN_WATER) || flag(BODY_NOCLIP))
+        angular_velocity *= angular_damping;
+
+    prev_orientation = orientation;
+    matrix3 w;
+    w.star(angular_velocity);
+    orientation = orientation + (orientation * w) * dt;
+    orientation.normalize();
+
+    inv_inertia_world = orientation * inv_inertia * orientation.transpose();
+}
+
+void RigidBody::get_matrix(float* m) {
+    vec3 position = entity ? entity->position : vec3();
+    vec3 t = position - orientation * (center + vec3(0.0f, -(float)crouch_height, 0.0f));
+    for (int r = 0; r < 3; r++) {
+        m[4 * r + 0] = orientation.m[3 * r + 0];
+        m[4 * r + 1] = orientation.m[3 * r + 1];
+        m[4 * r + 2] = orientation.m[3 * r + 2];
+        m[4 * r + 3] = 0.0f;
+    }
+    m[12] = t.x;
+    m[13] = t.y;
+    m[14] = t.z;
+    m[15] = 1.0f;
+}
+
+void RigidBody::get_frame(Frame& f) {
+    Model::get_frame(f);
+    f.pos.y += (float)crouch_height;
+}
+
+void RigidBody::frame2ent(Frame* f, input_t&) {
+    vec3 right = normalized(vec3::crossproduct(f->forward, vec3(0, 1, 0)));
+    if (!entity || !entity->rigid) return;
+    RigidBody& body = *entity->rigid;
+    body.set_flag(BODY_GRAVITY, true);
+    f->pos = entity->position + vec3(0.0f, (float)body.crouch_height, 0.0f);
+    set_rows(body.orientation, right, f->up, -f->forward);
+}
+
+void RigidBody::frame2ent_yaw(Frame* f, input_t&) {
+    vec3 forward = f->forward;
+    forward.y = 0.0f;
+    forward.normalize();
+    vec3 right = normalized(vec3::crossproduct(forward, vec3(0, 1, 0)));
+    vec3 up = normalized(vec3::crossproduct(right, forward));
+    right = normalized(vec3::crossproduct(forward, up));
+    if (!entity || !entity->rigid) return;
+    RigidBody& body = *entity->rigid;
+    body.set_flag(BODY_GRAVITY, true);
+    f->pos = entity->position;
+    set_rows(body.orientation, right, up, -forward);
+}
+
+// The orientation a camera frame with these axes gives a model: rows right, up, back.
+static void face(Entity* entity, vec3 forward) {
+    if (!entity || !entity->model) return;
+    forward.normalize();
+    vec3 up(0, 1, 0);
+    vec3 right = normalized(vec3::crossproduct(forward, up));
+    up = normalized(vec3::crossproduct(right, forward));
+    set_rows(entity->model->orientation, normalized(vec3::crossproduct(forward, up)), up, -forward);
+}
+
+void RigidBody::lookat(vec3& point) {
+    if (entity) face(entity, entity->position - point);
+}
+
+void RigidBody::lookat_yaw(vec3& point) {
+    if (!entity) return;
+    vec3 forward = entity->position - point;
+    forward.y = 0.0f;
+    face(entity, forward);
+}
+
+void RigidBody::save_config(cfg_t& c) {
+    c.orientation = orientation;
+    c.inv_inertia_world = inv_inertia_world;
+    c.velocity = velocity;
+    c.angular_velocity = angular_velocity;
+    c.position = entity ? entity->position : vec3();
+}
+
+void RigidBody::load_config(cfg_t& c) {
+    orientation = c.orientation;
+    inv_inertia_world = c.inv_inertia_world;
+    velocity = c.velocity;
+    angular_velocity = c.angular_velocity;
+    if (entity) entity->position = c.position;
+}
+
+float RigidBody::get_volume() {
+    vec3 d = aabb[7] - aabb[0];
+    return fabsf(d.x * d.y * d.z);
+}
+
+float RigidBody::get_height() { return fabsf(aabb[7].z - aabb[0].z); }
+
+void RigidBody::undo_step() {
+    if (entity) entity->position = prev_position;
+    orientation = prev_orientation;
+}
+
+// Collision -------------------------------------------------------------------------------------
+
+bool RigidBody::collision_detect(Plane& plane) {
+    for (int i = 0; i < 8; i++) {
+        // The remaining corners are tested where an undone step left the body.
+        vec3 p = entity ? entity->position : vec3();
+        vec3 w = p + orientation * aabb[i];
+        float s = plane.normal * w + plane.d;
+        if (s < -0.25f) return true;  // too deep for an impulse
+        if (s < 0.0f) {
+            vec3 r = (orientation * (center + aabb[i])) * metres_per_world_unit;
+            impulse(plane, r);
+            undo_step();
+        }
+    }
+    return false;
+}
+
+bool RigidBody::collision_detect(vec3& point) {
+    vec3 p = entity ? entity->position : vec3();
+    vec3 lo = aabb[0] + p + center;
+    vec3 hi = aabb[7] + p + center;
+    return lo.x < point.x && point.x < hi.x && lo.y < point.y && point.y < hi.y && lo.z < point.z &&
+           point.z < hi.z;
+}
+
+bool RigidBody::collision_detect_simple(RigidBody& other) {
+    vec3 po = other.entity ? other.entity->position : vec3();
+    for (int i = 0; i < 8; i++) {
+        vec3 x = other.orientation * (other.aabb[i] + other.center) + po + other.center;
+        if (collision_detect(x)) {
+            impulse(other, x);
+            undo_step();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RigidBody::collision_distance(RigidBody& other) {
+    if (!entity || !other.entity) return false;
+    Player* mine = entity->player;
+    Player* theirs = other.entity->player;
+    if ((theirs && theirs->health < 0) || (mine && mine->health < 0) || (mine && theirs)) return false;
+
+    vec3 d = other.entity->position - entity->position;
+    float dist = d.magnitude();
+    if (!(dist < 40.0f)) return false;
+    // Bodies at one point have no direction to part along; 40 / dist would be infinite.
+    if (dist < push_min_distance) return false;
+    if (dist < 10.0f) {
+        if (theirs && theirs->health > 0)
+            theirs->toucher = entity;
+        else if (mine && mine->health > 0)
+            mine->toucher = other.entity;
+    }
+    float speed = 40.0f / dist;
+    if (speed > push_max_speed) speed = push_max_speed;
+    velocity += -normalized(d) * speed;
+    return true;
+}
+
+bool RigidBody::collision_detect(RigidBody& other) {
+    static const vec3 axes[6] = {vec3(0, 1, 0),  vec3(0, -1, 0), vec3(1, 0, 0),
+                                 vec3(-1, 0, 0), vec3(0, 0, 1),  vec3(0, 0, -1)};
+    vec3 po = other.entity ? other.entity->position : vec3();
+    Plane planes[6];
+    // The faces of a unit cube about the body, rebuilt after an undone step moved it.
+    auto build_planes = [&]() {
+        vec3 p = entity ? entity->position : vec3();
+        for (int f = 0; f < 6; f++) {
+            vec3 q = orientation * (axes[f] * 0.5f) + p;
+            vec3 n = normalized(orientation * axes[f]);
+            planes[f] = Plane(n, -(n * q));
+        }
+    };
+    build_planes();
+    for (int i = 0; i < 8; i++) {
+        vec3 x = other.orientation * other.aabb[i] + po;
+        bool inside = true;
+        float nearest = 1000.0f;
+        int face_index = 0;
+        for (int f = 0; f < 6; f++) {
+            float s = planes[f].normal * x + planes[f].d;
+            if (!(s < 0.0125f)) inside = false;
+            if (fabsf(s) < nearest) {
+                nearest = fabsf(s);
+                face_index = f;
+            }
+        }
+        if (!inside) continue;
+        if (nearest > 0.125f) return true;
+        printf("body body impact\n");
+        impulse(other, x, planes[face_index]);
+        undo_step();
+        build_planes();
+    }
+    return false;
+}
+
+// Impulses use the textbook response: relative velocity of the contact points along the normal,
+// each body's own lever arm, and the angular velocity changed by I (r x J), added. The normal
+// need not be of unit length (n * n stands where a unit normal has 1), so the contact speed
+// along it leaves reversed and scaled by the restitution exactly.
+
+void RigidBody::impulse(Plane& plane, vec3& r) {
+    const vec3& n = plane.normal;
+    vec3 vrel = velocity + vec3::crossproduct(angular_velocity, r);
+    float denom = (n * n) / mass +
+                  n * vec3::crossproduct(inv_inertia_world * vec3::crossproduct(r, n), r);
+    if (!(fabsf(denom) > 1e-20f)) return;
+    float j = -(1.0f + restitution) * (vrel * n) / denom;
+    vec3 J = n * j;
+    velocity += J / mass;
+    angular_velocity += inv_inertia_world * vec3::crossproduct(r, J);
+}
+
+// The shared body-body impulse: ra and rb are the lever arms of the contact from each body.
+static void body_impulse(RigidBody& a, RigidBody& b, const vec3& ra, const vec3& rb, vec3 n) {
+    vec3 vrel = (a.velocity + vec3::crossproduct(a.angular_velocity, ra)) -
+                (b.velocity + vec3::crossproduct(b.angular_velocity, rb));
+    float denom = (n * n) * (1.0f / a.mass + 1.0f / b.mass) +
+                  n * vec3::crossproduct(a.inv_inertia_world * vec3::crossproduct(ra, n), ra) +
+                  n * vec3::crossproduct(b.inv_inertia_world * vec3::crossproduct(rb, n), rb);
+    if (fabsf(denom) > 1e-20f) {
+        float j = -(1.0f + a.restitution) * (vrel * n) / denom;
+        vec3 J = n * j;
+        a.velocity += J / a.mass;
+        a.angular_velocity += a.inv_inertia_world * vec3::crossproduct(ra, J);
+        b.velocity -= J / b.mass;
+        b.angular_velocity -= b.inv_inertia_world * vec3::crossproduct(rb, J);
+    }
+    a.set_flag(BODY_ASLEEP, false);
+    b.set_flag(BODY_ASLEEP, false);
+    a.set_flag(BODY_GRAVITY, true);
+}
+
+void RigidBody::impulse(RigidBody& other, vec3& contact) {
+    vec3 pa = entity ? entity->position : vec3();
+    vec3 pb = other.entity ? other.entity->position : vec3();
+    vec3 ra = (contact - pa) * metres_per_world_unit;
+    vec3 rb = (contact - pb) * metres_per_world_unit;
+    body_impulse(*this, other, ra, rb, normalized(pb - contact));
+}
+
+void RigidBody::impulse(RigidBody& other, vec3& contact, Plane& plane) {
+    vec3 pa = entity ? entity->position : vec3();
+    vec3 pb = other.entity ? other.entity->position : vec3();
+    body_impulse(*this, other, contact - pa, contact - pb, normalized(plane.normal));
+}

@@ -1,18 +1,134 @@
-// The physical state of every moving entity.
+// The physical state of every moving entity. The body is also the entity's drawn model.
+// Positions are world units, velocities metres per second (211.2 world units to the metre).
 #pragma once
 
 #include "model.h"
+#include "plane.h"
 
 class Entity;
+class Frame;
+struct input_t;
+
+// Bits of RigidBody::body_flags.
+enum body_flag_t {
+    BODY_ON_GROUND = 0x0001,     // standing on something
+    BODY_LANDED = 0x0002,        // the last map contact was a hard landing
+    BODY_ASLEEP = 0x0004,        // the integrator leaves the body alone
+    BODY_GRAVITY = 0x0008,       // gravity applies (unless noclip or flight)
+    BODY_NOCLIP = 0x0010,        // no gravity, no map collision, damped flight
+    BODY_FLIGHT = 0x0020,        // no gravity, damped flight
+    BODY_IN_WATER = 0x0040,      // the last map contact was in water; damps rotation
+    BODY_WAS_IN_WATER = 0x0080,  // the game's copy of in_water
+    BODY_IN_LAVA = 0x0100,
+    BODY_IN_SLIME = 0x0200,
+    BODY_DAMP_ANGULAR = 0x0400,  // apply angular_damping every step
+    BODY_DAMP_LINEAR = 0x0800,   // apply linear_damping every step
+    BODY_DAMP_GROUND = 0x1000,   // apply linear_damping every step while on the ground
+    BODY_PURSUE = 0x2000,        // steer toward steer_target, else away from it
+    BODY_PLAYER = 0x4000,        // a player's body: step-up and footstep surfaces
+};
+
+// State of the path-following PID controller.
+struct pid_state_t {
+    vec3 prev_position;
+    vec3 integral;
+    float integral_min;
+    float integral_max;
+    float ki;
+    float kp;
+    float kd;
+};
+
+void init_pid(pid_state_t* s);
+
+// The state of one step, saved to undo it.
+struct cfg_t {
+    matrix3 orientation;
+    matrix3 inv_inertia_world;
+    vec3 velocity;
+    vec3 angular_velocity;
+    vec3 position;
+};
+
+const float world_units_per_metre = 211.2f;
 
 class RigidBody : public Model {
 public:
-    Entity* entity = nullptr;
+    int landing_sound = 244;       // wave played on a hard landing
+    float impact_velocity = 0.0f;  // vertical velocity at the last hard landing
+    Entity* steer_target = nullptr;
+    vec3 wander_point;
+    int jump_cooldown = 0;  // ticks until the next jump
+    int contact_count = 0;
+    unsigned short body_flags = BODY_GRAVITY | BODY_PURSUE;  // body_flag_t bits
+    float restitution = 0.5f;
+    int crouch_height = 0;  // world units added to the camera and the drawn model
+    int step_surface = 0;   // footstep surface bits of the last map contact
+    int touch_model = 0;    // non-solid brush model touched
+    int bsp_platform = 0;   // solid brush model last touched
+    float angular_damping = 0.99f;
+    float linear_damping = 0.99f;
+    float water_depth = 0.0f;
+    float mass = 10.0f;
+    matrix3 inv_inertia;        // body space
+    matrix3 inv_inertia_world;  // world space, rebuilt by every step
     vec3 velocity;
     vec3 angular_velocity;
-    float mass = 1.0f;
-    unsigned short body_flags = 0;
+    vec3 force;   // cleared by the engine after each step
+    vec3 torque;  // never cleared by the engine
+    vec3 prev_position;
+    matrix3 prev_orientation;
+    vec3 wish_dir;  // summed key directions of the last movement call
+
+    // Path following.
+    bool wait_for_player = true;
+    float path_speed = 8.5f;
+    int path_wait = 100;
+    float path_radius = 75.0f;
+    int path_index = 0;
+    int path_counter = 0;
+    vec3* path_target;  // point being approached
+    vec3* path_next;    // point that becomes the target next
+    int path_loop = 0;
+    vec3 path_points[8];
+    int path_count = 0;
+    pid_state_t pid;
 
     explicit RigidBody(Entity* owner = nullptr);
     ~RigidBody() override;
+
+    bool flag(unsigned short bit) const { return (body_flags & bit) != 0; }
+    void set_flag(unsigned short bit, bool on) {
+        body_flags = on ? (unsigned short)(body_flags | bit) : (unsigned short)(body_flags & ~bit);
+    }
+
+    // Mass and inertia from the model's box.
+    void recalc();
+    // One explicit step of dt seconds; the force is not cleared.
+    void integrate(float dt);
+    void get_matrix(float* m) override;
+    void get_frame(Frame& f) override;
+    // Faces the body like the camera frame and moves the frame to the body.
+    void frame2ent(Frame* f, input_t& in);
+    void frame2ent_yaw(Frame* f, input_t& in);
+    // Turns the owner entity's model to face a point (about the vertical axis only for _yaw).
+    void lookat(vec3& point);
+    void lookat_yaw(vec3& point);
+    void save_config(cfg_t& c);
+    void load_config(cfg_t& c);
+    float get_volume();
+    float get_height();  // extent along z
+
+    // Collision of this body against a plane, a point and another body.
+    bool collision_detect(Plane& plane);
+    bool collision_detect(vec3& point);
+    bool collision_detect_simple(RigidBody& other);
+    bool collision_distance(RigidBody& other);
+    bool collision_detect(RigidBody& other);
+    void impulse(Plane& plane, vec3& r);
+    void impulse(RigidBody& other, vec3& contact);
+    void impulse(RigidBody& other, vec3& contact, Plane& plane);
+
+    // Entity position := prev_position, orientation := prev_orientation.
+    void undo_step();
 };
