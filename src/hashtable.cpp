@@ -5,6 +5,14 @@
 
 namespace {
 
+// The probe sequence of one key, with both hashes taken once instead of at every step.
+struct probe_t {
+    unsigned start, step;
+    explicit probe_t(const char* key)
+        : start(HashTable::hash_djb2(key)), step(HashTable::hash_sdbm(key) | 1u) {}  // odd step
+    unsigned slot(unsigned k) const { return (start + k * step) % HashTable::size; }
+};
+
 char* copy_text(const char* s) {
     size_t n = std::strlen(s);
     char* c = new char[n + 1];
@@ -31,16 +39,13 @@ unsigned HashTable::hash_sdbm(const char* s) {
     return h;
 }
 
-unsigned HashTable::hash(const char* s, unsigned k) {
-    unsigned step = hash_sdbm(s);
-    if ((step & 1) == 0) step += 1;
-    return (hash_djb2(s) + k * step) % size;
-}
+unsigned HashTable::hash(const char* s, unsigned k) { return probe_t(s).slot(k); }
 
 void HashTable::insert(const char* key, const char* value) {
     if (!key || !value) return;
+    probe_t probe(key);
     for (unsigned k = 0; k < (unsigned)size; k++) {
-        unsigned i = hash(key, k);
+        unsigned i = probe.slot(k);
         if (slot[i] == nullptr) {
             slot[i] = new entry_t{copy_text(key), copy_text(value)};
             return;
@@ -50,8 +55,9 @@ void HashTable::insert(const char* key, const char* value) {
 
 bool HashTable::update(const char* key, const char* value) {
     if (!key || !value) return false;
+    probe_t probe(key);
     for (unsigned k = 0; k < (unsigned)size; k++) {
-        entry_t* e = slot[hash(key, k)];
+        entry_t* e = slot[probe.slot(k)];
         if (e && std::strcmp(e->key, key) == 0) {
             char* fresh = copy_text(value);  // before freeing: value may point into the old text
             delete[] e->value;
@@ -64,8 +70,9 @@ bool HashTable::update(const char* key, const char* value) {
 
 char* HashTable::find(const char* key) const {
     if (!key) return nullptr;
+    probe_t probe(key);
     for (unsigned k = 0; k < (unsigned)size; k++) {
-        entry_t* e = slot[hash(key, k)];
+        entry_t* e = slot[probe.slot(k)];
         if (e == nullptr) return nullptr;
         if (std::strcmp(e->key, key) == 0) return e->value;
     }

@@ -114,7 +114,12 @@ matrix3 matrix3::cofactor() const {
 
 matrix3 matrix3::adjoint() const { return cofactor().transpose(); }
 
-matrix3 matrix3::inverse() const { return adjoint() * (1.0f / det()); }
+matrix3 matrix3::inverse() const {
+    matrix3 a = adjoint();
+    float d = det();
+    for (int i = 0; i < 9; i++) a.m[i] /= d;
+    return a;
+}
 
 void matrix3::normalize() {
     vec3 a(m[0], m[1], m[2]), b(m[3], m[4], m[5]), c;
@@ -215,7 +220,12 @@ matrix4 matrix4::cofactor() const {
 
 matrix4 matrix4::adjoint() const { return cofactor().transpose(); }
 
-matrix4 matrix4::inverse() const { return adjoint() * (1.0f / det()); }
+matrix4 matrix4::inverse() const {
+    matrix4 a = adjoint();
+    float d = det();
+    for (int i = 0; i < 16; i++) a.m[i] /= d;
+    return a;
+}
 
 void matrix4::normalize() {
     vec3 a(m[0], m[1], m[2]), b(m[4], m[5], m[6]), c;

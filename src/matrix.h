@@ -29,7 +29,8 @@ struct matrix3 {
 
     // Re-orthonormalises from the first two columns; the old third column is discarded.
     void normalize();
-    // The cross-product matrix of v: (star(v)) w == v x w.
+    // The cross-product matrix of v, elements 0, -v.z, v.y, v.z, 0, -v.x, -v.y, v.x, 0: under the
+    // column-major product star(v) * w == w x v.
     void star(const vec3& v);
     // The upper-left 3x3 of m.
     void matrix4to3(const matrix4& m);

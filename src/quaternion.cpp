@@ -1,10 +1,10 @@
 // Joint rotations: products, matrix conversion and interpolation.
 //
 // Convention: a unit quaternion q turns a vector v as the vector part of q (x) (0, v) (x) q*,
-// which is what MD5 skinning does with the joint orientations (their scalar is the negative
-// root, see compute_w). to_matrix builds the column-major matrix M with M * v equal to that same
-// turn, so a joint's orientation can be used as a matrix or as a quaternion interchangeably;
-// to_quat is its exact inverse on the same element order.
+// which is what MD5 skinning does with the joint orientations. to_matrix builds the column-major
+// matrix M with M * v equal to that same turn (the usual row-major formula, stored transposed so
+// the column-major product agrees), so an orientation can be used as a matrix or as a quaternion
+// interchangeably; to_quat is its inverse on the same element order.
 #include "quaternion.h"
 
 quaternion quaternion::operator*(const quaternion& b) const {

@@ -31,14 +31,17 @@ struct quaternion {
     // the vector part is longer than 1.
     void compute_w();
 
+    // The column-major rotation matrix M of this unit quaternion: M * v turns v exactly as
+    // rotate and MD5 skinning do, q (x) (0, v) (x) conjugate(q). Its columns (element triples)
+    // are the images of the x, y and z axes.
     matrix3 to_matrix() const;
     void to_quat(const matrix3& m);  // this becomes the rotation of m (inverse of to_matrix)
 
     // This becomes the rotation by angle (radians) about axis (unit); returns v rotated by it.
     vec3 rotate(float angle, const vec3& axis, const vec3& v);
 
-    // Shortest-arc interpolation; t <= 0 gives a, t >= 1 gives b. Nearly equal inputs give the
-    // normalised linear blend.
+    // Shortest-arc interpolation; t <= 0 gives a, t >= 1 gives b. Inputs closer than the arc
+    // cosine table resolves (a . b >= 0.99 after the flip) give the normalised linear blend.
     static void slerp(const quaternion& a, const quaternion& b, float t, quaternion& out);
 };
 

@@ -149,7 +149,15 @@ int get_cpu_info(cpuinfo* info) {
     return info->extfamily;
 }
 
-void show_hw_info() {
+void show_cpu_block() {
+    cpuinfo info = {};
+    printf("Vendor:\t\t%s\nStepping:\t%i\nModel:\t\t%i\nFamily:\t\t%i\nType:\t\t%i\nExtModel:\t%i\n"
+           "ExtFamily:\t%i\n",
+           info.vendor, info.stepping, info.model, info.family, info.type, info.extmodel,
+           info.extfamily);
+}
+
+void show_server_hw_info(double ticks_per_ms, double installed_kb) {
 #ifdef HAVE_RCP_ESTIMATE
     // The processor's reciprocal estimate is not specified exactly and differs between families:
     // bits 8-11 of the estimate of 1 / -997 tell a few of them apart.
@@ -163,11 +171,11 @@ void show_hw_info() {
     default: break;
     }
 #endif
-    cpuinfo info = {};
-    printf("Vendor:\t\t%s\nStepping:\t%i\nModel:\t\t%i\nFamily:\t\t%i\nType:\t\t%i\nExtModel:\t%i\n"
-           "ExtFamily:\t%i\n",
-           info.vendor, info.stepping, info.model, info.family, info.type, info.extmodel,
-           info.extfamily);
+    // Ticks per millisecond over a million are ticks per nanosecond: the unit the line names.
+    debugf("Frequency:     %.1f ghz\n", ticks_per_ms / 1e6);
+    show_cpu_block();
+    // Kilobytes to gigabytes as a real quotient: a whole-number one showed 15.9 GB as 15.00.
+    debugf("RAM:             %.2f GB\n", installed_kb / 1048576.0);
 }
 
 void show_gpu_info(const char* version, const char* glsl, const char* vendor,
@@ -181,7 +189,7 @@ void show_gpu_info(const char* version, const char* glsl, const char* vendor,
     debugf("Vendor:         %s\n", vendor);
     debugf("GPU:             %s\n", renderer ? renderer : "");
     if (std::strstr(vendor, "nvidia") || std::strstr(vendor, "NVIDIA")) {
-        // Kilobytes to gigabytes as a real quotient: whole-number division showed 1.5 GB as 1.00.
+        // A real quotient, as for the system memory.
         debugf("GPU RAM:        %.2f GB\n", total_kb / 1048576.0);
     } else if (std::strstr(vendor, "Intel")) {
         debugf("GPU RAM:      Using system ram\n");

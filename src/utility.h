@@ -60,10 +60,18 @@ struct cpuinfo {
 // Decodes info->signature into its fields; returns the extended family.
 int get_cpu_info(cpuinfo* info);
 
-// The portable part of the hardware report: the processor line and the processor block.
+// The hardware report. Its facts come from the operating system (Varnok2: the performance
+// counter rate and the installed memory) or from the graphics driver (Varnok2X, where nothing
+// calls it), so the platform layer gives the body of show_hw_info: the Windows one is in
+// utility_win32.cpp, built from the pieces below.
 void show_hw_info();
-// The graphics part, from the driver's strings (any may be null) and the total video memory in
-// kilobytes (0 when the driver does not tell).
+// Varnok2's report: the processor line, the counter frequency, the processor block and the
+// installed memory.
+void show_server_hw_info(double ticks_per_ms, double installed_kb);
+// The processor block on standard output (an empty vendor and zeros: nothing fills the record).
+void show_cpu_block();
+// The graphics part of Varnok2X's report, from the driver's strings (any may be null) and the
+// total video memory in kilobytes (0 when the driver does not tell).
 void show_gpu_info(const char* version, const char* glsl, const char* vendor,
                    const char* renderer, int total_kb);
 
