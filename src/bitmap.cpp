@@ -142,7 +142,7 @@ bool WriteObj(const char* path, const vertex_t* v, unsigned num_vertices, const 
         unsigned a = indices[i] + 1, b = indices[i + 1] + 1, c = indices[i + 2] + 1;
         ok = fprintf(fp, "f %u/%u/%u %u/%u/%u %u/%u/%u\n", a, a, a, b, b, b, c, c, c) > 0;
     }
-    ok = ok && fprintf(fp, "\n# %u triangles in total\n\n\n", num_indices / 3) > 0;
+    ok = ok && fprintf(fp, "\n# %u triangles in total\n\n", num_indices / 3) > 0;
     if (fclose(fp) != 0) ok = false;
     if (!ok) debugf("Unable to export %s\n", path);
     return ok;

@@ -92,9 +92,11 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     int lump_size = 0;
     char* lump = get_wadfile("media/doom1.wad", "DSTELEPT", &lump_size, &wad_file);
     if (lump) {
-        wave_t wave;
-        lump_to_wave(lump, lump_size, &wave);
-        audio.load_doom(wave, teleport_buffer);
+        // files: the lump's description needs a format block of the caller's.
+        wave_format_t format = {};
+        wave_t wave = {};
+        wave.fmt = &format;
+        if (lump_to_wave(lump, lump_size, &wave)) audio.load_doom(wave, teleport_buffer);
     }
 
     menu.init(&graphics, &audio, pk3_list, (int)pk3_count);

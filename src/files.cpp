@@ -97,26 +97,45 @@ void newlinelist(const char* path, char** lines, unsigned capacity, unsigned& co
     }
 }
 
-int upload_texture(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy) {
-    if (!data || size <= 0) return 0;
+bool decode_texture(const unsigned char* data, int size, decoded_texture_t& out) {
+    out = decoded_texture_t();
+    if (!data || size <= 0) return false;
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 0);
-    if (!pixels) return 0;
-    int internal_format, format;
+    if (!pixels) return false;
     switch (channels) {
-        case 1: internal_format = GL_RED, format = GL_RED; break;
-        case 3: internal_format = GL_RGB8, format = GL_RGB; break;
-        case 4: internal_format = GL_RGBA8, format = GL_RGBA; break;
+        case 1: out.internal_format = GL_RED, out.format = GL_RED; break;
+        case 3: out.internal_format = GL_RGB8, out.format = GL_RGB; break;
+        case 4: out.internal_format = GL_RGBA8, out.format = GL_RGBA; break;
         default:
             stbi_image_free(pixels);
-            return 0;
+            return false;
     }
-    int id = gfx.LoadTexture(w, h, internal_format, format, pixels, clamp, anisotropy);
-    stbi_image_free(pixels);
-    return format == GL_RGBA ? id : -id;
+    out.pixels = pixels;
+    out.width = w;
+    out.height = h;
+    out.channels = channels;
+    return true;
+}
+
+void free_decoded_texture(decoded_texture_t& t) {
+    if (t.pixels) stbi_image_free(t.pixels);
+    t.pixels = nullptr;
+}
+
+int decode_and_upload(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy) {
+    decoded_texture_t t;
+    if (!decode_texture(data, size, t)) return 0;
+    int id = gfx.LoadTexture(t.width, t.height, t.internal_format, t.format, t.pixels, clamp, anisotropy);
+    free_decoded_texture(t);
+    return t.format == GL_RGBA ? id : -id;
 }
 
 int load_texture(Graphics& gfx, const char* path, bool clamp, bool, int anisotropy) {
+    if (!safe_relative_path(path, texture_path_max)) {
+        debugf("Refused texture path %.200s\n", path ? path : "(null)");
+        return 0;
+    }
     int size = 0;
     char* data = get_file(path, &size);
     if (!data) return 0;
@@ -156,7 +175,7 @@ static bool from_archives(const char* member, char** archives, int count, textur
 }
 
 static bool from_disk(const char* path, texture_data_t& out) {
-    if (!safe_relative_path(path, (int)sizeof(out.name))) return false;
+    if (!safe_relative_path(path, texture_path_max)) return false;
     int size = 0;
     char* data = get_file(path, &size);
     if (!data) return false;
@@ -168,15 +187,21 @@ static bool from_disk(const char* path, texture_data_t& out) {
     return true;
 }
 
-bool find_texture_data(char* path, char** archives, int count, texture_data_t& out) {
-    out = texture_data_t();
-    if (!path) return false;
-    size_t length = strnlen(path, sizeof(out.name) + 6);
-    if (length < 6 || length - 6 >= sizeof(out.name)) {
-        debugf("Texture path of unusable length refused\n");
+// "media/" and a member name that fits the 1,024-byte name buffer.
+static bool usable_pk3_path(const char* path) {
+    size_t length = path ? strnlen(path, texture_path_max) : 0;
+    if (length < 6 || length >= texture_path_max) {
+        debugf("Refused texture path of length %d\n", (int)length);
         return false;
     }
-    char member[sizeof(out.name)];
+    return true;
+}
+
+bool find_texture_data(char* path, char** archives, int count, texture_data_t& out) {
+    out = texture_data_t();
+    if (!usable_pk3_path(path)) return false;
+    size_t length = strlen(path);
+    char member[1024];
     memcpy(member, path + 6, length - 6 + 1);  // without "media/"
     if (from_archives(member, archives, count, out)) return true;
     if (from_disk(path, out)) return true;
@@ -201,9 +226,8 @@ int load_texture_pk3(Graphics& gfx, char* path, char** archives, int count, bool
         delete[] found.data;
         return id;
     }
-    if (!path || strnlen(path, sizeof(found.name) + 6) < 6) return 0;
-    debugf("Unable to load texture %.1000s from pk3\n", path);
-    if (!safe_relative_path(path, (int)sizeof(found.name))) return 0;
+    if (!usable_pk3_path(path)) return 0;
+    debugf("Unable to load texture %s from pk3\n", path);
     return load_texture(gfx, path, clamp, unused, anisotropy);
 }
 

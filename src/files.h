@@ -17,11 +17,32 @@ int write_file(const char* path, const char* data, int length);
 // trailing CR is removed. At most `capacity` lines are stored; `count` is 0 when nothing was read.
 void newlinelist(const char* path, char** lines, unsigned capacity, unsigned& count, char** file);
 
-// Decodes an encoded image (any stb_image format) and uploads it. The id is the texture name,
-// negated unless the image has four channels; 0 when nothing was decoded or the image has two.
+// Longest texture path + 1: "media/" and a member name that fits a 1,024-byte buffer.
+const int texture_path_max = 6 + 1024;
+
+// An image decoded by stb_image at its own channel count, 8 bits a channel, with the formats
+// its upload takes.
+struct decoded_texture_t {
+    unsigned char* pixels = nullptr;  // free with free_decoded_texture
+    int width = 0, height = 0, channels = 0;
+    int internal_format = 0, format = 0;  // GL_RED/GL_RED, GL_RGB8/GL_RGB or GL_RGBA8/GL_RGBA
+};
+
+// Decodes an encoded image (any stb_image format). False for a failed decode and for channel
+// counts other than 1, 3 and 4 (nothing is left to free then).
+bool decode_texture(const unsigned char* data, int size, decoded_texture_t& out);
+void free_decoded_texture(decoded_texture_t& texture);
+
+// Decodes and uploads through Graphics::LoadTexture: the texture name, negated unless the image
+// has four channels; 0 when nothing was decoded.
+int decode_and_upload(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy);
+
+// The upload step of both texture loaders, one body per program: the client decodes and uploads
+// (decode_and_upload, files_client.cpp); the server build decodes nothing and answers -1 for
+// any data found (win32/null_files.cpp).
 int upload_texture(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy);
 
-// Decodes the image file at path and uploads it (see upload_texture); 0 when the file is missing.
+// Reads the image file at path (a safe relative path) and uploads it; 0 when the file is missing.
 int load_texture(Graphics& gfx, const char* path, bool clamp, bool unused, int anisotropy);
 
 // Where find_texture_data found an image.
@@ -32,14 +53,14 @@ struct texture_data_t {
     int size = 0;
     texture_source_t source = TEXTURE_NOT_FOUND;
     int archive = -1;       // index into the archive list when found in an archive
-    char name[1024] = {0};  // the member name or disk path it was read from
+    char name[texture_path_max] = {0};  // the member name or disk path it was read from
 };
 
 // The search of load_texture_pk3 without the upload: for "media/x.tga" the member x.tga in every
 // archive of the list (lines of media/pk3list.txt, the path 34 characters in), the disk file,
 // then x.jpg in every archive, then the disk file media/x.jpg. When the last step is reached the
-// caller's path is rewritten to ".jpg". Paths shorter than six characters or longer than the
-// name buffer are refused; disk reads take only safe relative paths.
+// caller's path is rewritten to ".jpg". Paths shorter than six characters or not shorter than
+// texture_path_max are refused with a message; disk reads take only safe relative paths.
 bool find_texture_data(char* path, char** archives, int count, texture_data_t& out);
 
 // Finds the image as find_texture_data does and uploads it; when nothing is found, prints
@@ -53,4 +74,4 @@ unsigned char* tga_24to32(int width, int height, const unsigned char* pixels, bo
 
 // True for a name that may reach a disk path: relative, only [A-Za-z0-9_./-], no "..", and
 // shorter than max_length.
-bool safe_relative_path(const char* path, int max_length);
+bool safe_relative_path(const char* path, int max_length = 256);

@@ -5,9 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include <new>
 
 #include "common.h"
 
@@ -34,7 +32,7 @@ JZFile* jzfile_from_stdio_file(FILE* fp) {
     return f;
 }
 
-static int read_end_record(JZFile* zip, JZEndRecord* endRecord, long* position) {
+int jzReadEndRecord(JZFile* zip, JZEndRecord* endRecord) {
     if (zip->seek(zip, 0, SEEK_END)) {
         debugf("Couldn't go to end of zip file!");
         return 1;
@@ -64,7 +62,6 @@ static int read_end_record(JZFile* zip, JZEndRecord* endRecord, long* position) 
         return 1;
     }
     memcpy(endRecord, jzBuffer + i, sizeof(JZEndRecord));
-    if (position) *position = fileSize - readBytes + i;
     if (endRecord->diskNumber || endRecord->centralDirectoryDiskNumber ||
         endRecord->numEntries != endRecord->numEntriesThisDisk) {
         debugf("Multifile zips not supported!");
@@ -72,8 +69,6 @@ static int read_end_record(JZFile* zip, JZEndRecord* endRecord, long* position) 
     }
     return 0;
 }
-
-int jzReadEndRecord(JZFile* zip, JZEndRecord* endRecord) { return read_end_record(zip, endRecord, nullptr); }
 
 int jzReadCentralDirectory(JZFile* zip, JZEndRecord* endRecord, JZRecordCallback callback,
                            void* userData) {
@@ -101,7 +96,9 @@ int jzReadCentralDirectory(JZFile* zip, JZEndRecord* endRecord, JZRecordCallback
             return 1;
         }
         jzBuffer[g.fileNameLength] = '\0';
-        if (zip->seek(zip, (long)g.extraFieldLength + g.fileCommentLength, SEEK_CUR)) {
+        // A seek costs a system call even when it goes nowhere; most entries have nothing to skip.
+        long skip = (long)g.extraFieldLength + g.fileCommentLength;
+        if (skip && zip->seek(zip, skip, SEEK_CUR)) {
             debugf("Couldn't skip extra field or file comment %d", i);
             return 1;
         }
@@ -128,10 +125,11 @@ int jzReadLocalFileHeader(JZFile* zip, JZFileHeader* header, char* filename, int
         if (l.fileNameLength >= len) return 1;
         if (zip->read(zip, filename, l.fileNameLength) < l.fileNameLength) return 1;
         filename[l.fileNameLength] = '\0';
-    } else if (zip->seek(zip, l.fileNameLength, SEEK_CUR)) {
+    } else if (l.fileNameLength && zip->seek(zip, l.fileNameLength, SEEK_CUR)) {
         return 1;
     }
-    if (zip->seek(zip, l.extraFieldLength, SEEK_CUR)) return 1;
+    if (l.extraFieldLength && zip->seek(zip, l.extraFieldLength, SEEK_CUR)) return 1;
+    if (l.compressionMethod == 0 && l.compressedSize != l.uncompressedSize) return 1;
     header->compressionMethod = l.compressionMethod;
     header->lastModFileTime = l.lastModFileTime;
     header->lastModFileDate = l.lastModFileDate;
@@ -155,15 +153,28 @@ static bool inflate_exact(const unsigned char* in, uint32_t in_size, unsigned ch
     z.next_out = out;
     z.avail_out = size;
     int r = inflate(&z, Z_FINISH);
-    uLong produced = z.total_out;
-    inflateEnd(&z);
-    if (r == Z_STREAM_END && produced == size) return true;
-    if (r == Z_BUF_ERROR && z.avail_out == 0)
+    if (r == Z_STREAM_END && z.total_out == size) {
+        inflateEnd(&z);
+        return true;
+    }
+    if (r == Z_BUF_ERROR && z.avail_out == 0) {
+        // Full: one more byte tells a longer stream from a cut one.
+        unsigned char extra;
+        z.next_out = &extra;
+        z.avail_out = 1;
+        r = inflate(&z, Z_FINISH);
+        if (r == Z_STREAM_END && z.total_out == size) {
+            inflateEnd(&z);
+            return true;
+        }
+    }
+    if (z.total_out > size)
         debugf("Zip member inflates to more than its recorded %u bytes\n", (unsigned)size);
-    else if (r == Z_BUF_ERROR || r == Z_OK)
-        debugf("Zip member's deflate stream is truncated (%lu of %u bytes)\n", produced, (unsigned)size);
+    else if (r == Z_BUF_ERROR || r == Z_OK || r == Z_STREAM_END)
+        debugf("Zip member's deflate stream is truncated (%lu of %u bytes)\n", z.total_out, (unsigned)size);
     else
         debugf("Zip member's deflate stream is corrupt (%s)\n", z.msg ? z.msg : "error");
+    inflateEnd(&z);
     return false;
 }
 
@@ -205,15 +216,15 @@ int jzReadData(JZFile* zip, JZFileHeader* header, void* buffer) {
     return 0;
 }
 
-// A deflate stream cannot grow its input by more than about 1032 times: a larger recorded size
-// is a lie, refused before anything is allocated for it.
+// Sizes the archive cannot hold are refused before anything is allocated for them: stored data
+// lies in the file, and a deflate stream grows its input by at most about 1032 times.
 static bool plausible_sizes(const JZFileHeader& h, long data_start, long file_size) {
     if (h.uncompressedSize >= (uint32_t)INT_MAX) return false;
     if (data_start < 0 || data_start > file_size) return false;
-    if ((uint64_t)h.compressedSize > (uint64_t)(file_size - data_start)) return false;
-    if (h.compressionMethod == 8 && (uint64_t)h.uncompressedSize > (uint64_t)h.compressedSize * 1032u + 64u)
-        return false;
-    return true;
+    uint64_t left = (uint64_t)(file_size - data_start);
+    if (h.compressedSize > left) return false;
+    if (h.compressionMethod == 0) return h.uncompressedSize <= left;
+    return (uint64_t)h.uncompressedSize <= (uint64_t)h.compressedSize * 1032u + 64u;
 }
 
 // Reads the member whose central header is `h` into a new buffer. The local header only tells
@@ -224,7 +235,8 @@ static bool processFile(JZFile* zip, const JZFileHeader& central, long file_size
         return false;
     }
     JZFileHeader local;
-    if (jzReadLocalFileHeader(zip, &local, nullptr, 0)) {
+    char name[1024];
+    if (jzReadLocalFileHeader(zip, &local, name, (int)sizeof(name))) {
         debugf("Couldn't read local file header!");
         return false;
     }
@@ -271,65 +283,10 @@ static int recordCallback(JZFile* zip, int, JZFileHeader* header, char* filename
     return 0;
 }
 
-static std::string lower(const char* s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c += 32;
-    return r;
-}
-
-struct zip_directory_t {
-    JZEndRecord end;
-    long end_position = 0;
-    long file_size = 0;
-    std::vector<JZFileHeader> headers;
-    std::unordered_map<std::string, int> index;  // lower-case name -> first entry of that name
-};
-
-static bool cache_on = true;
-static std::unordered_map<std::string, zip_directory_t> directories;
-
-void zip_directory_cache(bool on) {
-    cache_on = on;
-    if (!on) directories.clear();
-}
-
-static int directoryCallback(JZFile*, int, JZFileHeader* header, char* filename, void* user) {
-    zip_directory_t* d = (zip_directory_t*)user;
-    d->index.emplace(lower(filename), (int)d->headers.size());
-    d->headers.push_back(*header);
-    return 1;
-}
-
-// The cached directory of `archive`, parsed again when the archive's size or end record changed.
-static zip_directory_t* cached_directory(const char* archive, JZFile* zip, long file_size) {
-    auto it = directories.find(archive);
-    if (it != directories.end() && it->second.file_size == file_size) {
-        // The end record of an unchanged archive is where it was, with the same contents.
-        JZEndRecord now;
-        if (zip->seek(zip, it->second.end_position, SEEK_SET) == 0 &&
-            zip->read(zip, &now, sizeof(now)) == sizeof(now) && memcmp(&now, &it->second.end, sizeof(now)) == 0)
-            return &it->second;
-    }
-    directories.erase(archive);
-    zip_directory_t d;
-    d.file_size = file_size;
-    if (read_end_record(zip, &d.end, &d.end_position)) {
-        debugf("Couldn't read ZIP file end record.");
-        return nullptr;
-    }
-    if (jzReadCentralDirectory(zip, &d.end, directoryCallback, &d)) {
-        debugf("Couldn't read ZIP file central record.");
-        return nullptr;
-    }
-    zip_directory_t& slot = directories[archive];
-    slot = std::move(d);
-    return &slot;
-}
-
 int get_zipfile(const char* archive, const char* member, unsigned char** data, int* size) {
-    *data = nullptr;
     if (size) *size = 0;
+    if (!data) return -1;
+    *data = nullptr;
     if (!archive || !member) return -1;
     FILE* fp = fopen(archive, "rb");
     if (!fp) return -1;
@@ -345,27 +302,17 @@ int get_zipfile(const char* archive, const char* member, unsigned char** data, i
     ud.name = const_cast<char*>(member);
     ud.buffer = nullptr;
     ud.size = 0;
-    if (cache_on) {
-        zip_directory_t* d = cached_directory(archive, zip, file_size);
-        if (!d) {
-            zip->close(zip);
-            return -1;
-        }
-        auto it = d->index.find(lower(member));
-        if (it != d->index.end()) processFile(zip, d->headers[it->second], file_size, &ud);
-    } else {
-        JZEndRecord end;
-        if (jzReadEndRecord(zip, &end)) {
-            debugf("Couldn't read ZIP file end record.");
-            zip->close(zip);
-            return -1;
-        }
-        lookup_t l{&ud, file_size};
-        if (jzReadCentralDirectory(zip, &end, recordCallback, &l)) {
-            debugf("Couldn't read ZIP file central record.");
-            zip->close(zip);
-            return -1;
-        }
+    JZEndRecord end;
+    if (jzReadEndRecord(zip, &end)) {
+        debugf("Couldn't read ZIP file end record.");
+        zip->close(zip);
+        return -1;
+    }
+    lookup_t l{&ud, file_size};
+    if (jzReadCentralDirectory(zip, &end, recordCallback, &l)) {
+        debugf("Couldn't read ZIP file central record.");
+        zip->close(zip);
+        return -1;
     }
     zip->close(zip);
     *data = (unsigned char*)ud.buffer;

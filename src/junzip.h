@@ -119,8 +119,3 @@ int get_zipfile(const char* archive, const char* member, unsigned char** data, i
 // `capacity` bytes. 0 on success; -1 when the archive cannot be read or the names do not fit
 // (then `names` holds the names that fitted, still terminated).
 int list_zipfile(const char* archive, char* names, int capacity);
-
-// Member lookups keep one parsed directory per archive path, checked against the archive's end
-// record on every call. Off makes every lookup walk the central directory again (for
-// comparisons); on by default. Main thread only, like every archive call.
-void zip_directory_cache(bool on);

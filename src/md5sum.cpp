@@ -25,19 +25,24 @@ void md5_process(md5_state_t* st, const uint8_t* block) {
         X[i] = (uint32_t)block[i * 4] | (uint32_t)block[i * 4 + 1] << 8 | (uint32_t)block[i * 4 + 2] << 16 |
                (uint32_t)block[i * 4 + 3] << 24;
     uint32_t a = st->abcd[0], b = st->abcd[1], c = st->abcd[2], d = st->abcd[3];
-    for (int i = 0; i < 64; i++) {
-        uint32_t f;
-        int g;
-        if (i < 16) f = (b & c) | (~b & d), g = i;
-        else if (i < 32) f = (b & d) | (c & ~d), g = (5 * i + 1) & 15;
-        else if (i < 48) f = b ^ c ^ d, g = (3 * i + 5) & 15;
-        else f = c ^ (b | ~d), g = (7 * i) & 15;
-        uint32_t t = d;
-        d = c;
-        c = b;
-        b = b + rotl(a + f + T[i] + X[g], S[i]);
-        a = t;
+    // The four rounds as separate unrolled loops: constants and shifts fold, no branch per step.
+#define MD5_STEP(f, g)                                    \
+    {                                                     \
+        uint32_t sum = a + (f) + T[i] + X[g];             \
+        a = d;                                            \
+        d = c;                                            \
+        c = b;                                            \
+        b = b + rotl(sum, S[i]);                          \
     }
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i++) MD5_STEP(d ^ (b & (c ^ d)), i)
+#pragma GCC unroll 16
+    for (int i = 16; i < 32; i++) MD5_STEP(c ^ (d & (b ^ c)), (5 * i + 1) & 15)
+#pragma GCC unroll 16
+    for (int i = 32; i < 48; i++) MD5_STEP(b ^ c ^ d, (3 * i + 5) & 15)
+#pragma GCC unroll 16
+    for (int i = 48; i < 64; i++) MD5_STEP(c ^ (b | ~d), (7 * i) & 15)
+#undef MD5_STEP
     st->abcd[0] += a;
     st->abcd[1] += b;
     st->abcd[2] += c;
