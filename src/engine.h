@@ -181,10 +181,45 @@ public:
     void render(double last_frametime);
     void resize(int width, int height);
     void keypress(const char* key, bool pressed);
-    void keystroke(char key, char* text);
+    void keystroke(char code, const char* key);
     bool mousepos(int x, int y, int deltax, int deltay);
     void console(char* cmd);
     void bind_keys();
+
+    // key bindings and input routing
+    // Who takes a typed code, by the open modes: the console, the menu, value entry inside the
+    // menu (its command runs when the entry ends), the chat line, value entry over the game,
+    // nobody, or the game; bind marks a key the settings menu captures first.
+    enum key_target_t { KEY_CONSOLE, KEY_MENU, KEY_MENU_VALUE, KEY_CHAT, KEY_VALUE, KEY_NONE, KEY_GAME };
+    struct key_route_t {
+        bool bind;
+        key_target_t target;
+    };
+    key_route_t key_route() const;
+    input_t input = {};       // the local key state, one byte per action
+    bool raw_mouse = false;   // Windows raw input: mousepos_raw turns the camera, mousepos does not
+    bool mouse_latch = true;  // the next captured motion is the shell's recentring, not a turn
+    void handle_game(char code);
+    bool mousepos_raw(int x, int y, int deltax, int deltay);
+    void paste(char* text, unsigned length);
+    void copy(char* buffer, unsigned size);
+
+    // console commands
+    bool r_ssao = false;
+    bool postprocess = false;
+    bool bloom_debug = false;
+    bool blur = false;
+    bool emboss = false;
+    bool g_collision = true;  // rigid-body dynamics for every body, not only the player slots
+    int in_controller = 0;
+    double com_maxfps = 4.0;  // the server build's render interval in milliseconds
+    bool voted = false;       // one vote per run
+    int votes_yes = 0, votes_no = 0;
+    static const int max_display_modes = 32;
+    char display_modes[max_display_modes][80] = {};
+    int display_mode_count = 0;
+    // Captures the frame; unless quiet writes it as a numbered bitmap. Sets the luminance average.
+    void screenshot(unsigned& average, bool quiet);
 
     // Maps.
     void load(char* map);
@@ -192,5 +227,71 @@ public:
     void destroy_buffers();
 
     // sound-source pools and listener
+    // Wave id that plays the built-in teleport sound in the positional pools.
+    static constexpr int teleport_wave = 302;
+    // The next source of each pool (positional, global, positional loop, global loop).
+    int source_cursor[4] = {0, 0, 0, 0};
+    int get_load_wave(const char* name);
+    bool select_wave(int source, const char* name);
+    int get_source();
+    int get_loop_source();
+    int get_global_source();
+    int get_global_loop_source();
+    bool play_wave_source(int source, int w);
+    int play_wave(vec3& position, int w);
+    int play_wave_loop(vec3& position, int w);
+    int play_wave_global(int w);
+    int play_wave_global_loop(int w);
     void set_reference_distance(float distance);
+    void set_max_distance(float distance);
+    void set_rolloff_factor(float factor);
+    void update_audio();
+    void create_sources();
+
+    // entity pool
+    int dynamic_search = 16;  // where get_entity goes on looking (max_player at first)
+    int player_search = 0;    // where get_player goes on looking
+    // A free dynamic slot (16 to 99), cleaned and reset; -1 after a message when none is free.
+    int get_entity();
+    // A slot (0 to 15) holding no player, cleaned and reset; -1 after a message when none is free.
+    int get_player();
+    // Gives back what the slot holds in sound and physics: sources, sentry, body or model, and
+    // its light's place in the active list. Other components stay until the reset.
+    void clean_entity(int index);
+    // Index of the n-th entity (from 0) of that type, -1 when there are fewer.
+    int find_type(int code, int n);
+
+    // map loading
+    // Loads a map unless one is loaded. `load` is for a name the local user gave; a name a peer
+    // chose goes through load_named_by_peer, which never writes the side file.
+    void load_named_by_peer(char* map);
+    int lights_created = 0;  // lights the entity text made for this map: each light's number
+    void load_map(char* map, bool local);
+    void load_entities();
+
+    // fixed step
+    // A flooding sender cannot hold the step: at most this many datagrams a tick per receive loop.
+    static constexpr int max_datagrams_per_tick = 256;
+    // Runs receive until it reports no more waiting datagrams or the cap is reached; the count run.
+    template <class Receive>
+    static int receive_capped(Receive receive) {
+        int n = 0;
+        while (n < max_datagrams_per_tick && receive()) n++;
+        return n;
+    }
+    static constexpr float light_range_squared = 5760000.0f;  // 2400 units
+    void spatial_testing();
+    void activate_light(float distance_squared, Light* light);
+    // Integrates and collides the bodies (engine_dynamics.cpp).
+    void dynamics();
+
+    // body dynamics (engine_dynamics.cpp)
+    // One sub-step's contact test: the map, then the other bodies (players and sentries only).
+    bool collision_detect(RigidBody& b);
+    // Map contact with the response (clip against the plane, step-up, landing); true on contact.
+    bool map_collision(RigidBody& b);
+    // True when the body's box overlaps one it is tested against.
+    bool body_collision(RigidBody& b);
+    // The spring demonstration between the first entities of types 2 and 29 (nothing calls it).
+    void handle_springs();
 };

@@ -12,3 +12,7 @@ void Engine::resize(int w, int h) {
 }
 
 void Engine::destroy_buffers() {}
+
+// used by the console: the frame capture comes with the frame drawing; until then nothing is
+// captured and the average is 0.
+void Engine::screenshot(unsigned& average, bool) { average = 0; }

@@ -2,6 +2,8 @@
 #pragma once
 
 class Engine;
+class Frame;
+struct input_t;
 
 class Netcode {
 public:
@@ -15,4 +17,27 @@ public:
     unsigned master_count = 0;
 
     explicit Netcode(Engine* e) : engine(e) {}
+
+    // used by the console: the server settings it stores and the operations it starts; the
+    // network layer's own work gives the operations their bodies.
+    int cl_skip = 0;
+    char sv_hostname[512] = "Varnok2 Server";
+    char sv_motd[512] = "Welcome to Varnok2";
+    int sv_maxclients = 16;
+    int bind(int port) { (void)port; return -1; }
+    int connect(char* host) { (void)host; return -1; }
+    void query_master() {}
+
+    // used by entities: what the fixed step drives each tick of a loaded map. The step raises the
+    // sequence counter; the protocol gives the receive and send operations their bodies (until
+    // then no datagram waits and nothing is sent).
+    int sequence = 0;
+    bool server_recv() { return false; }  // handles one waiting client datagram; false when none
+    void server_send() {}
+    bool client_recv() { return false; }  // handles one waiting server datagram; false when none
+    void client_send(input_t& input, Frame& camera) { (void)input; (void)camera; }
+
+    // used by the menu: a chat line the local player typed (no name: the local player's own). The
+    // protocol gives it its body; until then it goes nowhere.
+    void chat(char* name, char* text) { (void)name; (void)text; }
 };
