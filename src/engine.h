@@ -294,4 +294,21 @@ public:
     bool body_collision(RigidBody& b);
     // The spring demonstration between the first entities of types 2 and 29 (nothing calls it).
     void handle_springs();
+    // How far each brush model moved in the last tick (from its offset), so that a mover pushes
+    // what it runs into with its own motion; the offsets of the tick before, and the map they
+    // belong to.
+    vec3 mover_delta[Bsp::max_models];
+    vec3 mover_last_offset[Bsp::max_models];
+    const void* mover_map = nullptr;
+    // What the mover contacts of the body under way ask for: carry it out of the mover (once a
+    // tick), applied when its sub-step is undone.
+    vec3 mover_carry;
+    bool mover_carried = false;
+    void track_movers();
+
+    // hitscan
+    // The nearest entity with a player's or a sentry's body that the ray from origin along dir
+    // meets before the map stops it, within range (0 or less: unlimited), never self: hits[0]
+    // and count 1, else count 0.
+    void hitscan(vec3& origin, vec3& dir, int* hits, int& count, int self, float range);
 };

@@ -1,25 +1,134 @@
 #include "entity.h"
 
+#include <algorithm>
+
+#include "common.h"
+#include "constructable.h"
+#include "engine.h"
+#include "light.h"
+#include "player.h"
+#include "portal_camera.h"
+#include "projectile.h"
 #include "rigidbody.h"
+#include "speaker.h"
+#include "trigger.h"
 
 Entity::Entity() {}
 
-Entity::~Entity() { reset(); }
+Entity::~Entity() {
+    reset();
+    delete constructable;
+    constructable = nullptr;
+}
 
 void Entity::reset() {
-    // A rigid body is also the entity's model: delete the object once.
-    if (model == rigid) model = nullptr;
+    delete light;
+    // A body is also the entity's model: delete that object once.
+    if (model && model != static_cast<Model*>(rigid)) delete model;
     delete rigid;
-    delete model;
+    delete speaker;
+    delete trigger;
+    delete projectile;
+    delete player;
+    delete mover;
     delete keys;
+    delete portal_camera;
+
+    position = vec3();
+    net_type = 0;
     rigid = nullptr;
     model = nullptr;
+    projectile = nullptr;
+    player = nullptr;
     keys = nullptr;
-    position = vec3();
-    ent_type = 0;
+    trigger = nullptr;
+    light = nullptr;
+    speaker = nullptr;
+    mover = nullptr;
+    portal_camera = nullptr;
     brush_model = -1;
-    leaf = -1;
-    trail_count = 0;
-    net_type = 0;
-    flags = 0;
+    flags &= (unsigned char)~(ENT_VISIBLE | ENT_TRAIL);
+}
+
+// The engine's entity pool.
+
+int Engine::get_entity() {
+    int end = std::min(max_dynamic, (int)entity_list.size());
+    if (dynamic_search < max_player || dynamic_search > max_dynamic) dynamic_search = max_player;
+    bool wrapped = false;
+    for (int i = dynamic_search;; i++) {
+        if (i >= end) {
+            if (wrapped) break;
+            wrapped = true;
+            i = max_player - 1;
+            continue;
+        }
+        Entity* e = entity_list[i];
+        if (e && e->ent_type == ENT_FREE) {
+            clean_entity(i);
+            e->reset();
+            dynamic_search = i + 1;
+            return i;
+        }
+    }
+    debugf("Unable to find free dynamic entity\n");
+    return -1;
+}
+
+int Engine::get_player() {
+    int end = std::min(max_player, (int)entity_list.size());
+    if (player_search < 0 || player_search > max_player) player_search = 0;
+    bool wrapped = false;
+    for (int i = player_search;; i++) {
+        if (i >= end) {
+            if (wrapped) break;
+            wrapped = true;
+            i = -1;
+            continue;
+        }
+        Entity* e = entity_list[i];
+        if (e && !e->player) {
+            clean_entity(i);
+            e->reset();
+            player_search = i + 1;
+            return i;
+        }
+    }
+    debugf("Unable to find free player entity\n");
+    return -1;
+}
+
+void Engine::clean_entity(int index) {
+    if (index < 0 || index >= (int)entity_list.size() || !entity_list[index]) return;
+    Entity& e = *entity_list[index];
+    if (e.trigger) e.trigger->destroy(audio);
+    if (e.projectile) e.projectile->destroy(audio);
+    if (e.speaker) e.speaker->destroy(audio);
+    e.net_type = 0;
+    e.flags &= (unsigned char)~ENT_TRAIL;
+    if (e.constructable) {
+        delete e.constructable;
+        e.constructable = nullptr;
+    }
+    if (e.model && e.model != static_cast<Model*>(e.rigid)) delete e.model;
+    delete e.rigid;
+    e.rigid = nullptr;
+    e.model = nullptr;
+    if (e.light) {
+        // The list and the light's own flag say the same thing.
+        Light* light = e.light;
+        lights.erase(std::remove(lights.begin(), lights.end(), light), lights.end());
+        light->active = false;
+    }
+}
+
+int Engine::find_type(int code, int n) {
+    int count = 0;
+    for (size_t i = 0; i < entity_list.size(); i++) {
+        if (entity_list[i] && entity_list[i]->ent_type == code) {
+            if (count == n) return (int)i;
+            count++;
+        }
+    }
+    return -1;
 }

@@ -63,7 +63,8 @@ struct stage_t {
     vec4 rgbgen_wave;
 };
 
-const int MAX_STAGE = 8;
+const int MAX_STAGE = 8;        // stages kept per shader
+const int MAX_DRAWN_STAGE = 4;  // stages drawn per shader
 
 struct surface_t {
     char file[128];
@@ -87,5 +88,40 @@ struct surface_t {
     float deform_params[6];
 };
 
-// Reads a whole NUL-terminated script (changing the text in place) and appends its records.
+// Reads a whole NUL-terminated script and appends one record per shader block: the text is
+// lower-cased in place. Line ends may be LF, CR LF or CR; // and /* */ comments are skipped.
+// A record keeps up to MAX_STAGE stages, and num_stage counts at most MAX_DRAWN_STAGE of them.
 void parse_shader(char* text, std::vector<surface_t*>& list, const char* file);
+// One line of a shader body; nothing when either argument is null.
+void handle_command(const char* line, surface_t* surface);
+// One line of a stage; a line may hold several stage commands.
+void handle_stage(const char* line, stage_t* stage);
+
+// entity text
+// The map's entities as text: blocks in braces of quoted key and value pairs, one entity each.
+class Engine;
+class Entity;
+class Graphics;
+class Audio;
+
+// A map name that may reach a path: relative, only [A-Za-z0-9_./-], no "..", shorter than 64
+// characters, ending ".bsp".
+bool safe_map_name(const char* name);
+
+// The scanner states: between entities, before a key, in a key, between key and value, in a
+// value, a value ended, finished; 'E' is the error state.
+enum entity_state_t { ES_BETWEEN = 'S', ES_KEY_NEXT = 'A', ES_KEY = 'K', ES_VALUE_NEXT = 'B', ES_VALUE = 'V',
+                      ES_PAIR = 'R', ES_FINISHED = 'F', ES_ERROR = 'E' };
+const int entity_stack_size = 4;  // the grammar nests two deep
+char machine_entity(char state, char c, char* stack, int& depth);
+void push(char c, char* stack, int& depth);  // refused when the stack is full
+void pop(char c, char* stack, int& depth);   // only when c is on top
+
+// Appends one entity (with a RigidBody as body and model) per block of the NUL-terminated text.
+// Each block's target and targetname are applied first, then its classname, then its other keys
+// in order and its noise last, so the order of keys in a block does not change the result. Malformed text stops the
+// scan with a message giving its offset; what was read before stays. True when the whole text
+// was read.
+bool parse_entity(Engine* engine, const char* text, std::vector<Entity*>& list, Graphics& gfx, Audio& audio);
+// Applies one key to the entity; index is its place in the entity list. Unknown keys are ignored.
+void add_key(Engine* engine, Entity& entity, char* key, char* value, Graphics& gfx, Audio& audio, int index);

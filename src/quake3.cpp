@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "model.h"  // used by entities: model_list is deleted as a whole array of models
+
 Quake3::Quake3() {
     model_list = nullptr;
     num_models = 0;

@@ -1,0 +1,202 @@
+// Every OpenArena map through the "map" command: its entities, its side file, the camera at its
+// first spawn point, a second load from the edited side file, and a clean unload.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "files.h"
+#include "junzip.h"
+#include "support/recording_game.h"
+#include "support/scratch.h"
+
+namespace {
+
+struct MapText {
+    std::string name;  // "maps/NAME.bsp"
+    std::string entities;
+};
+
+// The archive paths of the source tree's list, in list order.
+std::vector<std::string> archives() {
+    std::vector<std::string> out;
+    int size = 0;
+    char* list = get_file((ScratchMedia::source_media() + "/pk3list.txt").c_str(), &size);
+    if (!list) return out;
+    std::string text(list, size);
+    delete[] list;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 34) out.push_back(ScratchMedia::source_media() + "/" + line.substr(34 + 6));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The entity lump read straight from the file image, as the first listed archive holding it has it.
+std::vector<MapText> all_maps() {
+    std::vector<MapText> maps;
+    std::set<std::string> seen;
+    std::vector<char> names(4 << 20);
+    for (const std::string& archive : archives()) {
+        names[0] = '\0';
+        if (list_zipfile(archive.c_str(), names.data(), (int)names.size()) != 0) continue;
+        std::string all(names.data());
+        size_t at = 0;
+        while (at < all.size()) {
+            size_t end = all.find('\n', at);
+            std::string member = all.substr(at, end - at);
+            at = end + 1;
+            if (member.size() < 9 || member.compare(0, 5, "maps/") != 0 ||
+                member.compare(member.size() - 4, 4, ".bsp") != 0 || member.find('/', 5) != std::string::npos)
+                continue;
+            std::string key = member;
+            for (char& c : key) c = (char)tolower((unsigned char)c);
+            if (!seen.insert(key).second) continue;
+            unsigned char* data = nullptr;
+            int size = 0;
+            if (get_zipfile(archive.c_str(), member.c_str(), &data, &size) != 0 || !data || size < 144) {
+                delete[] data;
+                continue;
+            }
+            int32_t offset, length;
+            memcpy(&offset, data + 8, 4);
+            memcpy(&length, data + 12, 4);
+            if (offset >= 0 && length > 0 && (int64_t)offset + length <= size)
+                maps.push_back({member, std::string((char*)data + offset, strnlen((char*)data + offset, length))});
+            delete[] data;
+        }
+    }
+    return maps;
+}
+
+// Blocks at the top level, quotes respected.
+int count_blocks(const std::string& text) {
+    int depth = 0, blocks = 0;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '{' && depth++ == 0) blocks++;
+        if (c == '}' && depth > 0) depth--;
+    }
+    return blocks;
+}
+
+// The value of a key inside one block's text, or empty.
+std::string value_of(const std::string& block, const std::string& key) {
+    std::string pattern = "\"" + key + "\"";
+    size_t at = block.find(pattern);
+    if (at == std::string::npos) return "";
+    size_t open = block.find('"', at + pattern.size());
+    size_t close = open == std::string::npos ? open : block.find('"', open + 1);
+    if (close == std::string::npos) return "";
+    return block.substr(open + 1, close - open - 1);
+}
+
+// The origin of the first deathmatch spawn, turned to y-up; false when the map has none.
+bool first_spawn(const std::string& text, vec3& at) {
+    size_t pos = 0;
+    while ((pos = text.find('{', pos)) != std::string::npos) {
+        size_t end = text.find('}', pos);
+        if (end == std::string::npos) break;
+        std::string block = text.substr(pos, end - pos);
+        pos = end;
+        if (value_of(block, "classname") != "info_player_deathmatch") continue;
+        float x = 0, y = 0, z = 0;
+        sscanf(value_of(block, "origin").c_str(), "%f %f %f", &x, &y, &z);
+        at = vec3(x, z, -y);
+        return true;
+    }
+    return false;
+}
+
+class OpenArenaMaps : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (ScratchMedia::content_available()) maps = new std::vector<MapText>(all_maps());
+    }
+    static void TearDownTestSuite() {
+        delete maps;
+        maps = nullptr;
+    }
+    static std::vector<MapText>* maps;
+
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "OpenArena content is not in media/";
+    }
+};
+std::vector<MapText>* OpenArenaMaps::maps = nullptr;
+
+std::string run(Engine& engine, const std::string& command) {
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    testing::internal::CaptureStdout();
+    engine.console(line.data());
+    return testing::internal::GetCapturedStdout();
+}
+
+void expect_camera_at(const Engine& engine, const vec3& p, const std::string& name) {
+    EXPECT_NEAR(engine.camera.pos.x, p.x, 1e-3f) << name;
+    EXPECT_NEAR(engine.camera.pos.y, p.y, 1e-3f) << name;
+    EXPECT_NEAR(engine.camera.pos.z, p.z, 1e-3f) << name;
+}
+
+TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
+    ASSERT_GE(maps->size(), 50u);
+    ScratchMedia scratch;
+    ASSERT_TRUE(scratch.link_content());
+    Engine engine;
+    RecordingGame game;
+    game.init(&engine);
+    engine.game = &game;
+    engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
+    newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
+    ASSERT_GT(engine.pk3_count, 0u);
+
+    for (const MapText& m : *maps) {
+        SCOPED_TRACE(m.name);
+        std::string log = run(engine, "map " + m.name);
+        ASSERT_TRUE(engine.bsp.loaded) << log;
+        int blocks = count_blocks(m.entities);
+        EXPECT_NE(log.find("Loaded " + std::to_string(blocks) + " entities\n"), std::string::npos) << log;
+        EXPECT_EQ(engine.entity_list.size(), (size_t)(engine.max_dynamic + blocks));
+        int size = 0;
+        char* side = get_file(("media/" + m.name + ".ent").c_str(), &size);
+        ASSERT_NE(side, nullptr);
+        EXPECT_TRUE(std::string(side, size) == m.entities) << "the side file holds exactly the lump's text";
+        delete[] side;
+        vec3 spawn;
+        if (first_spawn(m.entities, spawn))
+            expect_camera_at(engine, spawn, m.name);
+        else
+            expect_camera_at(engine, vec3(), m.name);
+        for (int t = 0; t < 3; t++) engine.step(t);
+        engine.unload();
+        EXPECT_TRUE(engine.entity_list.empty());
+        EXPECT_TRUE(engine.lights.empty());
+
+        // An edited side file is read the next time: a spawn point put first moves the camera.
+        std::string edited = "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"11 22 33\"\r\n}\r\n" +
+                             m.entities;
+        ASSERT_TRUE(scratch.write("media/" + m.name + ".ent", edited));
+        log = run(engine, "map " + m.name);
+        ASSERT_TRUE(engine.bsp.loaded);
+        EXPECT_NE(log.find("Loaded " + std::to_string(blocks + 1) + " entities\n"), std::string::npos) << log;
+        expect_camera_at(engine, vec3(11, 33, -22), m.name);
+        engine.unload();
+    }
+    engine.game = nullptr;
+    delete[] engine.pk3_file;
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// libFuzzer target for the entity text reader: any bytes, read as a map's entity text, must leave
+// well-formed entities behind and nothing else (no crash, no overflow, no leak).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "parse.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Engine* engine = new Engine();
+    std::string text(reinterpret_cast<const char*>(data), size);  // a NUL ends the text early, as in a file
+    std::vector<Entity*> list;
+    parse_entity(engine, text.c_str(), list, engine->graphics, engine->audio);
+    for (Entity* e : list) delete e;
+    // Every distinct sound name the input makes up would otherwise stay loaded.
+    engine->waves.clear();
+    engine->lights_created = 0;
+    return 0;
+}

@@ -1,0 +1,285 @@
+// The fixed step: what it changes without a map, its order with one, animated textures, the
+// visibility pass and the active-light list, demo playback and the receive cap.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "fixtures/ibsp_writer.h"
+#include "light.h"
+#include "rigidbody.h"
+#include "support/recording_game.h"
+#include "support/scratch.h"
+#include "trigger.h"
+
+namespace {
+
+// A model whose box is [-10, 10] in every axis.
+Model* box_model(Entity* owner) {
+    RigidBody* body = new RigidBody(owner);
+    for (int k = 0; k < 8; k++)
+        body->aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, (k & 2) ? 10.0f : -10.0f, (k & 1) ? 10.0f : -10.0f);
+    owner->rigid = body;
+    return body;
+}
+
+class Step : public ::testing::Test {
+protected:
+    Engine engine;
+    RecordingGame game;
+
+    void SetUp() override {
+        game.init(&engine);
+        engine.game = &game;
+        engine.camera.reset();
+        engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
+    }
+    void TearDown() override {
+        for (Entity* e : engine.entity_list) delete e;
+        engine.entity_list.clear();
+        engine.lights.clear();
+        if (engine.bsp.loaded) engine.bsp.unload(engine.graphics);
+        engine.game = nullptr;
+    }
+    void load_box_map() { ASSERT_TRUE(load_map(engine.bsp, box_map().bytes())); }
+    Entity* add(const vec3& position, bool with_model) {
+        Entity* e = new Entity();
+        e->position = position;
+        if (with_model) e->model = box_model(e);
+        engine.entity_list.push_back(e);
+        return e;
+    }
+    Light* add_light(const vec3& position) {
+        Entity* e = add(position, false);
+        e->light = new Light(e, engine.graphics, 0, 1.0f);
+        return e->light;
+    }
+};
+
+TEST_F(Step, WithoutMapOnlyTheTickAndTheFullScreenCountdownMove) {
+    engine.fullscreen_countdown = 3;
+    engine.menu_countdown = 5;
+    engine.netcode.sequence = 7;
+    Entity* e = add(vec3(), false);
+    e->flags = 0x40;
+    engine.step(42);
+    EXPECT_EQ(engine.tick, 42);
+    EXPECT_EQ(engine.fullscreen_countdown, 2);
+    EXPECT_EQ(engine.menu_countdown, 5);
+    EXPECT_EQ(engine.netcode.sequence, 7);
+    EXPECT_EQ(e->flags, 0x40);
+    EXPECT_TRUE(game.steps.empty());
+    engine.fullscreen_countdown = 0;
+    engine.step(43);
+    EXPECT_EQ(engine.fullscreen_countdown, 0);
+}
+
+TEST_F(Step, WithMapTexturesVisibilityAndNetworkComeBeforeTheGame) {
+    load_box_map();
+    texture_t anim = {};
+    anim.anim_count = 2;
+    anim.anim_period = 4;
+    anim.anim_stage = 1;
+    anim.anim_frames[0] = 11;
+    anim.anim_frames[1] = 12;
+    engine.bsp.animated.push_back(&anim);
+    game.texture = &anim;
+    engine.camera.pos = vec3(10, 0, 0);
+    add(vec3(-10, 0, 0), false);  // behind the split plane: leaf 0, the eye is in leaf 1
+    game.probe = 0;
+    engine.entity_list[0]->flags = 0;
+    engine.entity_list[0]->leaf = -7;
+    engine.menu_countdown = 2;
+    engine.netcode.sequence = 40;
+
+    engine.step(8);
+    ASSERT_EQ(game.steps.size(), 1u);
+    const RecordingGame::Seen& s = game.steps[0];
+    EXPECT_EQ(s.tick, 8);
+    EXPECT_EQ(s.sequence, 41) << "the network counter is raised before the game";
+    EXPECT_EQ(s.stage_tex, 11) << "animated textures advance before the game";
+    EXPECT_TRUE(s.probe_flags & ENT_VISIBLE) << "visibility is decided before the game";
+    EXPECT_EQ(s.probe_leaf, 0);
+    EXPECT_EQ(engine.menu_countdown, 1);
+    EXPECT_EQ(engine.tick, 8);
+
+    engine.step(9);
+    EXPECT_EQ(game.steps.size(), 2u);
+    EXPECT_EQ(game.steps[1].sequence, 42);
+    EXPECT_EQ(engine.menu_countdown, 0);
+}
+
+TEST_F(Step, AnimatedTexturesChangeFrameOnTheirPeriod) {
+    load_box_map();
+    texture_t anim = {};
+    anim.anim_count = 3;
+    anim.anim_period = 8;
+    anim.anim_stage = 2;
+    anim.anim_frames[0] = 11;
+    anim.anim_frames[1] = 12;
+    anim.anim_frames[2] = 13;
+    texture_t idle = {};  // no frames: never touched
+    idle.anim_period = 8;
+    idle.stage_tex[0] = 5;
+    texture_t bad = {};  // a stage outside the four is refused
+    bad.anim_count = 1;
+    bad.anim_period = 1;
+    bad.anim_stage = 9;
+    engine.bsp.animated = {&anim, &idle, &bad, nullptr};
+
+    std::vector<int> shown;
+    for (int t = 0; t <= 25; t++) {
+        engine.step(t);
+        shown.push_back(anim.stage_tex[2]);
+    }
+    for (int t = 0; t <= 25; t++) {
+        int expected = t < 8 ? 11 : t < 16 ? 12 : t < 24 ? 13 : 11;
+        EXPECT_EQ(shown[t], expected) << "tick " << t;
+    }
+    EXPECT_EQ(idle.stage_tex[0], 5);
+    EXPECT_EQ(bad.anim_frame, 0);
+}
+
+TEST_F(Step, LightsJoinTheActiveListOnceInRangeAndInView) {
+    load_box_map();
+    Light* near_light = add_light(vec3(0, 0, 0));
+    engine.camera.pos = vec3(0, 0, 100);
+    engine.step(1);
+    engine.step(2);
+    ASSERT_EQ(engine.lights.size(), 1u);
+    EXPECT_EQ(engine.lights[0], near_light);
+    EXPECT_TRUE(near_light->active);
+
+    engine.camera.pos = vec3(0, 0, 2400);  // exactly 2400 units is out of range
+    engine.step(3);
+    EXPECT_TRUE(engine.lights.empty());
+    EXPECT_FALSE(near_light->active);
+
+    engine.camera.pos = vec3(0, 0, 2399);
+    engine.step(4);
+    engine.step(5);
+    EXPECT_EQ(engine.lights.size(), 1u);
+
+    // A light whose entity is out of view stays out: a box behind the camera.
+    Entity* behind = add(vec3(0, 0, -500), true);
+    behind->light = new Light(behind, engine.graphics, 1, 1.0f);
+    engine.camera.pos = vec3();
+    engine.step(6);
+    EXPECT_FALSE(behind->flags & ENT_VISIBLE);
+    EXPECT_FALSE(behind->light->active);
+    EXPECT_EQ(engine.lights.size(), 1u);
+    // Turned round, it comes into view.
+    engine.camera.forward = vec3(0, 0, 1);
+    engine.step(7);
+    EXPECT_TRUE(behind->flags & ENT_VISIBLE);
+    EXPECT_TRUE(behind->light->active);
+    EXPECT_EQ(engine.lights.size(), 2u);
+}
+
+TEST_F(Step, ActivateLightIsSafeWhenTheEntryIsGone) {
+    load_box_map();
+    Light* light = add_light(vec3());
+    engine.entity_list[0]->flags = ENT_VISIBLE;
+    light->active = true;  // marked, but not in the list
+    engine.activate_light(1e9f, light);
+    EXPECT_FALSE(light->active);
+    EXPECT_TRUE(engine.lights.empty());
+    engine.activate_light(10.0f, light);
+    engine.activate_light(10.0f, light);
+    EXPECT_EQ(engine.lights.size(), 1u);
+    engine.activate_light(10.0f, nullptr);
+}
+
+TEST_F(Step, FadingLightLoses25PerVisibleTickThenItsEntityIsCleaned) {
+    load_box_map();
+    Entity* e = add(vec3(0, 0, 200), true);  // in front of the camera
+    e->light = new Light(e, engine.graphics, 0, 1.0f);
+    e->light->timed = true;
+    e->light->timer = 50;
+    engine.step(1);
+    EXPECT_EQ(e->light->timer, 25);
+    EXPECT_TRUE(e->light->active);
+    engine.step(2);
+    EXPECT_EQ(e->light->timer, 0);
+    EXPECT_NE(e->model, nullptr);
+    engine.step(3);
+    EXPECT_EQ(e->model, nullptr) << "cleaned on the first visible tick at 0";
+    EXPECT_FALSE(e->light->active);
+    EXPECT_TRUE(engine.lights.empty());
+    engine.step(4);
+    EXPECT_TRUE(engine.lights.empty()) << "a cleaned light does not light again";
+}
+
+TEST_F(Step, LocalPlayerIsAlwaysVisibleAndTakesTheEyeLeaf) {
+    load_box_map();
+    engine.camera.pos = vec3(10, 0, 0);
+    Entity* other = add(vec3(-10, 0, -500), true);  // behind the camera
+    Entity* player = add(vec3(-10, 0, -500), true);
+    player->ent_type = ENT_LOCAL_PLAYER;
+    other->flags = player->flags = ENT_VISIBLE;
+    engine.step(1);
+    EXPECT_FALSE(other->flags & ENT_VISIBLE);
+    EXPECT_FALSE(other->flags & ENT_IN_FRUSTUM);
+    EXPECT_TRUE(other->flags & ENT_IN_PVS) << "the map has no visibility rows";
+    EXPECT_EQ(other->leaf, 0);
+    EXPECT_TRUE(player->flags & ENT_VISIBLE);
+    EXPECT_EQ(player->leaf, 1) << "the eye's leaf, not its own";
+}
+
+TEST_F(Step, FiredTriggerKeepsItsVisibleBit) {
+    load_box_map();
+    Entity* in_view = add(vec3(0, 0, 200), true);
+    Entity* out_of_view = add(vec3(0, 0, -500), true);
+    for (Entity* e : {in_view, out_of_view}) {
+        e->trigger = new Trigger(e, engine.audio);
+        e->trigger->hidden = true;
+    }
+    in_view->flags = 0;
+    out_of_view->flags = ENT_VISIBLE;
+    engine.step(1);
+    EXPECT_FALSE(in_view->flags & ENT_VISIBLE);
+    EXPECT_TRUE(out_of_view->flags & ENT_VISIBLE);
+    // Disabled, the tests decide again.
+    in_view->trigger->enabled = out_of_view->trigger->enabled = false;
+    engine.step(2);
+    EXPECT_TRUE(in_view->flags & ENT_VISIBLE);
+    EXPECT_FALSE(out_of_view->flags & ENT_VISIBLE);
+}
+
+TEST_F(Step, DemoPlaybackReplacesTheGameAndABadFrameEndsIt) {
+    ScratchMedia scratch;
+    std::string good("frame\0\0\0\0\0\0\0\0\0\0\0", 16);
+    std::string bad("frams\0\0\0\0\0\0\0\0\0\0\0", 16);
+    ASSERT_TRUE(scratch.write("demo.dem", good + bad));
+    load_box_map();
+    engine.entity_list.push_back(new Entity());
+    engine.demo_file = fopen("demo.dem", "rb");
+    ASSERT_NE(engine.demo_file, nullptr);
+    engine.playback = true;
+    engine.step(1);
+    EXPECT_TRUE(engine.playback);
+    EXPECT_TRUE(engine.bsp.loaded);
+    EXPECT_TRUE(game.steps.empty());
+    testing::internal::CaptureStdout();
+    engine.step(2);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(engine.playback);
+    EXPECT_FALSE(engine.bsp.loaded);
+    EXPECT_TRUE(engine.entity_list.empty());
+    EXPECT_EQ(game.unloads, 1);
+    EXPECT_NE(out.find("Invalid frame"), std::string::npos);
+    EXPECT_TRUE(game.steps.empty());
+    fclose(engine.demo_file);
+    engine.demo_file = nullptr;
+}
+
+TEST(ReceiveCap, AFloodingSenderIsCutOffEachTick) {
+    EXPECT_EQ(Engine::receive_capped([] { return true; }), Engine::max_datagrams_per_tick);
+    int waiting = 3;
+    EXPECT_EQ(Engine::receive_capped([&] { return waiting-- > 0; }), 3);
+    EXPECT_EQ(Engine::receive_capped([] { return false; }), 0);
+}
+
+}  // namespace
