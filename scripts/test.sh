@@ -32,6 +32,23 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite sanitized build-asan -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON || status=1
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
+# Fuzzing: the parsers of untrusted files under libFuzzer with ASan and UBSan, briefly from the
+# corpus the last run left behind.
+echo "=== fuzz build ==="
+fuzz_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DVARNOK_FUZZ=ON -DVARNOK_SANITIZE=ON -DVARNOK_FUZZ_SECONDS=${VARNOK_FUZZ_SECONDS:-30})
+mkdir -p build-fuzz
+if cmake -S . -B build-fuzz -G Ninja "${fuzz_args[@]}" > build-fuzz.configure.log 2>&1; then
+  targets=$(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    ninja -C build-fuzz $targets || status=1
+    (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 ctest -L fuzz -j"$jobs" --output-on-failure) || status=1
+  fi
+else
+  cat build-fuzz.configure.log; status=1
+fi
+
 echo "=== Windows cross build ==="
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake > build-win.configure.log 2>&1 \
   || { cat build-win.configure.log; status=1; }
