@@ -117,4 +117,12 @@ public:
     void fbAttachTexture(int tex);
     void fbAttachTextureOne(int tex);
     void fbAttachDepth(int tex);
+
+    // used by the console: rasteriser switches of the "r_multisample", "r_polygonmode" and
+    // "r_frontface" commands.
+    void Multisample(bool on);
+    // 2 points, 1 lines, anything else filled; both faces.
+    void PolygonMode(int mode);
+    // Counter-clockwise front faces when ccw, else clockwise.
+    void FrontFace(bool ccw);
 };

@@ -85,3 +85,8 @@ int Graphics::checkFramebuffer() { return 0; }
 void Graphics::fbAttachTexture(int) {}
 void Graphics::fbAttachTextureOne(int) {}
 void Graphics::fbAttachDepth(int) {}
+
+// used by the console
+void Graphics::Multisample(bool) {}
+void Graphics::PolygonMode(int) {}
+void Graphics::FrontFace(bool) {}

@@ -1,0 +1,32 @@
+// An X window with an OpenGL 4.4 core context on a display of the test's own, for the tests that
+// draw and read pixels back. No X or GL headers here: X's macros (None, Bool) clash with gtest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starts an Xvfb of this process's own, points DISPLAY at it and selects Mesa's software renderer
+// and OpenAL's null output. Returns false (with a message on stderr) when no server came up.
+bool start_private_display();
+// Stops the server started above (also done at exit).
+void stop_private_display();
+
+struct GLTestWindow {
+    void* display = nullptr;   // Display*
+    unsigned long window = 0;  // Window
+    void* context = nullptr;   // GLXContext
+    int width = 0, height = 0;
+
+    // Opens the window (mapped, w x h) with a double-buffered RGBA8, depth 24, stencil 8
+    // framebuffer and makes a 4.4 core context current on it.
+    bool open(int w, int h);
+    void close();
+    ~GLTestWindow() { close(); }
+
+    // RGBA bytes of the read framebuffer, rows bottom-up as GL gives them.
+    static std::vector<unsigned char> read_rgba(int x, int y, int w, int h);
+    // The pixel the X server shows at (x, y) of the window, top-down, as 0xRRGGBB.
+    unsigned long screen_pixel(int x, int y) const;
+    // The GL_VERSION text of the current context.
+    static std::string version();
+};

@@ -1,0 +1,66 @@
+// The periodic functions behind the lighting program's stage waves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "shader_wave.h"
+#include "sin_table.h"
+
+namespace {
+
+TEST(Wave, SineIsTheTableSineOfTheReducedPhase) {
+    EXPECT_FLOAT_EQ(wave::sine(1.0), (float)fsin(1.0));
+    EXPECT_NEAR(wave::sine(1.0 + 2 * M_PI * 1000), (float)fsin(1.0), 0.011f);
+    EXPECT_NEAR(wave::sine(-M_PI / 2), -1.0f, 0.001f);
+    EXPECT_EQ(wave::sine(NAN), 0.0f);
+    EXPECT_EQ(wave::sine(INFINITY), 0.0f);
+}
+
+TEST(Wave, TriangleRepeatsWithPeriodTwo) {
+    const double xs[] = {-0.75, -0.5, 0.0, 0.25, 0.5, 0.9, 1.0};
+    for (double x : xs) {
+        float base = wave::triangle(x);
+        EXPECT_GE(base, -1.0f);
+        EXPECT_LE(base, 1.0f);
+        for (double shift : {2.0, 4.0, -6.0, 2000000.0})
+            EXPECT_NEAR(wave::triangle(x + shift), base, 1e-4) << x << " + " << shift;
+    }
+    // 1 - 2 |sign(x) - x| on [-1, 1): -1 at 0, 0 at +-0.5, 1 at the ends.
+    EXPECT_FLOAT_EQ(wave::triangle(0.0), -1.0f);
+    EXPECT_FLOAT_EQ(wave::triangle(0.5), 0.0f);
+    EXPECT_FLOAT_EQ(wave::triangle(-0.5), 0.0f);
+    EXPECT_FLOAT_EQ(wave::triangle(-1.0), 1.0f);
+    EXPECT_NEAR(wave::triangle(0.999), 0.998f, 1e-4);
+}
+
+TEST(Wave, SawtoothStaysInItsRange) {
+    for (double x = -20; x < 20; x += 0.37) {
+        float s = wave::sawtooth(x);
+        EXPECT_LE(std::fabs(s), 0.7854f) << x;
+    }
+    EXPECT_NEAR(wave::sawtooth(M_PI / 4), -0.5 * M_PI / 4, 1e-5);
+    EXPECT_NEAR(wave::sawtooth(M_PI / 4 + M_PI * 1e6), -0.5 * M_PI / 4, 1e-3);
+}
+
+TEST(Wave, SquareHalfIsTheParityOfTheTruncatedPhase) {
+    EXPECT_EQ(wave::square_half(0.5), 0);
+    EXPECT_EQ(wave::square_half(1.5), 1);
+    EXPECT_EQ(wave::square_half(2.0), 0);
+    EXPECT_EQ(wave::square_half(-1.5), -1);
+    EXPECT_EQ(wave::square_half(-0.5), 0);
+    EXPECT_EQ(wave::square_half(3.0e15 + 1), 1);
+    EXPECT_EQ(wave::square_half(1e300), 0);
+    EXPECT_EQ(wave::square_half(NAN), 0);
+}
+
+// A long uptime or a huge frequency costs no more than a small one.
+TEST(Wave, HugePhasesReturnAtOnce) {
+    auto start = std::chrono::steady_clock::now();
+    float sum = 0;
+    for (int i = 0; i < 10000; i++) sum += wave::sine(3.0e38 * (i + 1)) + wave::triangle(1e30 * i);
+    EXPECT_TRUE(std::isfinite(sum));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+}
+
+}  // namespace
