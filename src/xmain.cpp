@@ -218,6 +218,22 @@ static void shell_quit() { exit(0); }
 
 static Atom wm_delete_window = None;
 
+// used by the menu: the menu is drawn again whenever the window is exposed, so a draw may reach a
+// window that is being closed. Errors about a window that is gone are logged and the DestroyNotify
+// that follows ends the program; any other error goes to Xlib's own handler.
+// Once the window is gone, the GL driver's own resources for it (its GCs, images) fail to free as
+// well: from then on every error is shutdown noise.
+static XErrorHandler xlib_error_handler = nullptr;
+static bool window_gone = false;
+static int x_error(Display* display, XErrorEvent* error) {
+    if (window_gone || error->error_code == BadWindow || error->error_code == BadDrawable) {
+        window_gone = true;
+        debugf("X error %d on request %d: the window is gone\n", (int)error->error_code, (int)error->request_code);
+        return 0;
+    }
+    return xlib_error_handler ? xlib_error_handler(display, error) : 0;
+}
+
 long EventProc(Display* display, Window* window_address, GLXContext context) {
     (void)context;
     static Engine Varnok;
@@ -308,6 +324,24 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
                 cursor = XCreateFontCursor(display, 68);
                 init = true;
             }
+            // used by the menu: with no map loaded nothing draws each frame, so an exposed window
+            // shows the menu again. Without a window manager no size was reported: take the
+            // window's own once.
+            if (init && event.xexpose.count == 0 && !Varnok.bsp.loaded && !Varnok.hlbsp.loaded) {
+                if (xcenter == 0 || ycenter == 0) {
+                    XWindowAttributes attributes;
+                    if (XGetWindowAttributes(display, window, &attributes)) {
+                        xcenter = attributes.width / 2;
+                        ycenter = attributes.height / 2;
+                    }
+                }
+                Varnok.resize(xcenter * 2, ycenter * 2);
+                Varnok.graphics.clear();
+                Varnok.menu.render(Varnok.global, false);
+                if (Varnok.menu.show_console) Varnok.menu.render_console(Varnok.global);
+                if (Varnok.menu.string_mode) Varnok.menu.render_stringmode(Varnok.global);
+                Varnok.graphics.swap();
+            }
             break;
         case CreateNotify:
             debugf("CreateNotify\n");
@@ -315,6 +349,7 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
             break;
         case DestroyNotify:
             debugf("DestroyNotify\n");
+            window_gone = true;
             if (init) Varnok.destroy();
             exit(0);
         case UnmapNotify:
@@ -374,6 +409,7 @@ int main(int argc, char** argv) {
         debugf("Cannot connect to X server %s\n", XDisplayName(nullptr));
         return 1;
     }
+    xlib_error_handler = XSetErrorHandler(x_error);  // used by the menu
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
                         GLX_DEPTH_SIZE, 24, GLX_STENCIL_SIZE, 8, None};
     XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
