@@ -17,7 +17,7 @@ status=0
 run_suite() {  # name, build dir, extra cmake args...
   local name=$1 dir=$2; shift 2
   echo "=== $name build ==="
-  cmake -S . -B "$dir" -G Ninja "$@" > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
+  cmake -S . -B "$dir" -G Ninja "$@" > "$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; return 1; }
   ninja -C "$dir" || return 1
   echo "=== $name tests ==="
   (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout 600) || return 1
@@ -38,7 +38,7 @@ echo "=== fuzz build ==="
 fuzz_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DVARNOK_FUZZ=ON -DVARNOK_SANITIZE=ON -DVARNOK_FUZZ_SECONDS=${VARNOK_FUZZ_SECONDS:-30})
 mkdir -p build-fuzz
-if cmake -S . -B build-fuzz -G Ninja "${fuzz_args[@]}" > build-fuzz.configure.log 2>&1; then
+if cmake -S . -B build-fuzz -G Ninja "${fuzz_args[@]}" > build-fuzz/configure.log 2>&1; then
   targets=$(ninja -C build-fuzz -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' | sort -u)
   if [ -n "$targets" ]; then
     # shellcheck disable=SC2086
@@ -46,12 +46,12 @@ if cmake -S . -B build-fuzz -G Ninja "${fuzz_args[@]}" > build-fuzz.configure.lo
     (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 ctest -L fuzz -j"$jobs" --output-on-failure) || status=1
   fi
 else
-  cat build-fuzz.configure.log; status=1
+  cat build-fuzz/configure.log; status=1
 fi
 
 echo "=== Windows cross build ==="
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake > build-win.configure.log 2>&1 \
-  || { cat build-win.configure.log; status=1; }
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake > build-win/configure.log 2>&1 \
+  || { cat build-win/configure.log; status=1; }
 ninja -C build-win || status=1
 
 if [ $status -eq 0 ]; then echo "=== all tests passed ==="; else echo "=== FAILURES ==="; fi
