@@ -300,15 +300,45 @@ public:
     vec3 mover_delta[Bsp::max_models];
     vec3 mover_last_offset[Bsp::max_models];
     const void* mover_map = nullptr;
+    bool movers_moving = false;  // some brush model moved in the last tick
     // What the mover contacts of the body under way ask for: carry it out of the mover (once a
     // tick), applied when its sub-step is undone.
     vec3 mover_carry;
     bool mover_carried = false;
     void track_movers();
+    // One map point of the body in mover `model`: records its push and its carry.
+    void mover_contact(RigidBody& b, int model, const vec3& P, const vec3& O, const plane_t& found,
+                       vec3& push_normal, float& push_speed);
 
     // hitscan
     // The nearest entity with a player's or a sentry's body that the ray from origin along dir
     // meets before the map stops it, within range (0 or less: unlimited), never self: hits[0]
     // and count 1, else count 0.
     void hitscan(vec3& origin, vec3& dir, int* hits, int& count, int self, float range);
+
+    // frame drawing (engine_render.cpp)
+    // The graphics statistics of the last presented frame (the counters restart at every swap).
+    int frame_drawcalls = 0, frame_triangles = 0;
+    void present();
+    void render_to_framebuffer(double last_frametime);
+    void render_scene(bool lit);
+    void render_entities(matrix4& view, matrix4& projection, bool lit, bool second, bool cull);
+    void render_texture(int texture, bool flag);
+    void zoom(float factor);
+    // The bloom pass inside the scene target (the first of the full-screen passes).
+    void render_bloom(bool debug);
+    // Draws into post target t (colour and depth attached, cleared) with the post program, the
+    // inputs on units 0 and 1 (0: none).
+    void draw_post_target(int t, unsigned input0, unsigned input1, int effect, int dir);
+    // A plain copy of the scene target: what passes read while they draw into the scene target,
+    // and the resolved image when the scene target is multisampled.
+    unsigned fb_resolve = 0, fb_resolve_color = 0, fb_resolve_depth = 0;
+    int resolve_width = 0, resolve_height = 0;
+    // The scene target's colour as a texture that can be read: the resolved copy when the scene
+    // target is multisampled.
+    unsigned scene_color();
+    // Copies the scene target into fb_resolve (made or re-made at the target size).
+    void resolve_scene();
+    void create_render_targets();
+    void delete_render_targets();
 };

@@ -14,6 +14,14 @@ public:
     float haste_factor = 2.0f;   // speed factor while haste runs
     int move_state = 0;          // 0 standing, 1 running, 2 jumping, 3 crouching, 4 firing, 5 dead
 
+    // movement tuning: what the movement rules read of a player
+    float ground_accel = 0.25f;  // acceleration per call on the ground, in flight and in water
+    float air_accel = 0.5f;      // acceleration per call in the air (times air_control)
+    float ground_speed = 3.0f;   // horizontal limit of the periodic ground cap
+    float top_speed = 5.5f;      // limit in the air and in flight (half in water); every ground move sets it
+    float air_control = 0.25f;
+    unsigned short jumppad_cooldown = 0;  // non-zero while a jump pad's push lasts
+
     // used by the console: a network client's weapon keys change weapon at once; the game's
     // work gives these their bodies.
     void change_weapon_up() {}

@@ -40,6 +40,25 @@ struct pid_state_t {
 };
 
 void init_pid(pid_state_t* s);
+// Adds the PID force that pulls position toward target; the state remembers the last position.
+void update_pid(pid_state_t* s, const vec3& target, const vec3& position, vec3& force);
+// The stateful controller of train_follow_path: writes out from the error, its change since the
+// previous call and the change of out, with the memory below shared by every caller.
+void pid_controller(const vec3& target, float dt, const vec3& position, vec3& out, float gain);
+struct pid_memory_t {
+    vec3 old_delta;
+    vec3 old_thrust;
+    bool start = false;  // false until the first call of the process
+};
+extern pid_memory_t pid_memory;
+
+// What the movement rules remember between calls, shared by every body for the whole process.
+struct movement_memory_t {
+    int two_frames = 0;          // ground moves that found the horizontal speed above ground_speed
+    bool air_hopped = false;     // the air move has taken its hopped cap
+    bool flight_hopped = false;  // the same for the flight move
+};
+extern movement_memory_t movement_memory;
 
 // The state of one step, saved to undo it.
 struct cfg_t {
@@ -131,4 +150,42 @@ public:
 
     // Entity position := prev_position, orientation := prev_orientation.
     void undo_step();
+
+    // Movement rules: one tick of key input becomes a change of velocity. factor is the speed
+    // factor (1, or the haste factor while haste runs). Every mode reads the tuning of the owner's
+    // Player: without one nothing moves and the result is false. True only for a ground jump.
+    bool move(input_t& in, float factor);
+    bool ground_move(input_t& in, float factor);
+    void air_move(input_t& in, float factor);
+    void flight_move(input_t& in, float factor);
+    void water_move(input_t& in, float factor);
+    // One key held alone: moveup, movedown, moveleft, moveright, jump, duck.
+    bool move_forward(float factor);
+    bool move_backward(float factor);
+    bool move_left(float factor);
+    bool move_right(float factor);
+    bool move_up(float factor);
+    bool move_down(float factor);
+
+    // Steering: each adds to the force accumulator.
+    void seek(const vec3& t);
+    void flee(const vec3& t);
+    // Toward t, slowing down within 40 units, and facing the way it goes.
+    void arrive(const vec3& t);
+    // Seek or flee the point where steer_target will be.
+    void pursue();
+    void evade();
+    void set_target(Entity& e);
+    void wander(float radius, float distance, float jitter);
+    // One step along count points: wait at each, then head for the next (wrapping with
+    // path_loop, else staying at the last). Nothing happens for an empty path.
+    void pid_follow_path(vec3* path, int count, float max_speed, float radius, int wait);
+    // One step toward path_target with a wait there: 0 when the wait is over, else -1. The
+    // caller advances the target; path is not read.
+    int train_follow_path(vec3* path, float max_speed, float radius, int wait);
+
+private:
+    // The shared start of every movement mode: clears wish_dir, counts the jump cooldown down,
+    // wakes the body and adds the held directions. True when a direction key is held.
+    bool move_keys(input_t& in, bool horizontal);
 };

@@ -185,10 +185,10 @@ TEST(Dynamics, BodyTestOverlapsPlayersAndFinishedSentries) {
     EXPECT_TRUE(w.engine->body_collision(bot));  // boxes 20 wide, 5 apart: overlapping
     local.entity->position = vec3(0, 100, 100);
     EXPECT_FALSE(w.engine->body_collision(bot));
-    // A bot meeting another bot first in the list stops the search: no contact reported.
+    // A bot passes another bot earlier in the list and still meets the local player behind it.
     local.entity->position = vec3(0, 100, 0);
     w.engine->entity_list = {bot.entity, other_bot.entity, local.entity};
-    EXPECT_FALSE(w.engine->body_collision(other_bot));
+    EXPECT_TRUE(w.engine->body_collision(other_bot));
 
     // A sentry base counts only once built.
     World s;
