@@ -32,6 +32,10 @@ class XServer:
         env["LIBGL_ALWAYS_SOFTWARE"] = "1"
         env["GALLIUM_DRIVER"] = "llvmpipe"
         env["ALSOFT_DRIVERS"] = env.get("ALSOFT_DRIVERS", "null")
+        # LeakSanitizer's exit-time scan stops every thread, and with the GL driver's and OpenAL's
+        # threads still running it can crash the whole program; the test programs check leaks.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":detect_leaks=0"
         return env
 
     def close(self):
