@@ -155,9 +155,12 @@ public:
     wave_t click = {};
     int click_source = -1;
 
-    // The tick of the last menu key taken: keys within 15 ticks (120 ms) of it are ignored.
-    int last_key_tick = 0;
-    static constexpr int key_repeat_ticks = 15;
+    // Key repeat: a menu key within 120 ms of the last one taken is ignored. Measured on a
+    // monotonic clock in milliseconds (replaceable for tests): the engine's ticks merge while a
+    // frame takes long, so counting them would hold keys back for seconds on a slow renderer.
+    static constexpr double key_repeat_ms = 120.0;
+    double (*key_clock)() = nullptr;  // null: the steady clock
+    double last_key_ms = -1.0e300;
     // The engine's menu countdown after escape closes the in-game menu.
     static constexpr int escape_countdown = 31;
 
@@ -183,6 +186,10 @@ public:
     void render_chatmode(Global& global);
     void render_chat(Global& global);
     void render_notif(Global& global);
+
+    // The chat text that leaves the client: the line without '<' and '>', which would end or open
+    // the markup chat travels in. At most size - 1 characters and a terminator.
+    static void chat_text(const char* line, char* out, size_t size);
 
     // The item text with its $d_ tokens replaced by their values; out holds 512 bytes.
     void sub_value(const char* text, char* out);

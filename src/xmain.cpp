@@ -312,6 +312,14 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
             if (!init) {
                 Varnok.shell_fullscreen = shell_fullscreen;
                 Varnok.shell_quit = shell_quit;
+                // used by the menu: init draws the menu, at the window's size. Without a window
+                // manager no ConfigureNotify told it; the window itself does.
+                XWindowAttributes attributes;
+                if ((xcenter == 0 || ycenter == 0) && XGetWindowAttributes(display, window, &attributes)) {
+                    xcenter = attributes.width / 2;
+                    ycenter = attributes.height / 2;
+                }
+                Varnok.resize(xcenter * 2, ycenter * 2);
                 Varnok.init(display, window_address, cmdline);
                 // A window size the server reported before the engine existed applies now.
                 if (xcenter > 0 && ycenter > 0) Varnok.resize(xcenter * 2, ycenter * 2);
@@ -323,18 +331,9 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
                 XFreePixmap(display, bitmapNoData);
                 cursor = XCreateFontCursor(display, 68);
                 init = true;
-            }
-            // used by the menu: with no map loaded nothing draws each frame, so an exposed window
-            // shows the menu again. Without a window manager no size was reported: take the
-            // window's own once.
-            if (init && event.xexpose.count == 0 && !Varnok.bsp.loaded && !Varnok.hlbsp.loaded) {
-                if (xcenter == 0 || ycenter == 0) {
-                    XWindowAttributes attributes;
-                    if (XGetWindowAttributes(display, window, &attributes)) {
-                        xcenter = attributes.width / 2;
-                        ycenter = attributes.height / 2;
-                    }
-                }
+            } else if (event.xexpose.count == 0 && !Varnok.bsp.loaded && !Varnok.hlbsp.loaded) {
+                // used by the menu: with no map loaded nothing draws each frame, so an exposed
+                // window shows the menu again.
                 Varnok.resize(xcenter * 2, ycenter * 2);
                 Varnok.graphics.clear();
                 Varnok.menu.render(Varnok.global, false);

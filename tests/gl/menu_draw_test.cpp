@@ -1,0 +1,374 @@
+// The menu's text on a real OpenGL 4.4 context, read back pixel by pixel: glyphs from the right
+// atlas cell, upright, where the item and the pen put them, in the item's colour; backgrounds; the
+// console, chat, notification and value-entry lines at their places; only visible rows drawn; and
+// the shipped menu drawn with the OpenArena font, kept as a picture under the build directory.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "common.h"
+#include "graphics.h"
+#include "menu.h"
+#include "shader.h"
+#include "support/gl_context.h"
+#include "support/scratch.h"
+#include "fixtures/zip_writer.h"
+
+namespace {
+
+const int W = 320, H = 240;
+
+// A glyph atlas whose cell for code c is opaque in its upper half with red = c, green 255 and blue
+// 128, and clear in its lower half: a pixel read back names the cell and which half it came from.
+std::string atlas_tga() {
+    std::string t(18, '\0');
+    t[2] = 2;  // uncompressed true colour
+    t[12] = (char)(256 & 255);
+    t[13] = (char)(256 >> 8);
+    t[14] = (char)(256 & 255);
+    t[15] = (char)(256 >> 8);
+    t[16] = 32;
+    t[17] = 0x28;  // 8 alpha bits, first row at the top
+    for (int y = 0; y < 256; y++) {
+        for (int x = 0; x < 256; x++) {
+            int code = (y / 16) * 16 + x / 16;
+            bool upper = y % 16 < 8;
+            unsigned char bgra[4] = {(unsigned char)(upper ? 128 : 0), (unsigned char)(upper ? 255 : 0),
+                                     (unsigned char)(upper ? code : 0), (unsigned char)(upper ? 255 : 0)};
+            t.append((const char*)bgra, 4);
+        }
+    }
+    return t;
+}
+
+struct Pixel {
+    int r, g, b;
+};
+
+class MenuDraw : public ::testing::Test {
+protected:
+    GLTestWindow window;
+    Graphics gfx;
+    unsigned vao = 0;
+    std::unique_ptr<ScratchMedia> scratch;
+    Global global;
+    Menu menu;
+    std::vector<unsigned char> frame;
+    char list_line[80] = "00000000000000000000000000000000  media/font.pk3";
+    char* pk3_list[1] = {list_line};
+
+    void SetUp() override {
+        ASSERT_TRUE(window.open(W, H));
+        scratch.reset(new ScratchMedia());
+        ASSERT_TRUE(scratch->link("glsl"));
+        ZipWriter zip;
+        zip.add("gfx/2d/bigchars.tga", atlas_tga());
+        ASSERT_TRUE(zip.write("media/font.pk3"));
+        gfx.init(window.display, &window.window);
+        gfx.resize(W, H);
+        gfx.CreateVertexArrayObject(vao);
+        gfx.SelectVertexArrayObject(vao);
+        ASSERT_EQ(global.init(&gfx), 0);
+        make_quad();
+        menu.init(&gfx, nullptr, pk3_list, 1);
+        ASSERT_NE(menu.tex_font, 0);
+        ASSERT_TRUE(menu.font.usable());
+        menu.clear_console();
+        menu.clear_chat();
+        menu.clear_notif();
+    }
+
+    void TearDown() override {
+        menu.destroy();
+        global.destroy();
+        scratch.reset();
+        window.close();
+    }
+
+    void make_quad() {
+        vertex_t v[4] = {};
+        const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        for (int i = 0; i < 4; i++) {
+            v[i].position = vec3(p[i][0], p[i][1], 0);
+            v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
+            v[i].color = (int)0xFFFFFFFF;
+        }
+        unsigned idx[6] = {0, 1, 3, 0, 3, 2};
+        menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
+        menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
+    }
+
+    void clear(float r, float g, float b) {
+        vec3 c(r, g, b);
+        gfx.clear_color(c);
+        gfx.clear();
+    }
+
+    void grab() { frame = GLTestWindow::read_rgba(0, 0, W, H); }
+
+    // The pixel at a point given as screen fractions, y downwards.
+    Pixel at(float fx, float fy) const {
+        int x = (int)(fx * W), y = (int)(fy * H);
+        if (x < 0) x = 0;
+        if (x >= W) x = W - 1;
+        if (y < 0) y = 0;
+        if (y >= H) y = H - 1;
+        const unsigned char* p = &frame[((size_t)(H - 1 - y) * W + (size_t)x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    // The upper and lower halves of the glyph whose top left corner is at (x, y).
+    Pixel upper(float x, float y, float size) const { return at(x + size * 0.5f, y + size * 0.25f); }
+    Pixel lower(float x, float y, float size) const { return at(x + size * 0.5f, y + size * 0.8f); }
+};
+
+void expect_glyph(const Pixel& p, int code, const char* where) {
+    EXPECT_NEAR(p.r, code, 1) << where;
+    EXPECT_NEAR(p.g, 255, 1) << where;
+    EXPECT_NEAR(p.b, 128, 1) << where;
+}
+
+void expect_colour(const Pixel& p, int r, int g, int b, const char* where) {
+    EXPECT_NEAR(p.r, r, 2) << where;
+    EXPECT_NEAR(p.g, g, 2) << where;
+    EXPECT_NEAR(p.b, b, 2) << where;
+}
+
+TEST_F(MenuDraw, GlyphsComeUprightFromTheirCellAndThePenMovesByCharacter) {
+    clear(0, 0, 0);
+    vec3 white(1, 1, 1);
+    const float s = 0.1f;
+    menu.draw_text("Aq\tM", 0.1f, 0.2f, s, white, true, true);
+    grab();
+    expect_glyph(upper(0.1f, 0.2f, s), 'A', "A");
+    expect_colour(lower(0.1f, 0.2f, s), 0, 0, 0, "the lower half of a cell is clear");
+    float q = 0.1f + Menu::advance('A', s);
+    expect_glyph(upper(q, 0.2f, s), 'q', "q beside A");
+    float m = q + Menu::advance('q', s);
+    expect_glyph(upper(m, 0.2f, s), 'M', "the tab neither draws nor moves the pen");
+    expect_colour(at(m + s * 1.5f, 0.2f + s * 0.25f), 0, 0, 0, "nothing after M");
+    EXPECT_EQ(gfx.drawcalls, 3);
+}
+
+TEST_F(MenuDraw, RenderDrawsTheStateItemsInTheirColours) {
+    scratch->write("media/m.txt",
+                   "menu 3 0.1 0.1 0 0.08 1 0.5 0 1 3 \"Hi\"\n"
+                   "menu 3 0.1 0.5 0 0.08 1 1 1 0 4 \"$d_volume\"\n"
+                   "menu 3 0.6 0.3 0 0.08 1 1 1 2 4 \"X\"\n"
+                   "menu 3 0.6 0.7 0 0.08 1 1 1 4 4 \"Y\"\n"
+                   "menu 4 0.6 0.1 0 0.08 1 1 1 0 3 \"Z\"\n");
+    scratch->write("media/s.txt", "");
+    ASSERT_TRUE(menu.load("media/m.txt", "media/s.txt"));
+    menu.state = 3;
+
+    clear(0.5f, 0.5f, 0.5f);
+    menu.render(global, false);
+    grab();
+    expect_colour(upper(0.1f, 0.1f, 0.08f), 'H', 127, 0, "the item colour scales the glyph");
+    expect_colour(at(0.9f, 0.9f), 0, 0, 0, "the first item's flag clears to the background");
+    expect_glyph(upper(0.1f, 0.5f, 0.08f), '[', "the volume slider");
+    float pen = 0.1f + Menu::advance('[', 0.08f) * 1 + Menu::advance('=', 0.08f) * 5;
+    expect_glyph(upper(pen, 0.5f, 0.08f), ' ', "five cells filled");
+    expect_colour(upper(0.6f, 0.3f, 0.08f), 0, 0, 0, "hidden items are not drawn");
+    expect_colour(upper(0.6f, 0.7f, 0.08f), 0, 0, 0, "hidden items are not drawn");
+    expect_colour(upper(0.6f, 0.1f, 0.08f), 0, 0, 0, "items of other states are not drawn");
+
+    // Over a game the scene stays behind the text.
+    clear(0.5f, 0.5f, 0.5f);
+    menu.render(global, true);
+    grab();
+    expect_colour(at(0.9f, 0.9f), 128, 128, 128, "no background over a game");
+    expect_colour(upper(0.1f, 0.1f, 0.08f), 'H', 127, 0, "in game");
+}
+
+TEST_F(MenuDraw, ConsoleCoversTheUpperHalfWithItsRowsEditLineAndLabel) {
+    menu.print("first row");
+    menu.print("second row");
+    menu.print("newest row");
+    snprintf(menu.edit_line, sizeof(menu.edit_line), "map");
+    clear(0.5f, 0.5f, 0.5f);
+    menu.render_console(global);
+    grab();
+    expect_colour(at(0.5f, 0.3f), 0, 0, 0, "the console background fills the upper half");
+    expect_colour(at(0.5f, 0.7f), 128, 128, 128, "and leaves the lower half");
+    const float s = 0.025f;
+    expect_glyph(upper(0.0125f, 0.4f, s), 'n', "the newest row at the bottom place");
+    expect_glyph(upper(0.0125f, 0.375f, s), 's', "the row before it above");
+    expect_glyph(upper(0.0125f, 0.35f, s), 'f', "the oldest");
+    expect_glyph(upper(0.0125f, 0.45f, s), 'm', "the edit line");
+    float cursor = 0.0125f + Menu::advance('m', s) + Menu::advance('a', s) + Menu::advance('p', s);
+    expect_glyph(upper(cursor, 0.45f, s), 4, "the cursor glyph after the edit line");
+    expect_glyph(upper(0.8375f, 0.475f, s), 'C', "the label");
+
+    menu.scroll = 1;
+    clear(0.5f, 0.5f, 0.5f);
+    menu.render_console(global);
+    grab();
+    expect_glyph(upper(0.0125f, 0.4f, s), 's', "scrolled: the second-newest row takes the bottom place");
+    expect_colour(upper(0.0125f, 0.425f, s), 0, 0, 0, "the newest lies below, not drawn");
+    menu.scroll = 0;
+}
+
+TEST_F(MenuDraw, OnlyRowsOnTheScreenAreDrawn) {
+    const std::string row(20, 'r');
+    for (int i = 0; i < 2 * console_ring_t::rows; i++) menu.print(row.c_str());
+    menu.edit_line[0] = '\0';
+    clear(0, 0, 0);
+    gfx.drawcalls = 0;
+    menu.render_console(global);
+    // The background, 17 rows, the cursor and the seven letters of the label.
+    EXPECT_EQ(gfx.drawcalls, 1 + 17 * 20 + 1 + 7);
+
+    for (int i = 0; i < 1000; i++) menu.print_chat(row.c_str());
+    gfx.drawcalls = 0;
+    menu.render_chat(global);
+    EXPECT_EQ(gfx.drawcalls, 29 * 20) << "rows from 0.7 up to the top of the screen";
+
+    // A long line stops at the right edge.
+    menu.clear_chat();
+    menu.print_chat(std::string(1023, 'w').c_str());
+    gfx.drawcalls = 0;
+    menu.render_chat(global);
+    EXPECT_LT(gfx.drawcalls, 60);
+    EXPECT_GT(gfx.drawcalls, 40);
+}
+
+TEST_F(MenuDraw, ChatNotificationsAndEntryLinesTakeTheirPlaces) {
+    const float s = 0.025f;
+    menu.print_chat("older");
+    menu.print_chat("newer");
+    for (const char* n : {"1", "2", "3", "4", "5", "6", "7", "8"}) menu.print_notif((std::string("k") + n).c_str());
+    clear(0, 0, 0);
+    menu.render_chat(global);
+    menu.render_notif(global);
+    grab();
+    expect_glyph(upper(0.1f, 0.7f, s), 'n', "the newest chat line lowest");
+    expect_glyph(upper(0.1f, 0.675f, s), 'o', "the older above it");
+    float digit = 0.1f + Menu::advance('k', s);
+    expect_glyph(upper(digit, 0.2f, s), '8', "the newest notification lowest");
+    expect_glyph(upper(digit, 0.2f - 6 * 0.025f, s), '2', "seven notifications");
+    expect_colour(upper(digit, 0.2f - 7 * 0.025f, s), 0, 0, 0, "the oldest of eight is gone");
+
+    snprintf(menu.edit_line, sizeof(menu.edit_line), "gg");
+    clear(0, 0, 0);
+    menu.render_chatmode(global);
+    menu.render_stringmode(global);
+    grab();
+    expect_glyph(upper(0.1f, 0.45f, s), 'S', "Say:");
+    expect_glyph(upper(0.175f, 0.45f, s), 'g', "the chat line");
+    expect_glyph(upper(0.1f, 0.75f, s), 'E', "Enter value:");
+    expect_glyph(upper(0.3f, 0.75f, s), 'g', "the value line");
+}
+
+// The shipped menus with the OpenArena font: every item of the first screen shows text pixels in
+// its box, in its colour, and nothing lies between the items. The picture stays in build/artifacts.
+TEST(ShippedMenu, FirstScreenWithTheContentFont) {
+    if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
+    const int w = 640, h = 480;
+    GLTestWindow window;
+    ASSERT_TRUE(window.open(w, h));
+    ScratchMedia scratch;
+    ASSERT_TRUE(scratch.link("glsl"));
+    ASSERT_TRUE(scratch.link_content());
+    ASSERT_TRUE(scratch.link("fullmenu.txt"));
+    ASSERT_TRUE(scratch.link("fullstate.txt"));
+    std::vector<std::string> lines;
+    {
+        FILE* f = fopen("media/pk3list.txt", "r");
+        ASSERT_NE(f, nullptr);
+        char line[512];
+        while (fgets(line, sizeof(line), f)) {
+            line[strcspn(line, "\r\n")] = '\0';
+            if (strlen(line) > 35) lines.push_back(line);
+        }
+        fclose(f);
+    }
+    std::vector<char*> list;
+    for (std::string& l : lines) list.push_back(&l[0]);
+
+    Graphics gfx;
+    gfx.init(window.display, &window.window);
+    gfx.resize(w, h);
+    unsigned vao = 0;
+    gfx.CreateVertexArrayObject(vao);
+    gfx.SelectVertexArrayObject(vao);
+    Global global;
+    ASSERT_EQ(global.init(&gfx), 0);
+    Menu menu;
+    menu.init(&gfx, nullptr, list.data(), (int)list.size());
+    ASSERT_GT(menu.tex_font, 0);
+    vertex_t v[4] = {};
+    const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int i = 0; i < 4; i++) {
+        v[i].position = vec3(p[i][0], p[i][1], 0);
+        v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
+        v[i].color = (int)0xFFFFFFFF;
+    }
+    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
+    menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
+    menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
+    ASSERT_TRUE(menu.load("media/fullmenu.txt", "media/fullstate.txt"));
+
+    gfx.clear();
+    menu.render(global, false);
+    std::vector<unsigned char> rgba = GLTestWindow::read_rgba(0, 0, w, h);
+    auto pixel = [&](int x, int y) { return &rgba[((size_t)(h - 1 - y) * w + (size_t)x) * 4]; };
+
+    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
+    mkdir(dir.c_str(), 0755);
+    FILE* out = fopen((dir + "/menu_gl_first_screen.ppm").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fprintf(out, "P6\n%d %d\n255\n", w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) fwrite(pixel(x, y), 1, 3, out);
+    fclose(out);
+
+    std::vector<bool> covered((size_t)w * h, false);
+    int items = 0;
+    for (const menu_t* m : menu.items) {
+        if (m->state != 0) continue;
+        items++;
+        char text[512];
+        menu.sub_value(m->text, text);
+        float width = 0;
+        for (const char* c = text; *c; c++) width += Menu::advance(*c, m->size);
+        int x0 = (int)(m->x * w), x1 = (int)((m->x + width) * w), y0 = (int)(m->y * h),
+            y1 = (int)((m->y + m->size) * h);
+        int lit = 0, in_colour = 0;
+        for (int y = y0; y < y1 && y < h; y++)
+            for (int x = x0; x < x1 + (int)(m->size * w) && x < w; x++) {
+                covered[(size_t)y * w + x] = true;
+                const unsigned char* q = pixel(x, y);
+                int brightest = std::max(q[0], std::max(q[1], q[2]));
+                if (brightest < 96) continue;
+                lit++;
+                // The glyphs are white: the pixel is the item's colour at some brightness.
+                float k = brightest / 255.0f / std::max(m->r, std::max(m->g, m->b));
+                if (std::fabs(q[0] - m->r * k * 255) < 40 && std::fabs(q[1] - m->g * k * 255) < 40 &&
+                    std::fabs(q[2] - m->b * k * 255) < 40)
+                    in_colour++;
+            }
+        EXPECT_GT(lit, (int)(0.08 * (x1 - x0) * (y1 - y0))) << text;
+        EXPECT_GT(in_colour, lit * 9 / 10) << text;
+    }
+    EXPECT_GE(items, 6);
+    int stray = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (!covered[(size_t)y * w + x] && pixel(x, y)[0] + pixel(x, y)[1] + pixel(x, y)[2] > 60) stray++;
+    EXPECT_EQ(stray, 0) << "text pixels outside every item's box";
+    menu.destroy();
+    global.destroy();
+    window.close();
+}
+
+}  // namespace
