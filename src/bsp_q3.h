@@ -355,8 +355,8 @@ private:
 public:
     // drawing (bsp_q3_textures.cpp: meshes, textures, lightmaps; bsp_q3_render.cpp: render lists
     // and drawing)
-    static const int max_anim_frames = 8;
-    static const int max_lightmap_files = 10000;  // lm_0000 to lm_9999
+    static constexpr int max_anim_frames = 8;
+    static constexpr int max_lightmap_files = 10000;  // lm_0000 to lm_9999
     // lightmap_ids holds the map's own lightmaps first, then the external lightmap files from
     // external_lightmap_first on: a face's lightmap k is the map's own k when the map has any,
     // else file k.
@@ -398,7 +398,7 @@ public:
     void render_brush_entity(unsigned model, Graphics& gfx);
     // The map triangles a light sees, as vertices with one index each, at most `capacity` of them
     // (a message when more would follow).
-    static const int shadow_capacity = 204800;
+    static constexpr int shadow_capacity = 204800;
     void CreateShadowVolumes(Graphics& gfx, vec3& light, int unused, vertex_t* out_vertices,
                              unsigned int* out_indices, int& out_count, int capacity = shadow_capacity);
 

@@ -62,6 +62,7 @@ void Engine::load_map(char* name, bool local) {
     lighting.max_lights = 64;
 
     if (!bsp.load(name, pk3_list, (int)pk3_count)) return;
+    bsp.generate_meshes(graphics);  // map drawing: the map's geometry
 
     graphics.clear();
     menu.render(global, false);
@@ -121,6 +122,7 @@ void Engine::load_map(char* name, bool local) {
     graphics.clear();
     menu.render(global, false);
     graphics.swap();
+    bsp.load_textures(graphics, surface_list, pk3_list, (int)pk3_count, menu.d_anisotropic);  // map drawing
 
     menu.show_console = false;
     menu.show_menu = false;

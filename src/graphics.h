@@ -125,4 +125,11 @@ public:
     void PolygonMode(int mode);
     // Counter-clockwise front faces when ccw, else clockwise.
     void FrontFace(bool ccw);
+
+    // used by map drawing: resolving a multisampled scene target into a plain one (colour, and
+    // depth with stencil when asked), and reading back colour attachment 0 of a framebuffer (0:
+    // the window's back buffer) as RGBA bytes, rows bottom-up. ReadPixels is false when nothing
+    // was read.
+    void BlitFramebuffer(int source_fbo, int target_fbo, int width, int height, bool depth);
+    bool ReadPixels(int fbo, int width, int height, unsigned char* rgba);
 };

@@ -467,3 +467,31 @@ void Graphics::PolygonMode(int mode) {
 }
 
 void Graphics::FrontFace(bool ccw) { glFrontFace(ccw ? GL_CCW : GL_CW); }
+
+// used by map drawing
+void Graphics::BlitFramebuffer(int source_fbo, int target_fbo, int w, int h, bool depth) {
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)source_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)target_fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (depth) glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
+}
+
+bool Graphics::ReadPixels(int fbo, int w, int h, unsigned char* rgba) {
+    if (!rgba || w <= 0 || h <= 0) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)fbo);
+    glReadBuffer(fbo == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    bool ok = glGetError() == GL_NO_ERROR;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
+    return ok;
+}

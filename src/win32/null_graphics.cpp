@@ -90,3 +90,7 @@ void Graphics::fbAttachDepth(int) {}
 void Graphics::Multisample(bool) {}
 void Graphics::PolygonMode(int) {}
 void Graphics::FrontFace(bool) {}
+
+// used by map drawing: nothing is drawn, so nothing can be read back.
+void Graphics::BlitFramebuffer(int, int, int, int, bool) {}
+bool Graphics::ReadPixels(int, int, int, unsigned char*) { return false; }

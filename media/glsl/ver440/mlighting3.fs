@@ -113,6 +113,9 @@ void main() {
     bool has_lightmap = textureSize(texture_lightmap, 0).x > 1;
     vec3 baked = has_lightmap ? texture(texture_lightmap, light_coord).rgb
                               : (vertex_color.a > 0.0 ? vertex_color.rgb : vec3(1.0));
+    // used by map drawing: a lightmap stage samples the lightmap itself; the vertex colour (the
+    // map's vertex lighting) does not light it again.
+    if (u_lightmap_stage != 0) baked = vec3(1.0);
     vec3 light = vec3(u_ambient) + baked * u_lightmap;
     int lights = clamp(u_num_lights, 0, 64);
     for (int k = 0; k < lights; k++) {
@@ -126,7 +129,9 @@ void main() {
     light *= shadow_factor();
 
     vec3 c = rgb * light + vec3(u_brightness);
-    c = (c - 0.5) * u_contrast + 0.5;
+    // used by map drawing: contrast scales from black, so the map's default of 2 brightens the
+    // lightmapped scene (around mid-grey it turned every surface darker than a quarter black).
+    c = c * u_contrast;
     c = max(c, vec3(0.0)) * u_exposure;
     if (u_tone == 1) c = 1.0 - exp(-c);
     else if (u_tone == 2) c = c / (1.0 + c);
