@@ -35,7 +35,7 @@ TEST(NullEngine, StartsAndLoadsAMapWithoutADisplay) {
 
     log = run(engine, "map maps/aggressor.bsp");
     EXPECT_TRUE(engine.bsp.loaded) << log;
-    EXPECT_EQ(log.find("shader"), std::string::npos) << "no shader failure on the null programs:\n" << log;
+    EXPECT_EQ(log.find("Failed to load"), std::string::npos) << "no program failure on the null programs:\n" << log;
     EXPECT_GE(engine.entity_list.size(), (size_t)engine.max_dynamic);
     for (int t = 0; t < 10; t++) engine.step(t);
     engine.render(8.0);
