@@ -40,6 +40,8 @@ void Engine::load_map(char* name, bool local) {
     }
 
     if (game) game->load(strstr(name, "ctf") ? GAMETYPE_CTF : GAMETYPE_DEATHMATCH);
+    // The loading screen steps through its events, drawn after each, so it shows progress.
+    menu.delta("load", *this);
     graphics.clear();
     menu.render(global, false);
     graphics.swap();
@@ -64,6 +66,7 @@ void Engine::load_map(char* name, bool local) {
     if (!bsp.load(name, pk3_list, (int)pk3_count)) return;
     bsp.generate_meshes(graphics);  // map drawing: the map's geometry
 
+    menu.delta("entities", *this);
     graphics.clear();
     menu.render(global, false);
     graphics.swap();
@@ -119,11 +122,14 @@ void Engine::load_map(char* name, bool local) {
     bsp.textures_on = false;
     bsp.last_leaf = -2;
 
+    menu.delta("textures", *this);
     graphics.clear();
     menu.render(global, false);
     graphics.swap();
     bsp.load_textures(graphics, surface_list, pk3_list, (int)pk3_count, menu.d_anisotropic);  // map drawing
 
+    menu.delta("loaded", *this);
+    menu.stop();
     menu.show_console = false;
     menu.show_menu = false;
 }
@@ -166,6 +172,8 @@ void Engine::unload() {
     screen_space.destroy();
     bsp.unload(graphics);
 
+    menu.play();
+    menu.delta("unload", *this);
     graphics.clear();
     menu.render(global, false);
     graphics.swap();

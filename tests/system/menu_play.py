@@ -245,8 +245,9 @@ def main():
         # Escape opens the menu over the game; a map chosen there loads. The client reads the keys
         # between frames, which the software renderer draws slowly: a menu key sent while a frame
         # is drawn would come together with the next one, within the menu's 120 ms.
+        # A finished load leaves the menu at the in-game menu: its second entry leads to the maps.
         keys("Escape", wait=IN_GAME_KEY_WAIT)
-        keys("Up", "Up", "Up", "Return", "Return", "Return", wait=IN_GAME_KEY_WAIT)
+        keys("Down", "Return", "Return", "Return", wait=IN_GAME_KEY_WAIT)
         path = os.path.join(work, "media", "maps", "oa_dm1.bsp.ent")
         wait_until(lambda: len(loads()) >= 3 and os.path.isfile(path), "the map chosen in the menu did not load")
 

@@ -218,3 +218,34 @@ TEST_F(MapLoad, RepeatedLoadsLeaveNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loading screen steps through "load", "entities", "textures", "loaded", and leaving the map
+// sends "unload": a state file whose transitions chain through them shows the order.
+TEST_F(MapLoad, LoadingStepsTheMenuThroughItsEvents) {
+    write_map("maps/fixture.bsp", kEntities);
+    ASSERT_TRUE(scratch.write("media/m.txt", "menu 1 0.1 0.1 0 0.04 1 1 1 0 1 \"x\"\n"));
+    ASSERT_TRUE(scratch.write("media/s.txt",
+                              "state 1 load 2 \"null\"\nstate 2 entities 3 \"null\"\nstate 3 textures 4 \"null\"\n"
+                              "state 4 loaded 5 \"null\"\nstate 5 unload 6 \"null\"\n"
+                              "state 2 loaded 9 \"null\"\n"));
+    ASSERT_TRUE(engine.menu.load("media/m.txt", "media/s.txt"));
+    engine.menu.state = 1;
+    engine.menu.show_menu = true;
+    std::string log = load("maps/fixture.bsp");
+    ASSERT_TRUE(engine.bsp.loaded) << log;
+    EXPECT_EQ(engine.menu.state, 5);
+    EXPECT_FALSE(engine.menu.show_menu);
+    engine.unload();
+    EXPECT_EQ(engine.menu.state, 6);
+
+    // A map that is not there stops after "load": the loading screen stays for Escape.
+    engine.menu.state = 1;
+    load("maps/missing.bsp");
+    EXPECT_FALSE(engine.bsp.loaded);
+    EXPECT_EQ(engine.menu.state, 2);
+    engine.menu.destroy();
+}
+
+}  // namespace
