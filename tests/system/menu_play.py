@@ -20,6 +20,9 @@ from xsession import Program, XServer, xdrive  # noqa: E402
 TITLE = "Varnok2"
 MENU_KEY_WAIT = 0.25  # the menu ignores a key within 120 ms of the last one
 IN_GAME_KEY_WAIT = 0.6
+# A sanitizer build draws a map frame several times slower; keys must still arrive a frame apart.
+if "ASAN_OPTIONS" in os.environ:
+    IN_GAME_KEY_WAIT *= 5
 
 
 def advance(c, size):
