@@ -4,6 +4,7 @@ import os
 import queue
 import re
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -102,3 +103,20 @@ class Program:
 
 def xdrive(build, env, *args):
     return subprocess.run([os.path.join(build, "xdrive")] + list(args), env=env, timeout=60).returncode
+
+
+def scratch_media(source, prefix, files=None):
+    """A working directory whose media/ links the source tree's media, so what the client writes
+    (map side files, screenshots) lands here. The source's own bindings and map side files are
+    left out; `files` maps extra names to the text they hold."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    media = os.path.join(work, "media")
+    os.mkdir(media)
+    src = os.path.join(source, "media")
+    for name in os.listdir(src):
+        if name not in ("config.cfg", "maps"):
+            os.symlink(os.path.realpath(os.path.join(src, name)), os.path.join(media, name))
+    for name, text in (files or {}).items():
+        with open(os.path.join(media, name), "w", newline="") as f:
+            f.write(text)
+    return work

@@ -5,26 +5,11 @@ import argparse
 import os
 import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import Program, XServer, xdrive  # noqa: E402
+from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
 
 CONFIG = 'bind a "sensitivity 2.5"\r\nbind d "sensitivity"\n'
-
-
-def scratch_media(source):
-    """A working directory whose media/ holds the source tree's media and our binding file."""
-    work = tempfile.mkdtemp(prefix="varnok-keys-")
-    media = os.path.join(work, "media")
-    os.mkdir(media)
-    src = os.path.join(source, "media")
-    for name in os.listdir(src):
-        if name != "config.cfg":
-            os.symlink(os.path.realpath(os.path.join(src, name)), os.path.join(media, name))
-    with open(os.path.join(media, "config.cfg"), "w", newline="") as f:
-        f.write(CONFIG)
-    return work
 
 
 def main():
@@ -34,7 +19,7 @@ def main():
     a = ap.parse_args()
     a.build = os.path.abspath(a.build)
 
-    work = scratch_media(a.source)
+    work = scratch_media(a.source, "varnok-keys-", {"config.cfg": CONFIG})
     x = XServer()
     program = None
     try:

@@ -10,11 +10,10 @@ import os
 import queue
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import Program, XServer, xdrive  # noqa: E402
+from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
 
 # name, has a sky
 MAPS = [
@@ -26,17 +25,6 @@ MAPS = [
 ]
 LOOKS = ["lookup", "lookforward", "lookback", "lookleft", "lookright", "lookdown"]
 KEYSYMS = {" ": "space", "/": "slash", ".": "period", "_": "shift+underscore", "-": "minus"}
-
-
-def scratch_media(source):
-    work = tempfile.mkdtemp(prefix="varnok-maps-")
-    media = os.path.join(work, "media")
-    os.mkdir(media)
-    src = os.path.join(source, "media")
-    for name in os.listdir(src):
-        if name != "config.cfg":
-            os.symlink(os.path.realpath(os.path.join(src, name)), os.path.join(media, name))
-    return work
 
 
 def read_ppm(path):
@@ -158,7 +146,7 @@ def main():
     artifacts = os.path.join(a.build, "artifacts", "map_view")
     shutil.rmtree(artifacts, ignore_errors=True)
     os.makedirs(artifacts)
-    work = scratch_media(a.source)
+    work = scratch_media(a.source, "varnok-maps-")
     # An earlier screenshot that must survive.
     with open(os.path.join(work, "Screenshot0.bmp"), "wb") as f:
         f.write(b"earlier")

@@ -10,12 +10,11 @@ import re
 import shutil
 import struct
 import sys
-import tempfile
 import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import Program, XServer, xdrive  # noqa: E402
+from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
 
 TITLE = "Varnok2"
 MENU_KEY_WAIT = 0.25  # the menu ignores a key within 120 ms of the last one
@@ -122,18 +121,6 @@ def check_screen(shot, items, name):
     assert stray == 0, "%s: %d text pixels outside the items" % (name, stray)
 
 
-def scratch_media(source):
-    """A working directory whose media/ links the source tree's media, so map side files land here."""
-    work = tempfile.mkdtemp(prefix="varnok-menu-")
-    media = os.path.join(work, "media")
-    os.mkdir(media)
-    src = os.path.join(source, "media")
-    for name in os.listdir(src):
-        if name != "maps":
-            os.symlink(os.path.realpath(os.path.join(src, name)), os.path.join(media, name))
-    return work
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -144,7 +131,7 @@ def main():
     os.makedirs(artifacts, exist_ok=True)
     screens = menu_items(os.path.join(a.source, "media", "fullmenu.txt"))
 
-    work = scratch_media(a.source)
+    work = scratch_media(a.source, "varnok-menu-")
     x = XServer()
     program = None
 
