@@ -426,6 +426,15 @@ bool on_off(Engine& e, const command_t& c, const char* name, bool& flag, const c
     return true;
 }
 
+// "NAME V" sets a float setting and logs the text given.
+bool set_float(const command_t& c, const char* name, float& v) {
+    char word[word_size];
+    if (strcmp(c.word, name) != 0 || !arg(c, 0, word, sizeof(word))) return false;
+    debugf("Setting %s to %s\n", name, word);
+    v = to_float(word);
+    return true;
+}
+
 // Bare "NAME" flips: prints the on or off text.
 bool flip(Engine& e, const command_t& c, const char* name, bool& flag, const char* on, const char* off) {
     if (strcmp(c.word, name) != 0) return false;
@@ -660,21 +669,9 @@ static bool console_rows_b(Engine& e, const command_t& c) {
             }
         }
     } else if (flip(e, c, "postprocess", e.postprocess, "postprocessing on", "postprocessing off")) {
-    } else if (is("bloom_threshold") && arg(c, 0, a0, sizeof(a0))) {
-        debugf("Setting bloom_threshold to %s\n", a0);
-        e.bloom_threshold = to_float(a0);
-    } else if (is("bloom_strength") && arg(c, 0, a0, sizeof(a0))) {
-        debugf("Setting bloom_strength to %s\n", a0);
-        e.bloom_strength = to_float(a0);
-    } else if (is("bloom_amount") && arg(c, 0, a0, sizeof(a0))) {
-        debugf("Setting bloom_amount to %s\n", a0);
-        e.bloom_amount = to_float(a0);
-    } else if (is("dof_near") && arg(c, 0, a0, sizeof(a0))) {
-        debugf("Setting dof_near to %s\n", a0);
-        e.dof_near = to_float(a0);
-    } else if (is("dof_far") && arg(c, 0, a0, sizeof(a0))) {
-        debugf("Setting dof_far to %s\n", a0);
-        e.dof_far = to_float(a0);
+    } else if (set_float(c, "bloom_threshold", e.bloom_threshold) || set_float(c, "bloom_strength", e.bloom_strength) ||
+               set_float(c, "bloom_amount", e.bloom_amount) || set_float(c, "dof_near", e.dof_near) ||
+               set_float(c, "dof_far", e.dof_far)) {
     } else if (flip(e, c, "bloom_debug", e.bloom_debug, "bloom debug on", "bloom debug off")) {
     } else if (flip(e, c, "r_bloom", e.r_bloom, "bloom on", "bloom off")) {
         e.menu.d_bloom = e.r_bloom;

@@ -744,19 +744,22 @@ void Menu::render_console(Global& global) {
         draw_text(console_view_row(k), 0.0125f, y, size, white, begin, false);
         begin = false;
     }
+    draw_edit_line(0.0125f, 0.45f, begin);
+    draw_text("Console", 0.8375f, 0.475f, size, white, false, true);
+}
+
+void Menu::draw_edit_line(float x, float y, bool begin) {
+    vec3 white(1.0f, 1.0f, 1.0f);
     char line[sizeof(edit_line) + 1];
     snprintf(line, sizeof(line), "%s\x04", edit_line);
-    draw_text(line, 0.0125f, 0.45f, size, white, begin, false);
-    draw_text("Console", 0.8375f, 0.475f, size, white, false, true);
+    draw_text(line, x, y, 0.025f, white, begin, false);
 }
 
 void Menu::render_chatmode(Global&) {
     if (!gfx) return;
     gfx->cleardepth();
     vec3 white(1.0f, 1.0f, 1.0f);
-    char line[sizeof(edit_line) + 1];
-    snprintf(line, sizeof(line), "%s\x04", edit_line);
-    draw_text(line, 0.175f, 0.45f, 0.025f, white, true, false);
+    draw_edit_line(0.175f, 0.45f, true);
     draw_text("Say:", 0.1f, 0.45f, 0.025f, white, false, true);
 }
 
@@ -764,9 +767,7 @@ void Menu::render_stringmode(Global&) {
     if (!gfx) return;
     gfx->cleardepth();
     vec3 white(1.0f, 1.0f, 1.0f);
-    char line[sizeof(edit_line) + 1];
-    snprintf(line, sizeof(line), "%s\x04", edit_line);
-    draw_text(line, 0.3f, 0.75f, 0.025f, white, true, false);
+    draw_edit_line(0.3f, 0.75f, true);
     draw_text("Enter value:", 0.1f, 0.75f, 0.025f, white, false, true);
 }
 

@@ -212,6 +212,8 @@ private:
     void tab_complete(Engine* engine);
     void append_edit(char code);
     void remove_last();
+    // The edit line and its cursor glyph at (x, y), leaving the text batch open for a label.
+    void draw_edit_line(float x, float y, bool begin);
     // Draws the newest rows of a view upwards from y_newest, as far as the top of the screen.
     template <class Ring>
     void render_ring(const Ring& ring, float y_newest, int max_rows);
