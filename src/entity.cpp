@@ -52,50 +52,36 @@ void Entity::reset() {
 
 // The engine's entity pool.
 
-int Engine::get_entity() {
-    int end = std::min(max_dynamic, (int)entity_list.size());
-    if (dynamic_search < max_player || dynamic_search > max_dynamic) dynamic_search = max_player;
-    bool wrapped = false;
-    for (int i = dynamic_search;; i++) {
-        if (i >= end) {
-            if (wrapped) break;
-            wrapped = true;
-            i = max_player - 1;
-            continue;
-        }
-        Entity* e = entity_list[i];
-        if (e && e->ent_type == ENT_FREE) {
-            clean_entity(i);
+// Claims the first entity in [lo, min(hi, pool size)) that is_free accepts, looking from
+// `search` on and then once from lo: cleaned, reset, and `search` moved past it. -1 when none is.
+template <class IsFree>
+static int claim_entity(Engine& engine, int lo, int hi, int& search, IsFree is_free) {
+    const int end = std::min(hi, (int)engine.entity_list.size());
+    if (search < lo || search > hi) search = lo;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int i = pass == 0 ? search : lo; i < end; i++) {
+            Entity* e = engine.entity_list[i];
+            if (!e || !is_free(*e)) continue;
+            engine.clean_entity(i);
             e->reset();
-            dynamic_search = i + 1;
+            search = i + 1;
             return i;
         }
     }
-    debugf("Unable to find free dynamic entity\n");
     return -1;
 }
 
+int Engine::get_entity() {
+    int i = claim_entity(*this, max_player, max_dynamic, dynamic_search,
+                         [](const Entity& e) { return e.ent_type == ENT_FREE; });
+    if (i < 0) debugf("Unable to find free dynamic entity\n");
+    return i;
+}
+
 int Engine::get_player() {
-    int end = std::min(max_player, (int)entity_list.size());
-    if (player_search < 0 || player_search > max_player) player_search = 0;
-    bool wrapped = false;
-    for (int i = player_search;; i++) {
-        if (i >= end) {
-            if (wrapped) break;
-            wrapped = true;
-            i = -1;
-            continue;
-        }
-        Entity* e = entity_list[i];
-        if (e && !e->player) {
-            clean_entity(i);
-            e->reset();
-            player_search = i + 1;
-            return i;
-        }
-    }
-    debugf("Unable to find free player entity\n");
-    return -1;
+    int i = claim_entity(*this, 0, max_player, player_search, [](const Entity& e) { return !e.player; });
+    if (i < 0) debugf("Unable to find free player entity\n");
+    return i;
 }
 
 void Engine::clean_entity(int index) {

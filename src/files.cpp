@@ -156,13 +156,15 @@ bool safe_relative_path(const char* path, int max_length) {
     return strstr(path, "..") == nullptr;
 }
 
+const char* pk3_line_path(const char* line) { return line && strnlen(line, 35) == 35 ? line + 34 : nullptr; }
+
 static bool from_archives(const char* member, char** archives, int count, texture_data_t& out) {
     for (int i = 0; i < count; i++) {
-        const char* line = archives ? archives[i] : nullptr;
-        if (!line || strnlen(line, 35) < 35) continue;  // digest, two separators, then the path
+        const char* archive = pk3_line_path(archives ? archives[i] : nullptr);
+        if (!archive) continue;
         unsigned char* data = nullptr;
         int size = 0;
-        if (get_zipfile(line + 34, member, &data, &size) == 0 && data) {
+        if (get_zipfile(archive, member, &data, &size) == 0 && data) {
             out.data = data;
             out.size = size;
             out.source = TEXTURE_ARCHIVE;

@@ -1,7 +1,23 @@
 // Whole-file reads and writes, text line lists and texture loading from disk or the archives.
 #pragma once
 
+#include <cstdint>
+
 class Graphics;
+
+// Little-endian reads of file data; the caller has checked that the bytes are there.
+inline uint16_t read_le16(const void* p) {
+    const unsigned char* u = (const unsigned char*)p;
+    return (uint16_t)(u[0] | u[1] << 8);
+}
+inline uint32_t read_le32(const void* p) {
+    const unsigned char* u = (const unsigned char*)p;
+    return (uint32_t)u[0] | (uint32_t)u[1] << 8 | (uint32_t)u[2] << 16 | (uint32_t)u[3] << 24;
+}
+
+// The archive path of a line of media/pk3list.txt (digest, two separators, then the path, 34
+// characters in); null for a null or shorter line.
+const char* pk3_line_path(const char* line);
 
 // Reads the file whole into a new[] buffer with a NUL after the last byte; writes the length to
 // *size when size is not null. Null when the file cannot be opened, measured or read, or is too

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files.h"
+
 static const uint32_t T[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -21,9 +23,7 @@ static inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n
 
 void md5_process(md5_state_t* st, const uint8_t* block) {
     uint32_t X[16];
-    for (int i = 0; i < 16; i++)
-        X[i] = (uint32_t)block[i * 4] | (uint32_t)block[i * 4 + 1] << 8 | (uint32_t)block[i * 4 + 2] << 16 |
-               (uint32_t)block[i * 4 + 3] << 24;
+    for (int i = 0; i < 16; i++) X[i] = read_le32(block + i * 4);
     uint32_t a = st->abcd[0], b = st->abcd[1], c = st->abcd[2], d = st->abcd[3];
     // The four rounds as separate unrolled loops: constants and shifts fold, no branch per step.
 #define MD5_STEP(f, g)                                    \

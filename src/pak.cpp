@@ -9,10 +9,6 @@
 #include "files.h"
 #include "wave.h"
 
-static int32_t read_i32(const unsigned char* p) {
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-}
-
 char* get_pakfile(const char* archive, const char* name, int* size) {
     if (size) *size = 0;
     if (!archive || !name) return nullptr;
@@ -29,8 +25,8 @@ char* get_pakfile(const char* archive, const char* name, int* size) {
         fclose(fp);
         return nullptr;
     }
-    int32_t dir_offset = read_i32(header + 4);
-    int32_t dir_length = read_i32(header + 8);
+    int32_t dir_offset = (int32_t)read_le32(header + 4);
+    int32_t dir_length = (int32_t)read_le32(header + 8);
     if (memcmp(header, "PACK", 4) != 0) {
         debugf("invalid header id\n");
     } else if (dir_length % 64 != 0) {
@@ -45,8 +41,8 @@ char* get_pakfile(const char* archive, const char* name, int* size) {
             for (int32_t e = 0; e < dir_length / 64 && wanted <= 56; e++) {
                 const unsigned char* entry = dir + e * 64;
                 if (strncmp((const char*)entry, name, 56) != 0) continue;
-                int32_t offset = read_i32(entry + 56);
-                int32_t length = read_i32(entry + 60);
+                int32_t offset = (int32_t)read_le32(entry + 56);
+                int32_t length = (int32_t)read_le32(entry + 60);
                 if (offset < 0 || length < 0 || (long long)offset + length > file_size) {
                     debugf("member %s lies outside %s\n", name, archive);
                     break;
@@ -82,8 +78,8 @@ char* get_wadfile(const char* file, const char* lump, int* size, char** buffer) 
         return nullptr;
     }
     const unsigned char* u = (const unsigned char*)data;
-    int32_t lumps = read_i32(u + 4);
-    int32_t dir = read_i32(u + 8);
+    int32_t lumps = (int32_t)read_le32(u + 4);
+    int32_t dir = (int32_t)read_le32(u + 8);
     if (lumps <= 0) return nullptr;
     if (dir < 0 || (long long)dir + (long long)lumps * 16 > length) {
         debugf("WAD directory of %s lies outside the file\n", file);
@@ -96,8 +92,8 @@ char* get_wadfile(const char* file, const char* lump, int* size, char** buffer) 
         const char* entry_name = (const char*)entry + 8;
         // Exact: the same characters, and the stored name ends where the wanted one does.
         if (memcmp(entry_name, lump, wanted) != 0 || (wanted < 8 && entry_name[wanted] != '\0')) continue;
-        int32_t offset = read_i32(entry);
-        int32_t lump_size = read_i32(entry + 4);
+        int32_t offset = (int32_t)read_le32(entry);
+        int32_t lump_size = (int32_t)read_le32(entry + 4);
         if (offset < 0 || lump_size < 0 || (long long)offset + lump_size > length) {
             debugf("WAD lump %s lies outside %s\n", lump, file);
             return nullptr;
@@ -118,9 +114,9 @@ bool lump_to_wave(char* lump, int size, wave_t* wave) {
         return false;
     }
     const unsigned char* u = (const unsigned char*)lump;
-    unsigned format = u[0] | u[1] << 8;
-    unsigned rate = u[2] | u[3] << 8;
-    uint32_t samples = (uint32_t)read_i32(u + 4);
+    unsigned format = read_le16(u);
+    unsigned rate = read_le16(u + 2);
+    uint32_t samples = read_le32(u + 4);
     if (format != 3 || rate == 0) {
         debugf("Not a Doom sound lump (format %u, rate %u)\n", format, rate);
         return false;

@@ -13,17 +13,12 @@
 #include "junzip.h"
 #include "pak.h"
 
-static int32_t read_i32(const char* p) {
-    const unsigned char* u = (const unsigned char*)p;
-    return (int32_t)((uint32_t)u[0] | (uint32_t)u[1] << 8 | (uint32_t)u[2] << 16 | (uint32_t)u[3] << 24);
-}
-
 char* find_chunk(char* p, const char* tag, int* size, const char* end) {
     int dummy = 0;
     if (!size) size = &dummy;
     if (!p || !end || !tag) return nullptr;
-    while (p < end && end - p >= 8) {
-        int32_t n = read_i32(p + 4);
+    while (end - p >= 8) {
+        int32_t n = (int32_t)read_le32(p + 4);
         *size = n;
         char* body = p + 8;
         if (n < 0 || n > end - body) {
@@ -46,7 +41,7 @@ bool parse_wave(const char* name, char* image, int size, wave_t& w) {
         return false;
     }
     // The chunks end where the RIFF header says, but never past the image.
-    int32_t riff_size = read_i32(image + 4);
+    int32_t riff_size = (int32_t)read_le32(image + 4);
     const char* end = image + size;
     if (riff_size >= 4 && (long long)riff_size + 8 < size) end = image + 8 + riff_size;
 
@@ -117,10 +112,10 @@ char* find_wave_image(const char* name, char** pk3_list, int count, int* size) {
         image = read_regular_file(name, wave_file_cap, &n);
     } else {
         for (int i = 0; i < count && pk3_list && !image; i++) {
-            const char* line = pk3_list[i];
-            if (!line || strnlen(line, 35) < 35) continue;
+            const char* archive = pk3_line_path(pk3_list[i]);
+            if (!archive) continue;
             unsigned char* member = nullptr;
-            if (get_zipfile(line + 34, name, &member, &n) == 0 && member) image = (char*)member;
+            if (get_zipfile(archive, name, &member, &n) == 0 && member) image = (char*)member;
         }
     }
     if (!image) image = get_pakfile("media/PAK0.PAK", name, &n);
