@@ -116,11 +116,11 @@ bool Bsp::load(const char* path, char** pk3_list, int pk3_count) {
     char* image = nullptr;
     int size = 0;
     for (int i = 0; i < pk3_count && pk3_list && !image; i++) {
-        const char* line = pk3_list[i];
-        if (!line || strnlen(line, 35) < 35) continue;  // digest, two separators, then the path
+        const char* archive = pk3_line_path(pk3_list[i]);
+        if (!archive) continue;
         unsigned char* data = nullptr;
         int member_size = 0;
-        if (get_zipfile(line + 34, path, &data, &member_size) == 0 && data) {
+        if (get_zipfile(archive, path, &data, &member_size) == 0 && data) {
             image = reinterpret_cast<char*>(data);
             size = member_size;
         }

@@ -218,9 +218,10 @@ void Engine::get_shaderlist_pk3(char** names, int& count) {
     const int buffer_size = 512 * 1024;
     char* buffer = new char[buffer_size];
     for (unsigned a = 0; a < pk3_count; a++) {
-        if (strlen(pk3_list[a]) < 35) continue;
+        const char* archive = pk3_line_path(pk3_list[a]);
+        if (!archive) continue;
         buffer[0] = '\0';
-        list_zipfile(pk3_list[a] + 34, buffer, buffer_size);
+        list_zipfile(archive, buffer, buffer_size);
         for (char* line = strtok(buffer, "\n"); line; line = strtok(nullptr, "\n")) {
             if (!strstr(line, ".shader")) continue;
             bool known = false;
@@ -251,8 +252,7 @@ void Engine::parse_shaders() {
         unsigned char* text = nullptr;
         int size = 0;
         for (unsigned a = 0; a < pk3_count && !text; a++) {
-            if (strlen(pk3_list[a]) < 35) continue;
-            get_zipfile(pk3_list[a] + 34, shader_files[i], &text, &size);
+            if (const char* archive = pk3_line_path(pk3_list[a])) get_zipfile(archive, shader_files[i], &text, &size);
         }
         debugf("Parsing %s...\n", shader_files[i]);
         if (text) {

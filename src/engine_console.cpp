@@ -388,9 +388,10 @@ void list_maps(Engine& e) {
     const int size = 512 * 1024;
     char* names = new char[size];
     for (unsigned a = 0; a < e.pk3_count; a++) {
-        if (!e.pk3_list[a] || strnlen(e.pk3_list[a], 35) < 35) continue;
+        const char* archive = pk3_line_path(e.pk3_list[a]);
+        if (!archive) continue;
         names[0] = '\0';
-        list_zipfile(e.pk3_list[a] + 34, names, size);
+        list_zipfile(archive, names, size);
         for (char* name = strtok(names, "\n"); name; name = strtok(nullptr, "\n"))
             if (strstr(name, ".bsp")) debugf("map %s", name);
     }
