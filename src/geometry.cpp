@@ -113,7 +113,7 @@ int getFarthestInDir(const vec3* points, const vec3& dir, int count) {
     if (count <= 0) return 0;
     float best = points[0] * dir;
     int result = 0;
-    for (int k = 0; k < count; k++) {
+    for (int k = 1; k < count; k++) {
         float d = points[k] * dir;
         if (d > best) {
             best = d;
@@ -225,16 +225,11 @@ void pick_tetrahedron(vec3& a, vec3& b, vec3& c, int& overlap, const vec3* B, co
                 }
             }
         }
-        if (n * ao > 0.0f) {
-            e = c;
-            c = b;
-            b = a;
-            d = n;
-        } else {
-            e = b;
-            b = a;
-            d = -n;
-        }
+        // Every branch above left n facing the origin.
+        e = c;
+        c = b;
+        b = a;
+        d = n;
         support(A, B, d, a, count_a, count_b);
         if (a * d < 0.0f) return;
     }

@@ -178,12 +178,12 @@ void Model::render(Graphics& gfx) {
     if (additive) gfx.Blend(false);
 }
 
-// Writes the rotation rows of a matrix3 as the columns of a column-major 4x4 and the translation.
-static void write_matrix(float* out, const matrix3& r, const vec3& t) {
+void Model::write_matrix(float* out, const vec3& pivot) {
+    vec3 t = (entity ? entity->position : vec3()) - orientation * pivot;
     for (int row = 0; row < 3; row++) {
-        out[4 * row + 0] = r.m[3 * row + 0];
-        out[4 * row + 1] = r.m[3 * row + 1];
-        out[4 * row + 2] = r.m[3 * row + 2];
+        out[4 * row + 0] = orientation.m[3 * row + 0];
+        out[4 * row + 1] = orientation.m[3 * row + 1];
+        out[4 * row + 2] = orientation.m[3 * row + 2];
         out[4 * row + 3] = 0.0f;
     }
     out[12] = t.x;
@@ -192,10 +192,7 @@ static void write_matrix(float* out, const matrix3& r, const vec3& t) {
     out[15] = 1.0f;
 }
 
-void Model::get_matrix(float* out) {
-    vec3 position = entity ? entity->position : vec3();
-    write_matrix(out, orientation, position - orientation * center);
-}
+void Model::get_matrix(float* out) { write_matrix(out, center); }
 
 void Model::getForwardVector(vec3& out) {
     const Model* m = (entity && entity->model) ? entity->model : this;

@@ -60,4 +60,9 @@ public:
     // The third orientation row of the owner entity's model.
     void getForwardVector(vec3& out);
     virtual void get_frame(Frame& frame);
+
+protected:
+    // The model matrix: the orientation rows as columns, turning about pivot (model space), which
+    // lands on the owner's position.
+    void write_matrix(float* out, const vec3& pivot);
 };

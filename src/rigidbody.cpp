@@ -106,18 +106,7 @@ void RigidBody::integrate(float dt) {
 }
 
 void RigidBody::get_matrix(float* m) {
-    vec3 position = entity ? entity->position : vec3();
-    vec3 t = position - orientation * (center + vec3(0.0f, -(float)crouch_height, 0.0f));
-    for (int r = 0; r < 3; r++) {
-        m[4 * r + 0] = orientation.m[3 * r + 0];
-        m[4 * r + 1] = orientation.m[3 * r + 1];
-        m[4 * r + 2] = orientation.m[3 * r + 2];
-        m[4 * r + 3] = 0.0f;
-    }
-    m[12] = t.x;
-    m[13] = t.y;
-    m[14] = t.z;
-    m[15] = 1.0f;
+    write_matrix(m, center + vec3(0.0f, -(float)crouch_height, 0.0f));
 }
 
 void RigidBody::get_frame(Frame& f) {
