@@ -16,6 +16,26 @@ namespace {
 
 matrix4 translation(const vec3& t) { return matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1); }
 
+// The full-target quad, with whatever program and textures are selected.
+void draw_quad(Engine& e) {
+    e.graphics.SelectVertexBuffer(e.quad_vbo);
+    e.graphics.SelectIndexBuffer(e.quad_ibo);
+    e.graphics.DrawArrayTri(0, 0, 6, 4);
+}
+
+// The HUD (or chat line), menu, value entry and console over the scene; leaves depth on, blending off.
+void draw_overlays(Engine& e, double ms) {
+    if (e.menu.chat_mode)
+        e.menu.render_chatmode(e.global);
+    else if (e.game)
+        e.game->render_hud(ms);
+    if (e.menu.show_menu) e.menu.render(e.global, true);
+    if (e.menu.string_mode) e.menu.render_stringmode(e.global);
+    if (e.menu.show_console) e.menu.render_console(e.global);
+    e.graphics.Depth(true);
+    e.graphics.Blend(false);
+}
+
 }  // namespace
 
 void Engine::present() {
@@ -37,12 +57,7 @@ void Engine::render(double ms) {
         graphics.bindFramebuffer(0, 1);
         graphics.clear();
         graphics.resize(width, height);
-        graphics.SelectTexture(0, (int)picture);
-        global.Select();
-        global.Params(ortho, 0);
-        graphics.SelectVertexBuffer(quad_vbo);
-        graphics.SelectIndexBuffer(quad_ibo);
-        graphics.DrawArrayTri(0, 0, 6, 4);
+        render_texture((int)picture, false);
         graphics.Depth(true);
         graphics.Blend(false);
         present();
@@ -55,15 +70,7 @@ void Engine::render(double ms) {
     graphics.Depth(true);
     graphics.Blend(false);
     graphics.cleardepth();
-    if (menu.chat_mode)
-        menu.render_chatmode(global);
-    else if (game)
-        game->render_hud(ms);
-    if (menu.show_menu) menu.render(global, true);
-    if (menu.string_mode) menu.render_stringmode(global);
-    if (menu.show_console) menu.render_console(global);
-    graphics.Depth(true);
-    graphics.Blend(false);
+    draw_overlays(*this, ms);
     present();
 }
 
@@ -76,15 +83,7 @@ void Engine::render_to_framebuffer(double ms) {
         render_bloom(bloom_debug);
         graphics.cleardepth();
     }
-    if (menu.chat_mode)
-        menu.render_chatmode(global);
-    else if (game)
-        game->render_hud(ms);
-    if (menu.show_menu) menu.render(global, true);
-    if (menu.string_mode) menu.render_stringmode(global);
-    if (menu.show_console) menu.render_console(global);
-    graphics.Depth(true);
-    graphics.Blend(false);
+    draw_overlays(*this, ms);
     graphics.bindFramebuffer(0, 1);
     graphics.resize(width, height);
 }
@@ -162,9 +161,7 @@ void Engine::render_texture(int texture, bool) {
     graphics.SelectTexture(0, texture);
     global.Select();
     global.Params(ortho, 0);
-    graphics.SelectVertexBuffer(quad_vbo);
-    graphics.SelectIndexBuffer(quad_ibo);
-    graphics.DrawArrayTri(0, 0, 6, 4);
+    draw_quad(*this);
 }
 
 // ---- the bloom pass
@@ -180,9 +177,7 @@ void Engine::draw_post_target(int t, unsigned input0, unsigned input1, int effec
     post.Select();
     post.Params(effect, tick);
     post.BloomParams(dir, bloom_amount, bloom_strength, bloom_threshold, target_width, target_height);
-    graphics.SelectVertexBuffer(quad_vbo);
-    graphics.SelectIndexBuffer(quad_ibo);
-    graphics.DrawArrayTri(0, 0, 6, 4);
+    draw_quad(*this);
     graphics.bindFramebuffer(0, 1);
 }
 
@@ -200,9 +195,7 @@ void Engine::render_bloom(bool debug) {
     graphics.SelectTexture(2, (int)effect);
     post.Select();
     post.Params(4, tick);
-    graphics.SelectVertexBuffer(quad_vbo);
-    graphics.SelectIndexBuffer(quad_ibo);
-    graphics.DrawArrayTri(0, 0, 6, 4);
+    draw_quad(*this);
     for (int unit = 0; unit < 3; unit++) graphics.SelectTexture(unit, 0);
 }
 

@@ -382,9 +382,6 @@ int Graphics::CreateFramebuffer(int w, int h, unsigned& fbo, unsigned& color, un
         printf("Failed to create fbo\n");
         return -1;
     }
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, color, 0);
-    if (two_colors) glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, target, color2, 0);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, target, depth, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     return 0;
 }

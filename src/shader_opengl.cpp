@@ -161,10 +161,8 @@ done:
 // Font.
 
 int mFont::init(Graphics* gfx) {
-    if (Shader::init(gfx, "media/glsl/ver440/font.vs", nullptr, "media/glsl/ver440/font.fs") != 0) {
-        program = -1;
+    if (Shader::init(gfx, "media/glsl/ver440/font.vs", nullptr, "media/glsl/ver440/font.fs") != 0)
         return -1;
-    }
     loc_scale = location(program, "u_scale");
     loc_row = location(program, "u_row");
     loc_col = location(program, "u_col");
@@ -192,10 +190,8 @@ void mFont::Params(char c, float x, float y, float scale, vec3& color) {
 // Global.
 
 int Global::init(Graphics* gfx) {
-    if (Shader::init(gfx, "media/glsl/ver440/global.vs", nullptr, "media/glsl/ver440/global.fs") != 0) {
-        program = -1;
+    if (Shader::init(gfx, "media/glsl/ver440/global.vs", nullptr, "media/glsl/ver440/global.fs") != 0)
         return -1;
-    }
     loc_mvp = location(program, "mvp");
     loc_texture0 = location(program, "texture0");
     loc_depth = location(program, "u_depth");
@@ -213,10 +209,8 @@ void Global::Params(matrix4& mvp, int depth) {
 // Post-processing.
 
 int Post::init(Graphics* gfx) {
-    if (Shader::init(gfx, "media/glsl/ver440/post.vs", nullptr, "media/glsl/ver440/post.fs") != 0) {
-        program = -1;
+    if (Shader::init(gfx, "media/glsl/ver440/post.vs", nullptr, "media/glsl/ver440/post.fs") != 0)
         return -1;
-    }
     // Made once: the program is rebuilt on every map load and shader reload.
     for (unsigned& tex : work_texture) {
         if (tex && glIsTexture(tex)) continue;
@@ -278,7 +272,6 @@ void Post::resize(int w, int h) {
 int ScreenSpace::init(Graphics* gfx) {
     if (Shader::init(gfx, "media/glsl/ver440/screen_space.vs", nullptr, "media/glsl/ver440/screen_space.fs") !=
         0) {
-        program = -1;
         return -1;
     }
     loc_radius = location(program, "ssao_radius");
@@ -333,12 +326,8 @@ void ScreenSpace::Params(float radius, float object_level, float ssao_level, boo
 // Particle programs.
 
 int ParticleUpdate::init(Graphics* gfx) {
-    if (Shader::init(gfx, "media/glsl/ver440/particle_update.vs", "media/glsl/ver440/particle_update.gs",
-                     nullptr) != 0) {
-        program = -1;
-        return -1;
-    }
-    return 0;
+    return Shader::init(gfx, "media/glsl/ver440/particle_update.vs", "media/glsl/ver440/particle_update.gs",
+                        nullptr);
 }
 
 // The captured record is one vertex_t.
@@ -350,12 +339,8 @@ void ParticleUpdate::prelink() {
 }
 
 int ParticleRender::init(Graphics* gfx) {
-    if (Shader::init(gfx, "media/glsl/ver440/particle_render.vs", "media/glsl/ver440/particle_render.gs",
-                     "media/glsl/ver440/particle_render.fs") != 0) {
-        program = -1;
-        return -1;
-    }
-    return 0;
+    return Shader::init(gfx, "media/glsl/ver440/particle_render.vs", "media/glsl/ver440/particle_render.gs",
+                        "media/glsl/ver440/particle_render.fs");
 }
 
 void ParticleRender::prelink() { bind_attributes(program_object, particle_attributes, all_slots, 6); }
@@ -379,10 +364,8 @@ int mLight2::init(Graphics* gfx, bool full) {
     exposure = 1.0f;
     normalmap = -1.0f;
     const char* fragment = full ? "media/glsl/ver440/mlighting3.fs" : "media/glsl/ver440/mlighting3_nothing.fs";
-    if (Shader::init(gfx, "media/glsl/ver440/mlighting3.vs", nullptr, fragment) != 0) {
-        program = -1;
+    if (Shader::init(gfx, "media/glsl/ver440/mlighting3.vs", nullptr, fragment) != 0)
         return -1;
-    }
     alpha = -1.0f;
     loc_mvp = location(program, "mvp");
     locations(program, "shadow_matrix", loc_shadow_matrix, max_shadowmap);
