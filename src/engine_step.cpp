@@ -42,7 +42,7 @@ void Engine::step(int t) {
         char record[16];
         bool whole = demo_file && fread(record, 1, sizeof(record), demo_file) == sizeof(record);
         if (!whole || strncmp(record, "frame", sizeof(record)) != 0) {
-            playback = false;
+            close_demo();
             unload();
             debugf("Invalid frame\n");
         }
@@ -52,6 +52,13 @@ void Engine::step(int t) {
     if (game) game->step(tick);
     dynamics();
     update_audio();
+}
+
+void Engine::close_demo() {
+    if (demo_file) fclose(demo_file);
+    demo_file = nullptr;
+    recording = false;
+    playback = false;
 }
 
 // Engine::dynamics and the body contact tests are in engine_dynamics.cpp.

@@ -1,5 +1,6 @@
 // The fixed step: what it changes without a map, its order with one, animated textures, the
 // visibility pass and the active-light list, demo playback and the receive cap.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,17 @@
 #include "trigger.h"
 
 namespace {
+
+// Files this process holds open.
+int open_files() {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    int n = 0;
+    while (const dirent* entry = readdir(d))
+        if (entry->d_name[0] != '.') n++;
+    closedir(d);
+    return n;
+}
 
 // A model whose box is [-10, 10] in every axis.
 Model* box_model(Entity* owner) {
@@ -255,6 +267,8 @@ TEST_F(Step, DemoPlaybackReplacesTheGameAndABadFrameEndsIt) {
     ASSERT_TRUE(scratch.write("demo.dem", good + bad));
     load_box_map();
     engine.entity_list.push_back(new Entity());
+    const int files_before = open_files();
+    ASSERT_GT(files_before, 0);
     engine.demo_file = fopen("demo.dem", "rb");
     ASSERT_NE(engine.demo_file, nullptr);
     engine.playback = true;
@@ -271,8 +285,52 @@ TEST_F(Step, DemoPlaybackReplacesTheGameAndABadFrameEndsIt) {
     EXPECT_EQ(game.unloads, 1);
     EXPECT_NE(out.find("Invalid frame"), std::string::npos);
     EXPECT_TRUE(game.steps.empty());
-    fclose(engine.demo_file);
-    engine.demo_file = nullptr;
+    EXPECT_EQ(engine.demo_file, nullptr);
+    EXPECT_EQ(open_files(), files_before) << "the demo file is closed with the playback";
+}
+
+// Wherever the engine lets go of a demo that is still playing, its file is closed.
+TEST_F(Step, ADroppedDemoClosesItsFile) {
+    ScratchMedia scratch;
+    ASSERT_TRUE(scratch.write("demo.dem", std::string("frame\0\0\0\0\0\0\0\0\0\0\0", 16)));
+    engine.shell_quit = [] {};
+    struct Case {
+        const char* name;
+        void (*drop)(Engine&);
+    } cases[] = {
+        // The demo's map went another way (a connect, a failed map change) and a new demo starts.
+        {"play another demo",
+         [](Engine& e) {
+             char line[] = "play missing.dem";
+             e.console(line);
+         }},
+        {"play a bad name",
+         [](Engine& e) {
+             char line[] = "play ../demo.dem";
+             e.console(line);
+         }},
+        {"shut down",
+         [](Engine& e) {
+             e.game = nullptr;  // the fixture's own, not the engine's to delete
+             e.destroy();
+         }},
+    };
+    for (const Case& c : cases) {
+        const int files_before = open_files();
+        ASSERT_GT(files_before, 0);
+        engine.demo_file = fopen("demo.dem", "rb");
+        ASSERT_NE(engine.demo_file, nullptr);
+        engine.playback = true;
+        testing::internal::CaptureStdout();
+        c.drop(engine);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(engine.playback) << c.name;
+        EXPECT_EQ(engine.demo_file, nullptr) << c.name;
+        EXPECT_EQ(open_files(), files_before) << c.name;
+        if (engine.demo_file) fclose(engine.demo_file);  // the unfixed engine's, so the next case starts clean
+        engine.demo_file = nullptr;
+        engine.playback = false;
+    }
 }
 
 TEST(ReceiveCap, AFloodingSenderIsCutOffEachTick) {
