@@ -73,6 +73,13 @@ void Engine::spatial_testing() {
     for (size_t i = 0; i < entity_list.size(); i++) {
         Entity* e = entity_list[i];
         if (!e) continue;
+        // Bodies given something to steer against chase it or run from it, before anything moves.
+        if (e->rigid && e->rigid->steer_target) {
+            if (e->rigid->flag(BODY_PURSUE))
+                e->rigid->pursue();
+            else
+                e->rigid->evade();
+        }
         bool is_local = (int)i == local;
         bool visible;
         int eye_leaf = 0, leaf = 0;

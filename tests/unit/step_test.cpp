@@ -260,6 +260,45 @@ TEST_F(Step, FiredTriggerKeepsItsVisibleBit) {
     EXPECT_FALSE(out_of_view->flags & ENT_VISIBLE);
 }
 
+// A body with a steering target chases the point ahead of it (pursue bit set) or runs from that
+// point (clear), and the step integrates that force in the same tick.
+TEST_F(Step, SteeringBodiesPursueOrEvadeTheirTarget) {
+    load_box_map();
+    struct Case {
+        const char* name;
+        bool target;
+        bool pursue;
+        float sign;  // along the way to the predicted point
+    } cases[] = {
+        {"pursues", true, true, 1.0f},
+        {"evades", true, false, -1.0f},
+        {"without a target", false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        for (Entity* e : engine.entity_list) delete e;
+        engine.entity_list.clear();
+        // Well away from the map's brushes, weightless, so only the steering moves them.
+        Entity* hunter = add(vec3(100, 100, 100), true);
+        Entity* prey = add(vec3(260, 100, 100), true);
+        hunter->rigid->set_flag(BODY_GRAVITY, false);
+        prey->rigid->set_flag(BODY_GRAVITY, false);
+        prey->rigid->velocity = vec3(0, 0, 10);
+        hunter->rigid->set_flag(BODY_PURSUE, c.pursue);
+        if (c.target) hunter->rigid->set_target(*prey);
+        engine.step(1);
+        // 160 units away, the prey is led by 10 x 160 x 0.0625 = 100 units; a force of 8 on a mass
+        // of 10 for 8 ms gives 0.0064 m/s.
+        vec3 way = vec3(160, 0, 100);
+        way.normalize();
+        const vec3 expected = way * (0.0064f * c.sign);
+        const vec3 v = hunter->rigid->velocity;
+        EXPECT_NEAR(v.x, expected.x, 2e-5f) << c.name;
+        EXPECT_NEAR(v.y, expected.y, 2e-5f) << c.name;
+        EXPECT_NEAR(v.z, expected.z, 2e-5f) << c.name;
+        EXPECT_EQ(hunter->rigid->force, vec3()) << c.name << ": the step clears what it integrated";
+    }
+}
+
 TEST_F(Step, DemoPlaybackReplacesTheGameAndABadFrameEndsIt) {
     ScratchMedia scratch;
     std::string good("frame\0\0\0\0\0\0\0\0\0\0\0", 16);
