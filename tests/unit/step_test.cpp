@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -258,6 +259,54 @@ TEST_F(Step, FiredTriggerKeepsItsVisibleBit) {
     engine.step(2);
     EXPECT_TRUE(in_view->flags & ENT_VISIBLE);
     EXPECT_FALSE(out_of_view->flags & ENT_VISIBLE);
+}
+
+// The box map with four nodraw trigger volumes (file coordinates, [-50,50] in y and z): models 1
+// and 2 overlap at x [150,200], models 3 and 4 meet at x = 400.
+IbspWriter trigger_volumes_map() {
+    IbspWriter w = box_map();
+    auto volume = [&](float x0, float x1) {
+        const float mins[3] = {x0, -50, -50}, maxs[3] = {x1, 50, 50};
+        int brush = w.add_box_brush(mins, maxs, 2);
+        w.models.push_back({{x0, -50, -50}, {x1, 50, 50}, 0, 0, brush, 1});
+    };
+    volume(100, 200);
+    volume(150, 250);
+    volume(300, 400);
+    volume(400, 500);
+    return w;
+}
+
+// A body's step keeps every trigger volume it was in, for the game to run each of them, and
+// starts afresh each tick.
+TEST_F(Step, ABodyTouchesEveryTriggerVolumeItIsIn) {
+    ASSERT_TRUE(load_map(engine.bsp, trigger_volumes_map().bytes()));
+    Entity* e = add(vec3(), true);  // a box of 20 units
+    e->rigid->set_flag(BODY_GRAVITY, false);
+    struct Case {
+        const char* name;
+        float x;
+        bool asleep;
+        std::vector<int> touched;
+    } cases[] = {
+        {"inside two overlapping volumes", 175, false, {1, 2}},
+        {"across two volumes that meet", 400, false, {3, 4}},
+        {"inside one", 120, false, {1}},
+        {"in none", 700, false, {}},
+        {"back inside two", 180, false, {1, 2}},
+        {"asleep there, it stays in them", 180, true, {1, 2}},
+    };
+    int tick = 1;
+    for (const Case& c : cases) {
+        e->position = vec3(c.x, 0, 0);
+        e->rigid->set_flag(BODY_ASLEEP, c.asleep);
+        engine.step(tick++);
+        const touched_models_t& t = e->rigid->touched_models;
+        std::vector<int> touched(t.model, t.model + t.count);
+        std::sort(touched.begin(), touched.end());
+        EXPECT_EQ(touched, c.touched) << c.name;
+        EXPECT_EQ(e->position, vec3(c.x, 0, 0)) << c.name << ": volumes do not stop a body";
+    }
 }
 
 // A body with a steering target chases the point ahead of it (pursue bit set) or runs from that
