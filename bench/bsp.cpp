@@ -151,11 +151,12 @@ void collision_detect(benchmark::State& state) {
         plane_t plane;
         float depth = 0, water_depth = 0;
         vec3 unused;
-        int trigger_model = 0, model = 0;
+        touched_models_t triggers;
+        int model = 0;
         content_flag_t flags{};
         const vec3& q = p[i];
         benchmark::DoNotOptimize(m.bsp.collision_detect(q, q + vec3(0, 1, 0), &plane, &depth, water_depth, shaders,
-                                                        false, unused, vec3(), trigger_model, model, flags));
+                                                        false, unused, vec3(), triggers, model, flags));
         i = (i + 1) % p.size();
     }
     state.SetItemsProcessed(state.iterations());

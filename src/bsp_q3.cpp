@@ -583,20 +583,21 @@ bool Bsp::is_point_in_brush(int brush, const vec3& p, const vec3& prev, float* d
 }
 
 bool Bsp::collision_detect(const vec3& p, const vec3& prev, plane_t* plane, float* depth, float& water_depth,
-                           std::vector<surface_t*>&, bool verbose, vec3&, const vec3&, int& trigger_model,
+                           std::vector<surface_t*>&, bool verbose, vec3&, const vec3&, touched_models_t& triggers,
                            int& model, content_flag_t& flags) const {
-    trigger_model = 0;
     flags.water = false;
     water_depth = 2048;
     if (!loaded) return false;
 
+    bool inside = false;
     const leaf_t& leaf = leafs[find_leaf(p)];
-    for (int i = 0; i < leaf.num_leaf_brushes; i++)
-        if (is_point_in_brush(leaf_brushes[leaf.leaf_brush + i], p, prev, depth, plane, flags, water_depth, verbose))
-            return true;
+    for (int i = 0; i < leaf.num_leaf_brushes && !inside; i++)
+        inside = is_point_in_brush(leaf_brushes[leaf.leaf_brush + i], p, prev, depth, plane, flags, water_depth,
+                                   verbose);
 
-    // Brush models, each moved by its offset; every brush of a model counts. A trigger volume is
-    // reported, not collided with.
+    // Brush models, each moved by its offset; every brush of a model counts. Trigger volumes are
+    // looked for even once p is known to be inside something solid: a body in several at once
+    // touches them all.
     for (unsigned k = 1; k < num_models; k++) {
         const vec3 mp = p - model_offset[k];
         const vec3 mprev = prev - model_offset[k];
@@ -604,16 +605,24 @@ bool Bsp::collision_detect(const vec3& p, const vec3& prev, plane_t* plane, floa
             int bi = models[k].brush + i;
             const bsptexture_t& t = textures[brushes[bi].texture];
             if (!(t.contents & (CONTENTS_BODY_SOLID | CONTENTS_WATER))) continue;
-            if (!is_point_in_brush(bi, mp, mprev, depth, plane, flags, water_depth, verbose)) continue;
             if (trigger_volume(k, t)) {
-                trigger_model = (int)k;
+                if (triggers.has((int)k)) continue;
+                // A volume reports itself only: what it would say of planes and liquids is not
+                // the caller's.
+                plane_t side;
+                float side_depth = 0, volume_water = 2048;
+                content_flag_t volume_flags = {};
+                if (is_point_in_brush(bi, mp, mprev, &side_depth, &side, volume_flags, volume_water, false))
+                    triggers.add((int)k);
                 continue;
             }
+            if (inside) continue;
+            if (!is_point_in_brush(bi, mp, mprev, depth, plane, flags, water_depth, verbose)) continue;
             model = (int)k;
-            return true;
+            inside = true;
         }
     }
-    return false;
+    return inside;
 }
 
 // The game's type of the model's entity decides; without one, a nodraw brush is taken for part

@@ -12,6 +12,7 @@
 #include "graphics.h"
 #include "parse.h"
 #include "plane.h"
+#include "touched_models.h"
 #include "vector.h"
 
 // The file's records, little-endian, laid out as stored.
@@ -327,11 +328,13 @@ public:
     bool is_point_in_brush(int brush, const vec3& p, const vec3& prev, float* depth, plane_t* plane,
                            content_flag_t& flags, float& water_depth, bool verbose) const;
     // True when p is inside a brush solid to bodies, of its leaf or of a brush model (moved by its
-    // offset); plane and depth then describe the side through which prev lay outside. A trigger
-    // volume around p is reported through trigger_model instead (0 when none).
+    // offset); plane and depth then describe the side through which prev lay outside, and model
+    // is the brush model (left alone for the world). Trigger volumes are not solid: every one
+    // around p is added to triggers (which is not emptied first), leaving the other results as
+    // they were.
     bool collision_detect(const vec3& p, const vec3& prev, plane_t* plane, float* depth,
                           float& water_depth, std::vector<surface_t*>& shaders, bool verbose,
-                          vec3& unused, const vec3& unused_velocity, int& trigger_model, int& model,
+                          vec3& unused, const vec3& unused_velocity, touched_models_t& triggers, int& model,
                           content_flag_t& flags) const;
 
     // Sets trace_hit when the segment meets a brush with any of the contents bits (by default

@@ -328,6 +328,7 @@ void Engine::destroy() {
         char stop[] = "stop";
         console(stop);
     }
+    close_demo();  // a demo still playing
     delete spare_body;
     spare_body = nullptr;
     graphics.DeleteIndexBuffer(quad_ibo);

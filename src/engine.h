@@ -96,6 +96,8 @@ public:
     bool recording = false;
     bool playback = false;
     FILE* demo_file = nullptr;
+    // Closes the demo file, recorded or played, and ends both.
+    void close_demo();
 
     MD5Model player_model;
     MD5Model second_model;

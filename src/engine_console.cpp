@@ -315,9 +315,7 @@ bool stepper(Engine& e, const command_t& c) {
 
 void stop_recording(Engine& e) {
     reply(e, "stopping playeback");
-    if (e.demo_file) fclose(e.demo_file);
-    e.demo_file = nullptr;
-    e.recording = false;
+    e.close_demo();
 }
 
 // The demo header: "demo", a zero byte and the 64 bytes of the map name.
@@ -359,6 +357,8 @@ void play(Engine& e, const char* name) {
     }
     reply(e, "playing");
     if (e.recording) stop_recording(e);
+    // A playback whose map went another way (a connect, a failed map change) still holds its file.
+    e.close_demo();
     FILE* f = safe_relative_path(name, word_size) ? fopen(name, "rb") : nullptr;
     unsigned char header[demo_header_size];
     if (!f || fread(header, 1, sizeof(header), f) != sizeof(header) || memcmp(header, "demo", 5) != 0) {
@@ -376,11 +376,7 @@ void play(Engine& e, const char* name) {
     e.demo_file = f;
     e.playback = true;
     e.load_named_by_peer(map);
-    if (!e.bsp.loaded) {
-        fclose(f);
-        e.demo_file = nullptr;
-        e.playback = false;
-    }
+    if (!e.bsp.loaded) e.close_demo();
 }
 
 // Logs "map NAME" for every map in the listed archives.

@@ -52,11 +52,10 @@ bool probe(const Bsp& bsp, std::vector<surface_t*>& shaders, const vec3& p, cons
     side = unwritten();
     model = 0;
     float depth = 0.0f, water = 0.0f;
-    int trigger_model = 0;
+    touched_models_t triggers;
     content_flag_t flags = {};
     vec3 unused;
-    return bsp.collision_detect(p, prev, &side, &depth, water, shaders, false, unused, vec3(), trigger_model, model,
-                                flags);
+    return bsp.collision_detect(p, prev, &side, &depth, water, shaders, false, unused, vec3(), triggers, model, flags);
 }
 
 }  // namespace
@@ -93,6 +92,8 @@ void Engine::dynamics() {
         // An asleep body stays where it is, and while no mover moves, nothing can come to it:
         // its contact tests would find what they found when it fell asleep.
         bool skip = b.flag(BODY_ASLEEP) && !movers_moving;
+        // Every volume met in any sub-step counts; one left asleep stays in the volumes it was in.
+        if (!skip) b.touched_models.clear();
 
         float t0 = 0.0f, t1 = tick_seconds;
         int retries = 0;
@@ -213,7 +214,7 @@ bool Engine::map_collision(RigidBody& b) {
         int model = 0;
         content_flag_t flags = {};
         bool hit = bsp.collision_detect(P, O, &found, &depth, water_depth, surface_list, use, unused, b.velocity,
-                                        b.touch_model, model, flags);
+                                        b.touched_models, model, flags);
         if (written(found)) plane = found;
         if (model > 0) b.bsp_platform = model;
         lava |= flags.lava;
@@ -238,8 +239,9 @@ bool Engine::map_collision(RigidBody& b) {
                 float raised_depth = 0.0f, raised_water = no_water;
                 int raised_model = 0;
                 content_flag_t raised_flags = {};
+                touched_models_t raised_triggers;  // the body is not up there
                 bool blocked = bsp.collision_detect(raised, O, &raised_found, &raised_depth, raised_water,
-                                                    surface_list, use, unused, b.velocity, b.touch_model,
+                                                    surface_list, use, unused, b.velocity, raised_triggers,
                                                     raised_model, raised_flags);
                 if (written(raised_found)) plane = raised_found;
                 if (raised_model > 0) b.bsp_platform = raised_model;

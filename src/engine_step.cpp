@@ -42,7 +42,7 @@ void Engine::step(int t) {
         char record[16];
         bool whole = demo_file && fread(record, 1, sizeof(record), demo_file) == sizeof(record);
         if (!whole || strncmp(record, "frame", sizeof(record)) != 0) {
-            playback = false;
+            close_demo();
             unload();
             debugf("Invalid frame\n");
         }
@@ -52,6 +52,13 @@ void Engine::step(int t) {
     if (game) game->step(tick);
     dynamics();
     update_audio();
+}
+
+void Engine::close_demo() {
+    if (demo_file) fclose(demo_file);
+    demo_file = nullptr;
+    recording = false;
+    playback = false;
 }
 
 // Engine::dynamics and the body contact tests are in engine_dynamics.cpp.
@@ -66,6 +73,13 @@ void Engine::spatial_testing() {
     for (size_t i = 0; i < entity_list.size(); i++) {
         Entity* e = entity_list[i];
         if (!e) continue;
+        // Bodies given something to steer against chase it or run from it, before anything moves.
+        if (e->rigid && e->rigid->steer_target) {
+            if (e->rigid->flag(BODY_PURSUE))
+                e->rigid->pursue();
+            else
+                e->rigid->evade();
+        }
         bool is_local = (int)i == local;
         bool visible;
         int eye_leaf = 0, leaf = 0;

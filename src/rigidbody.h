@@ -4,6 +4,7 @@
 
 #include "model.h"
 #include "plane.h"
+#include "touched_models.h"
 
 class Entity;
 class Frame;
@@ -83,7 +84,9 @@ public:
     float restitution = 0.5f;
     int crouch_height = 0;  // world units added to the camera and the drawn model
     int step_surface = 0;   // footstep surface bits of the last map contact
-    int touch_model = 0;    // non-solid brush model touched
+    // The trigger volumes the body was in during its last tick; the game takes out each one it
+    // has run.
+    touched_models_t touched_models;
     int bsp_platform = 0;   // solid brush model last touched
     float angular_damping = 0.99f;
     float linear_damping = 0.99f;

@@ -202,10 +202,11 @@ TEST_P(EveryMap, LoadsWithItsCountsAndAxes) {
                 float depth = 0, water_depth = 0;
                 std::vector<surface_t*> shaders;
                 vec3 unused;
-                int trigger_model = 0, model = 0;
+                touched_models_t triggers;
+                int model = 0;
                 content_flag_t flags{};
                 EXPECT_FALSE(bsp.collision_detect(origin, origin, &plane, &depth, water_depth, shaders, false, unused,
-                                                  vec3(), trigger_model, model, flags))
+                                                  vec3(), triggers, model, flags))
                     << m.member << " spawn at " << s.x << " " << s.y << " " << s.z;
             }
         }

@@ -85,11 +85,12 @@ public:
     bool solid(const vec3& p) {
         plane_t plane;
         float depth = 0, water = 0;
-        int trigger = 0, model = 0;
+        touched_models_t triggers;
+        int model = 0;
         content_flag_t flags = {};
         vec3 unused;
         return engine.bsp.collision_detect(p, p, &plane, &depth, water, engine.surface_list, false, unused, vec3(),
-                                           trigger, model, flags);
+                                           triggers, model, flags);
     }
     // Inside the playable space: finite, and in a leaf that has a cluster (the void has none).
     bool in_world(const vec3& p) {

@@ -77,10 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         plane_t plane;
         float depth = 0, water_depth = 0;
         std::vector<surface_t*> shaders;
-        int trigger_model = 0, model = 0;
+        touched_models_t triggers;
+        int model = 0;
         content_flag_t flags{};
         bsp.model_offset[1] = b;
-        bsp.collision_detect(a, b, &plane, &depth, water_depth, shaders, k == 0, normal, b, trigger_model, model, flags);
+        bsp.collision_detect(a, b, &plane, &depth, water_depth, shaders, k == 0, normal, b, triggers, model, flags);
     }
     Graphics gfx;
     bsp.unload(gfx);

@@ -64,21 +64,26 @@ protected:
         plane_t plane;
         float depth;
         float water_depth;
-        int trigger_model;
+        touched_models_t triggers;
         int model;
         content_flag_t flags;
     };
-    Probe probe(const vec3& p, const vec3& prev, bool verbose = false) {
+    // triggers: what the caller's set holds before the test.
+    Probe probe(const vec3& p, const vec3& prev, bool verbose = false, const touched_models_t& triggers = {}) {
         Probe r{};
+        r.triggers = triggers;
         r.plane.normal = vec3(0, 1, 0);
         r.depth = -99;
         r.model = -1;
-        r.trigger_model = -1;
         std::vector<surface_t*> shaders;
         vec3 unused;
         r.inside = bsp.collision_detect(p, prev, &r.plane, &r.depth, r.water_depth, shaders, verbose, unused, vec3(),
-                                        r.trigger_model, r.model, r.flags);
+                                        r.triggers, r.model, r.flags);
         return r;
+    }
+    // The trigger volumes a probe found, in the order found.
+    static std::vector<int> touched(const Probe& r) {
+        return std::vector<int>(r.triggers.model, r.triggers.model + r.triggers.count);
     }
 };
 
@@ -158,7 +163,7 @@ TEST_F(BspCollision, PointInsideTheBoxReportsThePlaneItEnteredBy) {
     EXPECT_FLOAT_EQ(r.depth, 1);
     EXPECT_EQ(r.flags.contents, 1u);
     EXPECT_EQ(r.flags.surface, 0u);
-    EXPECT_EQ(r.trigger_model, 0);
+    EXPECT_EQ(touched(r), std::vector<int>{});
     EXPECT_FLOAT_EQ(r.water_depth, 2048);
 
     // Entering through the top from above.
@@ -232,17 +237,17 @@ TEST_F(BspCollision, BrushModelsAreTestedWhereTheyWereMoved) {
 TEST_F(BspCollision, TriggerVolumesAreReportedNotCollided) {
     Probe r = probe(yup(20.5f, .5f, .5f), yup(19, .5f, .5f));
     EXPECT_FALSE(r.inside);
-    EXPECT_EQ(r.trigger_model, 2);
+    EXPECT_EQ(touched(r), std::vector<int>{2});
     EXPECT_EQ(r.model, -1);
 
     // A trigger over a mover does not hide the mover.
     bsp.model_offset[2] = yup(12, 0, 0);
     r = probe(yup(32.5f, .5f, .5f), yup(32.5f, .5f, 2));
     EXPECT_TRUE(r.inside);
-    EXPECT_EQ(r.trigger_model, 2);
+    EXPECT_EQ(touched(r), std::vector<int>{2});
     EXPECT_EQ(r.model, 3);
 
-    EXPECT_EQ(probe(yup(50, .5f, .5f), yup(49, .5f, .5f)).trigger_model, 0);
+    EXPECT_EQ(touched(probe(yup(50, .5f, .5f), yup(49, .5f, .5f))), std::vector<int>{});
 }
 
 TEST_F(BspCollision, TheGamesTypeOfAModelDecidesWhetherItIsATrigger) {
@@ -251,15 +256,98 @@ TEST_F(BspCollision, TheGamesTypeOfAModelDecidesWhetherItIsATrigger) {
     Probe r = probe(yup(20.5f, .5f, .5f), yup(19, .5f, .5f));
     EXPECT_TRUE(r.inside);
     EXPECT_EQ(r.model, 2);
-    EXPECT_EQ(r.trigger_model, 0);
+    EXPECT_EQ(touched(r), std::vector<int>{});
     EXPECT_TRUE(traced(yup(19, .5f, .5f), yup(22, .5f, .5f)));
 
     // A trigger_multiple built of a visible texture lets bodies and shots through.
     bsp.model_type[1] = 87;
     r = probe(yup(10.5f, .5f, .5f), yup(9, .5f, .5f));
     EXPECT_FALSE(r.inside);
-    EXPECT_EQ(r.trigger_model, 1);
+    EXPECT_EQ(touched(r), std::vector<int>{1});
     EXPECT_FALSE(traced(yup(9, .5f, .5f), yup(12, .5f, .5f)));
+}
+
+// The collision map with three more nodraw trigger volumes (file coordinates, [0,1] in y and z):
+// model 4 at [20.5,22], overlapping model 2; model 5 at [0.5,1.5], reaching into the world's unit
+// box; model 6 at [32.5,34], over the second box of the mover, model 3.
+IbspWriter trigger_map() {
+    IbspWriter w = collision_map();
+    auto volume = [&](float x0, float x1) {
+        const float mins[3] = {x0, 0, 0}, maxs[3] = {x1, 1, 1};
+        int brush = w.add_box_brush(mins, maxs, 2);
+        w.models.push_back({{x0, 0, 0}, {x1, 1, 1}, 0, 0, brush, 1});
+    };
+    volume(20.5f, 22);
+    volume(0.5f, 1.5f);
+    volume(32.5f, 34);
+    return w;
+}
+
+class BspTriggers : public BspCollision {
+protected:
+    void SetUp() override { ASSERT_TRUE(load_map(bsp, trigger_map().bytes())); }
+};
+
+// A point reports every trigger volume it is in, whatever else it is inside, and the volumes say
+// nothing of planes or contents.
+TEST_F(BspTriggers, EveryVolumeAroundAPointIsReported) {
+    struct Case {
+        const char* name;
+        vec3 p, prev;
+        bool inside;
+        int model;  // -1: left alone
+        vec3 normal;
+        std::vector<int> triggers;
+    } cases[] = {
+        {"two overlapping volumes", yup(20.75f, .5f, .5f), yup(19, .5f, .5f), false, -1, vec3(0, 1, 0), {2, 4}},
+        {"the first only", yup(20.25f, .5f, .5f), yup(19, .5f, .5f), false, -1, vec3(0, 1, 0), {2}},
+        {"the second only", yup(21.5f, .5f, .5f), yup(23, .5f, .5f), false, -1, vec3(0, 1, 0), {4}},
+        {"a volume and the world", yup(.75f, .5f, .5f), yup(-1, .5f, .5f), true, -1, vec3(-1, 0, 0), {5}},
+        {"a volume and a mover", yup(32.75f, .5f, .5f), yup(32.75f, .5f, 2), true, 3, vec3(0, 1, 0), {6}},
+        {"no volume", yup(50, .5f, .5f), yup(49, .5f, .5f), false, -1, vec3(0, 1, 0), {}},
+    };
+    for (const Case& c : cases) {
+        Probe r = probe(c.p, c.prev);
+        EXPECT_EQ(r.inside, c.inside) << c.name;
+        EXPECT_EQ(r.model, c.model) << c.name;
+        EXPECT_EQ(r.plane.normal, c.normal) << c.name;
+        EXPECT_EQ(touched(r), c.triggers) << c.name;
+        if (!c.inside) {
+            EXPECT_FLOAT_EQ(r.depth, -99) << c.name;
+            EXPECT_EQ(r.flags.contents, 0u) << c.name;
+            EXPECT_EQ(r.flags.surface, 0u) << c.name;
+        }
+    }
+}
+
+TEST_F(BspTriggers, VolumesAddToWhatTheCallerHolds) {
+    touched_models_t held;
+    held.add(7);
+    Probe r = probe(yup(20.25f, .5f, .5f), yup(19, .5f, .5f), false, held);
+    EXPECT_EQ(touched(r), (std::vector<int>{7, 2}));
+    r = probe(yup(20.75f, .5f, .5f), yup(19, .5f, .5f), false, r.triggers);
+    EXPECT_EQ(touched(r), (std::vector<int>{7, 2, 4})) << "each volume once";
+}
+
+TEST(TouchedModels, ASmallSetOfBrushModels) {
+    touched_models_t t;
+    EXPECT_FALSE(t.add(0)) << "the world is no volume";
+    EXPECT_FALSE(t.add(-3));
+    EXPECT_TRUE(t.add(5));
+    EXPECT_FALSE(t.add(5));
+    EXPECT_TRUE(t.add(2));
+    EXPECT_TRUE(t.add(9));
+    EXPECT_TRUE(t.has(2));
+    EXPECT_FALSE(t.has(3));
+    EXPECT_TRUE(t.remove(5));
+    EXPECT_FALSE(t.remove(5));
+    EXPECT_EQ(std::vector<int>(t.model, t.model + t.count), (std::vector<int>{2, 9}));
+    for (int m = 10; t.count < touched_models_t::max; m++) EXPECT_TRUE(t.add(m));
+    EXPECT_FALSE(t.add(100)) << "full";
+    EXPECT_FALSE(t.has(100));
+    t.clear();
+    EXPECT_EQ(t.count, 0);
+    EXPECT_FALSE(t.has(2));
 }
 
 TEST_F(BspCollision, ModelOriginIsTheCentreOfItsBox) {

@@ -1,7 +1,9 @@
 // The fixed step: what it changes without a map, its order with one, animated textures, the
 // visibility pass and the active-light list, demo playback and the receive cap.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +17,17 @@
 #include "trigger.h"
 
 namespace {
+
+// Files this process holds open.
+int open_files() {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    int n = 0;
+    while (const dirent* entry = readdir(d))
+        if (entry->d_name[0] != '.') n++;
+    closedir(d);
+    return n;
+}
 
 // A model whose box is [-10, 10] in every axis.
 Model* box_model(Entity* owner) {
@@ -248,6 +261,93 @@ TEST_F(Step, FiredTriggerKeepsItsVisibleBit) {
     EXPECT_FALSE(out_of_view->flags & ENT_VISIBLE);
 }
 
+// The box map with four nodraw trigger volumes (file coordinates, [-50,50] in y and z): models 1
+// and 2 overlap at x [150,200], models 3 and 4 meet at x = 400.
+IbspWriter trigger_volumes_map() {
+    IbspWriter w = box_map();
+    auto volume = [&](float x0, float x1) {
+        const float mins[3] = {x0, -50, -50}, maxs[3] = {x1, 50, 50};
+        int brush = w.add_box_brush(mins, maxs, 2);
+        w.models.push_back({{x0, -50, -50}, {x1, 50, 50}, 0, 0, brush, 1});
+    };
+    volume(100, 200);
+    volume(150, 250);
+    volume(300, 400);
+    volume(400, 500);
+    return w;
+}
+
+// A body's step keeps every trigger volume it was in, for the game to run each of them, and
+// starts afresh each tick.
+TEST_F(Step, ABodyTouchesEveryTriggerVolumeItIsIn) {
+    ASSERT_TRUE(load_map(engine.bsp, trigger_volumes_map().bytes()));
+    Entity* e = add(vec3(), true);  // a box of 20 units
+    e->rigid->set_flag(BODY_GRAVITY, false);
+    struct Case {
+        const char* name;
+        float x;
+        bool asleep;
+        std::vector<int> touched;
+    } cases[] = {
+        {"inside two overlapping volumes", 175, false, {1, 2}},
+        {"across two volumes that meet", 400, false, {3, 4}},
+        {"inside one", 120, false, {1}},
+        {"in none", 700, false, {}},
+        {"back inside two", 180, false, {1, 2}},
+        {"asleep there, it stays in them", 180, true, {1, 2}},
+    };
+    int tick = 1;
+    for (const Case& c : cases) {
+        e->position = vec3(c.x, 0, 0);
+        e->rigid->set_flag(BODY_ASLEEP, c.asleep);
+        engine.step(tick++);
+        const touched_models_t& t = e->rigid->touched_models;
+        std::vector<int> touched(t.model, t.model + t.count);
+        std::sort(touched.begin(), touched.end());
+        EXPECT_EQ(touched, c.touched) << c.name;
+        EXPECT_EQ(e->position, vec3(c.x, 0, 0)) << c.name << ": volumes do not stop a body";
+    }
+}
+
+// A body with a steering target chases the point ahead of it (pursue bit set) or runs from that
+// point (clear), and the step integrates that force in the same tick.
+TEST_F(Step, SteeringBodiesPursueOrEvadeTheirTarget) {
+    load_box_map();
+    struct Case {
+        const char* name;
+        bool target;
+        bool pursue;
+        float sign;  // along the way to the predicted point
+    } cases[] = {
+        {"pursues", true, true, 1.0f},
+        {"evades", true, false, -1.0f},
+        {"without a target", false, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        for (Entity* e : engine.entity_list) delete e;
+        engine.entity_list.clear();
+        // Well away from the map's brushes, weightless, so only the steering moves them.
+        Entity* hunter = add(vec3(100, 100, 100), true);
+        Entity* prey = add(vec3(260, 100, 100), true);
+        hunter->rigid->set_flag(BODY_GRAVITY, false);
+        prey->rigid->set_flag(BODY_GRAVITY, false);
+        prey->rigid->velocity = vec3(0, 0, 10);
+        hunter->rigid->set_flag(BODY_PURSUE, c.pursue);
+        if (c.target) hunter->rigid->set_target(*prey);
+        engine.step(1);
+        // 160 units away, the prey is led by 10 x 160 x 0.0625 = 100 units; a force of 8 on a mass
+        // of 10 for 8 ms gives 0.0064 m/s.
+        vec3 way = vec3(160, 0, 100);
+        way.normalize();
+        const vec3 expected = way * (0.0064f * c.sign);
+        const vec3 v = hunter->rigid->velocity;
+        EXPECT_NEAR(v.x, expected.x, 2e-5f) << c.name;
+        EXPECT_NEAR(v.y, expected.y, 2e-5f) << c.name;
+        EXPECT_NEAR(v.z, expected.z, 2e-5f) << c.name;
+        EXPECT_EQ(hunter->rigid->force, vec3()) << c.name << ": the step clears what it integrated";
+    }
+}
+
 TEST_F(Step, DemoPlaybackReplacesTheGameAndABadFrameEndsIt) {
     ScratchMedia scratch;
     std::string good("frame\0\0\0\0\0\0\0\0\0\0\0", 16);
@@ -255,6 +355,8 @@ TEST_F(Step, DemoPlaybackReplacesTheGameAndABadFrameEndsIt) {
     ASSERT_TRUE(scratch.write("demo.dem", good + bad));
     load_box_map();
     engine.entity_list.push_back(new Entity());
+    const int files_before = open_files();
+    ASSERT_GT(files_before, 0);
     engine.demo_file = fopen("demo.dem", "rb");
     ASSERT_NE(engine.demo_file, nullptr);
     engine.playback = true;
@@ -271,8 +373,52 @@ TEST_F(Step, DemoPlaybackReplacesTheGameAndABadFrameEndsIt) {
     EXPECT_EQ(game.unloads, 1);
     EXPECT_NE(out.find("Invalid frame"), std::string::npos);
     EXPECT_TRUE(game.steps.empty());
-    fclose(engine.demo_file);
-    engine.demo_file = nullptr;
+    EXPECT_EQ(engine.demo_file, nullptr);
+    EXPECT_EQ(open_files(), files_before) << "the demo file is closed with the playback";
+}
+
+// Wherever the engine lets go of a demo that is still playing, its file is closed.
+TEST_F(Step, ADroppedDemoClosesItsFile) {
+    ScratchMedia scratch;
+    ASSERT_TRUE(scratch.write("demo.dem", std::string("frame\0\0\0\0\0\0\0\0\0\0\0", 16)));
+    engine.shell_quit = [] {};
+    struct Case {
+        const char* name;
+        void (*drop)(Engine&);
+    } cases[] = {
+        // The demo's map went another way (a connect, a failed map change) and a new demo starts.
+        {"play another demo",
+         [](Engine& e) {
+             char line[] = "play missing.dem";
+             e.console(line);
+         }},
+        {"play a bad name",
+         [](Engine& e) {
+             char line[] = "play ../demo.dem";
+             e.console(line);
+         }},
+        {"shut down",
+         [](Engine& e) {
+             e.game = nullptr;  // the fixture's own, not the engine's to delete
+             e.destroy();
+         }},
+    };
+    for (const Case& c : cases) {
+        const int files_before = open_files();
+        ASSERT_GT(files_before, 0);
+        engine.demo_file = fopen("demo.dem", "rb");
+        ASSERT_NE(engine.demo_file, nullptr);
+        engine.playback = true;
+        testing::internal::CaptureStdout();
+        c.drop(engine);
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(engine.playback) << c.name;
+        EXPECT_EQ(engine.demo_file, nullptr) << c.name;
+        EXPECT_EQ(open_files(), files_before) << c.name;
+        if (engine.demo_file) fclose(engine.demo_file);  // the unfixed engine's, so the next case starts clean
+        engine.demo_file = nullptr;
+        engine.playback = false;
+    }
 }
 
 TEST(ReceiveCap, AFloodingSenderIsCutOffEachTick) {
