@@ -119,7 +119,8 @@ void pop(char c, char* stack, int& depth);   // only when c is on top
 
 // Appends one entity (with a RigidBody as body and model) per block of the NUL-terminated text.
 // Each block's target and targetname are applied first, then its classname, then its other keys
-// in order and its noise last, so the order of keys in a block does not change the result. Malformed text stops the
+// in order, its noise, and last the class rules that read what those keys made (a speaker's
+// timing), so the order of keys in a block does not change the result. Malformed text stops the
 // scan with a message giving its offset; what was read before stays. True when the whole text
 // was read.
 bool parse_entity(Engine* engine, const char* text, std::vector<Entity*>& list, Graphics& gfx, Audio& audio);

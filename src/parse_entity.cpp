@@ -345,10 +345,21 @@ void apply_class(Engine* engine, Entity& e, const class_row_t& row, Graphics& gf
         e.portal_camera = new PortalCamera(&e, gfx, engine->res_scale, engine->znear, engine->zfar,
                                            engine->infinite_far);
         break;
-    case TARGET_SPEAKER:
-        if (e.trigger) e.trigger->countdown = e.trigger->wait = e.trigger->wait < 0.001f ? 1.0f : 15.0f;
+    case TARGET_SPEAKER:  // reads what the block's other keys made: see finish_class
         break;
     }
+}
+
+// The rules of a class that read what the other keys of the block made; they run once the whole
+// block is applied, so it does not matter where the classname stands. A speaker's trigger comes
+// from its noise (or wait) key.
+void finish_class(Entity& e) {
+    if (!e.keys) return;
+    const class_row_t* row =
+        find_class(quake3_classes, sizeof(quake3_classes) / sizeof(quake3_classes[0]), e.keys->classname);
+    if (!row || row->special != TARGET_SPEAKER || !e.trigger) return;
+    Trigger& t = *e.trigger;
+    t.countdown = t.wait = t.wait < 0.001f ? 1.0f : 15.0f;
 }
 
 void add_classname(Engine* engine, Entity& e, const char* value, Graphics& gfx, Audio& audio, int index) {
@@ -518,8 +529,9 @@ struct pending_block_t {
     std::vector<std::pair<std::string, std::string>> pairs;
 };
 
-// The names first, then the classname, then every other key in its order, and the noise last, as
-// it reads the wait and the name: so the order of keys in a block does not change the result.
+// The names first, then the classname, then every other key in its order, the noise last, as it
+// reads the wait and the name, and then the class rules that read the other keys: so the order
+// of keys in a block does not change the result.
 void apply_block(Engine* engine, pending_block_t& block, Graphics& gfx, Audio& audio) {
     if (!block.entity) return;
     std::vector<char> key, value;
@@ -538,6 +550,7 @@ void apply_block(Engine* engine, pending_block_t& block, Graphics& gfx, Audio& a
         if (p.first != "target" && p.first != "targetname" && p.first != "classname" && p.first != "noise") apply(p);
     for (auto& p : block.pairs)
         if (p.first == "noise") apply(p);
+    finish_class(*block.entity);
     block.entity = nullptr;
     block.pairs.clear();
 }

@@ -434,6 +434,61 @@ TEST_F(EntityText, NoiseSpeakersAndMessages) {
     EXPECT_EQ(engine.waves.size(), loaded);
 }
 
+// A speaker's trigger comes from its noise or wait key; its class then sets the timing: 1 when
+// the wait is below 0.001, else 15. The block is read in its own order and in reverse, so the
+// classname stands both before and after the keys that make the trigger.
+TEST_F(EntityText, TargetSpeakerTimingWhereverTheClassnameStands) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        bool trigger;
+        float wait;  // wait and countdown alike
+        bool noise_on;
+    } rows[] = {
+        {"NoiseOnly", {{"classname", "target_speaker"}, {"noise", "sound/world/hum.wav"}}, true, 15, true},
+        {"NoiseWaitZero",
+         {{"classname", "target_speaker"}, {"noise", "sound/world/hum.wav"}, {"wait", "0"}},
+         true,
+         15,
+         true},
+        {"NamedNoise",
+         {{"classname", "target_speaker"}, {"targetname", "sp"}, {"noise", "sound/world/hum.wav"}, {"wait", "0"}},
+         true,
+         15,
+         false},
+        {"PlayerSound", {{"classname", "target_speaker"}, {"noise", "*falling1.wav"}, {"wait", "0"}}, true, 15, true},
+        {"LongWait", {{"classname", "target_speaker"}, {"noise", "sound/world/hum.wav"}, {"wait", "4"}}, true, 15,
+         true},
+        {"WaitZeroWithoutNoise", {{"classname", "target_speaker"}, {"wait", "0"}}, true, 1, false},
+        {"NegativeWait", {{"classname", "target_speaker"}, {"wait", "-1"}}, true, 1, false},
+        {"NothingMakesATrigger", {{"classname", "target_speaker"}, {"origin", "1 2 3"}}, false, 0, false},
+    };
+    for (const Row& r : rows) {
+        for (bool reversed : {false, true}) {
+            auto pairs = r.pairs;
+            if (reversed) std::reverse(pairs.begin(), pairs.end());
+            SCOPED_TRACE(std::string(r.name) + (reversed ? ", classname last" : ", classname first"));
+            Entity& e = one(block(pairs));
+            EXPECT_EQ(e.ent_type, 80);
+            EXPECT_TRUE(e.flags & ENT_LOGIC);
+            EXPECT_EQ(e.rigid->body_flags & (BODY_GRAVITY | BODY_NOCLIP | BODY_FLIGHT), BODY_NOCLIP | BODY_FLIGHT);
+            if (!r.trigger) {
+                EXPECT_EQ(e.trigger, nullptr);
+                continue;
+            }
+            ASSERT_NE(e.trigger, nullptr);
+            EXPECT_FLOAT_EQ(e.trigger->wait, r.wait);
+            EXPECT_FLOAT_EQ(e.trigger->countdown, r.wait);
+            EXPECT_EQ(e.trigger->noise_on, r.noise_on);
+        }
+    }
+    // The rule belongs to the speaker: another class with the same keys keeps the noise's timing.
+    Entity& other = one(block({{"noise", "sound/world/hum.wav"}, {"classname", "target_relay"}}));
+    ASSERT_NE(other.trigger, nullptr);
+    EXPECT_FLOAT_EQ(other.trigger->wait, 30);
+    EXPECT_FLOAT_EQ(other.trigger->countdown, 0);
+}
+
 TEST_F(EntityText, RepeatedKeysDoNotLeak) {
     // Each second component replaces the first; the sanitizer build checks nothing leaks.
     Entity& e = one(block({{"music", "music/a.wav"},
