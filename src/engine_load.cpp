@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "common.h"
 #include "engine.h"
@@ -22,6 +23,21 @@ void write_side_file(const char* path, const char* text) {
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
     if (write_file(path, text, (int)strlen(text)) != 0) debugf("Unable to write %s\n", path);
+}
+
+// Where the first frame looks from: the first deathmatch spawn point, else the first team spawn
+// point, else the first player start; -1 when the map has none of them.
+int camera_spawn(const std::vector<Entity*>& list, size_t first) {
+    const int deathmatch = ENT_SPAWN_DEATHMATCH, team_first = 70, team_last = 73, player_start = 60;
+    int team = -1, start = -1;
+    for (size_t i = first; i < list.size(); i++) {
+        if (!list[i]) continue;
+        const int type = list[i]->ent_type;
+        if (type == deathmatch) return (int)i;
+        if (team < 0 && type >= team_first && type <= team_last) team = (int)i;
+        if (start < 0 && type == player_start) start = (int)i;
+    }
+    return team >= 0 ? team : start;
 }
 
 }  // namespace
@@ -99,7 +115,8 @@ void Engine::load_map(char* name, bool local) {
     if (game) game->setup_func(entity_list, bsp);
     load_entities();
 
-    int spawn = find_type(ENT_SPAWN_DEATHMATCH, 0);
+    // A map without deathmatch spawns (a team or single-player map) still opens inside the world.
+    int spawn = camera_spawn(entity_list, (size_t)max_dynamic);
     auto place_camera = [&]() {
         if (spawn < 0) return;
         Entity& e = *entity_list[spawn];

@@ -103,19 +103,26 @@ std::string value_of(const std::string& block, const std::string& key) {
     return block.substr(open + 1, close - open - 1);
 }
 
-// The origin of the first deathmatch spawn, turned to y-up; false when the map has none.
-bool first_spawn(const std::string& text, vec3& at) {
-    size_t pos = 0;
-    while ((pos = text.find('{', pos)) != std::string::npos) {
-        size_t end = text.find('}', pos);
-        if (end == std::string::npos) break;
-        std::string block = text.substr(pos, end - pos);
-        pos = end;
-        if (value_of(block, "classname") != "info_player_deathmatch") continue;
-        float x = 0, y = 0, z = 0;
-        sscanf(value_of(block, "origin").c_str(), "%f %f %f", &x, &y, &z);
-        at = vec3(x, z, -y);
-        return true;
+// Where the first frame looks from, turned to y-up: the first deathmatch spawn, else the first
+// team spawn, else the first player start; false when the map has none.
+bool camera_spawn(const std::string& text, vec3& at) {
+    const std::vector<std::set<std::string>> ranks = {
+        {"info_player_deathmatch"},
+        {"team_CTF_bluespawn", "team_CTF_redspawn", "team_CTF_blueplayer", "team_CTF_redplayer"},
+        {"info_player_start"}};
+    for (const std::set<std::string>& classes : ranks) {
+        size_t pos = 0;
+        while ((pos = text.find('{', pos)) != std::string::npos) {
+            size_t end = text.find('}', pos);
+            if (end == std::string::npos) break;
+            std::string block = text.substr(pos, end - pos);
+            pos = end;
+            if (!classes.count(value_of(block, "classname"))) continue;
+            float x = 0, y = 0, z = 0;
+            sscanf(value_of(block, "origin").c_str(), "%f %f %f", &x, &y, &z);
+            at = vec3(x, z, -y);
+            return true;
+        }
     }
     return false;
 }
@@ -176,7 +183,7 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         EXPECT_TRUE(std::string(side, size) == m.entities) << "the side file holds exactly the lump's text";
         delete[] side;
         vec3 spawn;
-        if (first_spawn(m.entities, spawn))
+        if (camera_spawn(m.entities, spawn))
             expect_camera_at(engine, spawn, m.name);
         else
             expect_camera_at(engine, vec3(), m.name);

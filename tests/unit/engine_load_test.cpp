@@ -175,6 +175,43 @@ TEST_F(MapLoad, MissingMapOnlyTellsTheGame) {
     EXPECT_EQ(game.unloads, 0);
 }
 
+// The first frame looks from a deathmatch spawn, else a team spawn, else the first player start,
+// so a map without deathmatch spawns still opens inside its world.
+TEST_F(MapLoad, CameraStandsAtTheBestSpawnPointTheMapHas) {
+    auto spawn = [](const char* classname, const char* origin) {
+        return std::string("{\n\"classname\" \"") + classname + "\"\n\"origin\" \"" + origin + "\"\n}\n";
+    };
+    const std::string world = "{\n\"classname\" \"worldspawn\"\n}\n";
+    struct Row {
+        const char* name;
+        std::string entities;
+        vec3 camera;
+    } rows[] = {
+        {"PlayerStartOnly", world + spawn("info_player_start", "10 20 30") + spawn("info_player_start", "1 1 1"),
+         vec3(10, 30, -20)},
+        {"TeamSpawnBeforePlayerStart",
+         world + spawn("info_player_start", "10 20 30") + spawn("team_CTF_redspawn", "40 50 60") +
+             spawn("team_CTF_bluespawn", "1 1 1"),
+         vec3(40, 60, -50)},
+        {"TeamPlayerSpot", world + spawn("team_CTF_blueplayer", "-8 16 24"), vec3(-8, 24, -16)},
+        {"DeathmatchFirstWhereverItStands",
+         world + spawn("info_player_start", "10 20 30") + spawn("team_CTF_redplayer", "1 1 1") +
+             spawn("info_player_deathmatch", "70 80 90"),
+         vec3(70, 90, -80)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_map("maps/spawns.bsp", r.entities);
+        std::filesystem::remove("media/maps/spawns.bsp.ent");
+        std::string log = load("maps/spawns.bsp");
+        ASSERT_TRUE(engine.bsp.loaded) << log;
+        EXPECT_FLOAT_EQ(engine.camera.pos.x, r.camera.x);
+        EXPECT_FLOAT_EQ(engine.camera.pos.y, r.camera.y);
+        EXPECT_FLOAT_EQ(engine.camera.pos.z, r.camera.z);
+        engine.unload();
+    }
+}
+
 TEST_F(MapLoad, WithoutSpawnTheCameraStaysReset) {
     write_map("maps/fixture.bsp", "{\n\"classname\" \"worldspawn\"\n}\n");
     engine.camera.pos = vec3(9, 9, 9);
