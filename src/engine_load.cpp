@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -25,6 +26,14 @@ void write_side_file(const char* path, const char* text) {
     if (write_file(path, text, (int)strlen(text)) != 0) debugf("Unable to write %s\n", path);
 }
 
+// The map-name rule, with the message a refused name gets.
+bool accepted_map_name(const char* name) {
+    if (name && safe_map_name(name)) return true;
+    debugf("Refusing map name %.64s: a relative .bsp path of [A-Za-z0-9_./-] under 64 characters\n",
+           name ? name : "(null)");
+    return false;
+}
+
 // Where the first frame looks from: the first deathmatch spawn point, else the first team spawn
 // point, else the first player start; -1 when the map has none of them.
 int camera_spawn(const std::vector<Entity*>& list, size_t first) {
@@ -44,16 +53,19 @@ int camera_spawn(const std::vector<Entity*>& list, size_t first) {
 
 void Engine::load(char* map) { load_map(map, true); }
 
+// The map is read and checked into a map object of its own, which the running game never sees.
+bool Engine::map_available(const char* name) {
+    if (!accepted_map_name(name)) return false;
+    std::unique_ptr<Bsp> probe(new Bsp());
+    return probe->load(name, pk3_list, (int)pk3_count);
+}
+
 void Engine::load_named_by_peer(char* map) { load_map(map, false); }
 
 // The side files ("media/<map>.ent", "media/<map>.nav") sit beside the map under its own name.
 void Engine::load_map(char* name, bool local) {
     if (bsp.loaded) return;
-    if (!name || !safe_map_name(name)) {
-        debugf("Refusing map name %.64s: a relative .bsp path of [A-Za-z0-9_./-] under 64 characters\n",
-               name ? name : "(null)");
-        return;
-    }
+    if (!accepted_map_name(name)) return;
 
     if (game) game->load(strstr(name, "ctf") ? GAMETYPE_CTF : GAMETYPE_DEATHMATCH);
     // The loading screen steps through its events, drawn after each, so it shows progress.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common.h"
 #include "engine.h"
 #include "files.h"
 #include "fixtures/ibsp_writer.h"
@@ -222,6 +223,61 @@ TEST_F(MapLoad, WithoutSpawnTheCameraStaysReset) {
     EXPECT_FLOAT_EQ(engine.camera.pos.y, 0);
     EXPECT_FLOAT_EQ(engine.camera.pos.z, 0);
     EXPECT_FLOAT_EQ(engine.camera.forward.z, -1);
+}
+
+// "map" checks the new map before it leaves the running one: a refused name, a missing map or a
+// damaged file leaves the game as it was, with the message that names the fault.
+TEST_F(MapLoad, AMistypedMapCommandKeepsTheGameInProgress) {
+    write_map("maps/fixture.bsp", kEntities);
+    write_map("maps/other.bsp", "{\n\"classname\" \"worldspawn\"\n}\n");
+    ASSERT_TRUE(scratch.write("maps/broken.bsp", "IBSP and nothing more"));
+    // The console rows the line left, joined.
+    auto console = [&](const std::string& line) {
+        std::vector<char> text(line.begin(), line.end());
+        text.push_back('\0');
+        console_clear_view();
+        testing::internal::CaptureStdout();
+        engine.console(text.data());
+        testing::internal::GetCapturedStdout();
+        std::string rows;
+        for (int k = 0; k < console_view_size(); k++) rows += console_view_row(k);
+        return rows;
+    };
+    console("map maps/fixture.bsp");
+    ASSERT_TRUE(engine.bsp.loaded);
+    const size_t entities = engine.entity_list.size();
+    const Entity* first = engine.entity_list[100];
+    engine.menu.show_menu = false;
+
+    struct Row {
+        const char* line;
+        const char* message;
+    } rows[] = {
+        {"map maps/nope.bsp", "Unable to open map maps/nope.bsp"},
+        {"map ../maps/fixture.bsp", "Refusing map name ../maps/fixture.bsp"},
+        {"map maps/fixture.txt", "Refusing map name maps/fixture.txt"},
+        {"map maps/broken.bsp", "Refusing map maps/broken.bsp"},
+    };
+    for (const Row& r : rows) {
+        std::string log = console(r.line);
+        EXPECT_NE(log.find(r.message), std::string::npos) << r.line << ": " << log;
+        EXPECT_EQ(log.find("Loading"), std::string::npos) << r.line << ": " << log;
+        EXPECT_TRUE(engine.bsp.loaded) << r.line;
+        EXPECT_STREQ(engine.bsp.map_name, "maps/fixture.bsp");
+        ASSERT_EQ(engine.entity_list.size(), entities) << r.line;
+        EXPECT_EQ(engine.entity_list[100], first) << r.line;
+        EXPECT_FALSE(engine.menu.show_menu) << r.line;
+        EXPECT_EQ(game.unloads, 0) << r.line;
+    }
+    EXPECT_EQ(game.loads.size(), 1u);
+
+    // A map that is there replaces the running one.
+    std::string log = console("map maps/other.bsp");
+    EXPECT_NE(log.find("Loading maps/other.bsp"), std::string::npos) << log;
+    EXPECT_EQ(game.unloads, 1);
+    ASSERT_TRUE(engine.bsp.loaded);
+    EXPECT_STREQ(engine.bsp.map_name, "maps/other.bsp");
+    EXPECT_EQ(map_entities(), 1u);
 }
 
 TEST_F(MapLoad, ALoadedMapStaysUntilUnloaded) {
