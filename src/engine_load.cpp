@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine.h"
 #include "files.h"
 #include "light.h"
+#include "md5sum.h"
 #include "portal_camera.h"
 #include "projectile.h"
 #include "rigidbody.h"
@@ -18,12 +20,39 @@
 
 namespace {
 
-// Writes the side file, making its directory first. Failure only costs the editable copy.
-void write_side_file(const char* path, const char* text) {
+// The side file's first line names the copy of the map it was written from: the digest of that
+// copy's entity lump, in a comment line the entity reader skips. It stays true however the
+// blocks below it are edited, and stops being true when the map's own entities change.
+const char side_mark[] = "// entity lump md5 ";
+const size_t side_mark_length = sizeof(side_mark) - 1;
+const size_t digest_length = 32;
+
+// True when a comment line before the first block carries this digest.
+bool side_file_matches(const char* text, const char* digest) {
+    for (const char* p = text; *p;) {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
+        if (p[0] != '/' || p[1] != '/') return false;
+        const char* end = strchr(p, '\n');
+        const size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n >= side_mark_length + digest_length && strncmp(p, side_mark, side_mark_length) == 0 &&
+            strncmp(p + side_mark_length, digest, digest_length) == 0) {
+            const char after = p[side_mark_length + digest_length];
+            if (after == '\n' || after == '\r' || after == ' ' || after == '\0') return true;
+        }
+        if (!end) return false;
+        p = end + 1;
+    }
+    return false;
+}
+
+// Writes the side file, making its directory first: the mark line, then the lump's text.
+// Failure only costs the editable copy.
+void write_side_file(const char* path, const char* digest, const char* lump) {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    if (write_file(path, text, (int)strlen(text)) != 0) debugf("Unable to write %s\n", path);
+    std::string text = std::string(side_mark) + digest + "\n" + lump;
+    if (write_file(path, text.data(), (int)text.size()) != 0) debugf("Unable to write %s\n", path);
 }
 
 // The map-name rule, with the message a refused name gets.
@@ -104,16 +133,35 @@ void Engine::load_map(char* name, bool local) {
     snprintf(ent_path, sizeof(ent_path), "media/%s.ent", name);
     snprintf(nav_path, sizeof(nav_path), "media/%s.nav", name);
 
+    // The side file is the editable copy of this map's entities; one written from another copy
+    // of the map (an older or newer file under the same name) would put its spawns, items and
+    // lights on geometry they were not made for, so it gives way to the map's own text.
+    char* lump = bsp.get_entities();
+    char digest[digest_length + 1];
+    md5sum(lump ? lump : "", lump ? (int)strlen(lump) : 0, digest);
     char* text = get_file(ent_path, nullptr);
+    if (text && !side_file_matches(text, digest)) {
+        delete[] text;
+        text = nullptr;
+        if (local) {
+            std::string old_path = std::string(ent_path) + ".old";
+            std::error_code ec;
+            std::filesystem::rename(ent_path, old_path, ec);
+            debugf("%s was written for another copy of %s: rewriting it from the map%s%s\n", ent_path, name,
+                   ec ? "" : ", the old file kept as ", ec ? "" : old_path.c_str());
+        } else {
+            debugf("%s was written for another copy of %s: reading the map's own entities\n", ent_path, name);
+        }
+    }
     for (int i = 0; i < max_dynamic; i++) entity_list.push_back(new Entity());
     lights_created = 0;
     if (text) {
         parse_entity(this, text, entity_list, graphics, audio);
         delete[] text;
-    } else if (char* lump = bsp.get_entities()) {
+    } else if (lump) {
         parse_entity(this, lump, entity_list, graphics, audio);
         // A name a peer chose never makes us write a file.
-        if (local) write_side_file(ent_path, lump);
+        if (local) write_side_file(ent_path, digest, lump);
     }
     int map_entities = (int)entity_list.size() - max_dynamic;
     debugf("Loaded %d entities\n", map_entities);

@@ -109,9 +109,10 @@ class Audio;
 bool safe_map_name(const char* name);
 
 // The scanner states: between entities, before a key, in a key, between key and value, in a
-// value, a value ended, finished; 'E' is the error state.
+// value, a value ended, finished; 'E' is the error state. Between entities a line may be a
+// comment: "//" to the end of the line (a first slash, then the comment).
 enum entity_state_t { ES_BETWEEN = 'S', ES_KEY_NEXT = 'A', ES_KEY = 'K', ES_VALUE_NEXT = 'B', ES_VALUE = 'V',
-                      ES_PAIR = 'R', ES_FINISHED = 'F', ES_ERROR = 'E' };
+                      ES_PAIR = 'R', ES_FINISHED = 'F', ES_ERROR = 'E', ES_SLASH = 'L', ES_COMMENT = 'C' };
 const int entity_stack_size = 4;  // the grammar nests two deep
 char machine_entity(char state, char c, char* stack, int& depth);
 void push(char c, char* stack, int& depth);  // refused when the stack is full

@@ -479,7 +479,13 @@ char machine_entity(char state, char c, char* stack, int& depth) {
             push('}', stack, depth);
             return ES_KEY_NEXT;
         }
+        if (c == '/') return ES_SLASH;
         return ES_ERROR;
+    case ES_SLASH:
+        return c == '/' ? ES_COMMENT : ES_ERROR;
+    case ES_COMMENT:
+        if (c == '\0') return ES_FINISHED;
+        return c == '\n' ? ES_BETWEEN : ES_COMMENT;
     case ES_KEY_NEXT:
         if (is_space(c)) return ES_KEY_NEXT;
         if (c == '"') {

@@ -1,5 +1,6 @@
 // Every OpenArena map through the "map" command: its entities, its side file, the camera at its
-// first spawn point, a second load from the edited side file, and a clean unload.
+// first spawn point, a second load from the edited side file, a stale side file giving way to the
+// map, and a clean unload.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine.h"
 #include "files.h"
 #include "junzip.h"
+#include "md5sum.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 
@@ -20,6 +22,7 @@ namespace {
 struct MapText {
     std::string name;  // "maps/NAME.bsp"
     std::string entities;
+    std::vector<std::string> copies;  // the entity lump of every archive holding the map, in list order
 };
 
 // The archive paths of the source tree's list, in list order.
@@ -42,10 +45,11 @@ std::vector<std::string> archives() {
     return out;
 }
 
-// The entity lump read straight from the file image, as the first listed archive holding it has it.
+// The entity lump read straight from the file image, as the first listed archive holding it has it,
+// and as every archive holding it has it.
 std::vector<MapText> all_maps() {
     std::vector<MapText> maps;
-    std::set<std::string> seen;
+    std::map<std::string, size_t> seen;
     std::vector<char> names(4 << 20);
     for (const std::string& archive : archives()) {
         names[0] = '\0';
@@ -61,7 +65,6 @@ std::vector<MapText> all_maps() {
                 continue;
             std::string key = member;
             for (char& c : key) c = (char)tolower((unsigned char)c);
-            if (!seen.insert(key).second) continue;
             unsigned char* data = nullptr;
             int size = 0;
             if (get_zipfile(archive.c_str(), member.c_str(), &data, &size) != 0 || !data || size < 144) {
@@ -71,8 +74,16 @@ std::vector<MapText> all_maps() {
             int32_t offset, length;
             memcpy(&offset, data + 8, 4);
             memcpy(&length, data + 12, 4);
-            if (offset >= 0 && length > 0 && (int64_t)offset + length <= size)
-                maps.push_back({member, std::string((char*)data + offset, strnlen((char*)data + offset, length))});
+            if (offset >= 0 && length > 0 && (int64_t)offset + length <= size) {
+                std::string lump((char*)data + offset, strnlen((char*)data + offset, length));
+                auto known = seen.find(key);
+                if (known != seen.end()) {
+                    maps[known->second].copies.push_back(lump);
+                } else {
+                    seen[key] = maps.size();
+                    maps.push_back({member, lump, {lump}});
+                }
+            }
             delete[] data;
         }
     }
@@ -180,8 +191,12 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         int size = 0;
         char* side = get_file(("media/" + m.name + ".ent").c_str(), &size);
         ASSERT_NE(side, nullptr);
-        EXPECT_TRUE(std::string(side, size) == m.entities) << "the side file holds exactly the lump's text";
+        char digest[33];
+        md5sum(m.entities.data(), (int)m.entities.size(), digest);
+        const std::string mark = std::string("// entity lump md5 ") + digest + "\n";
+        const std::string written(side, size);
         delete[] side;
+        EXPECT_TRUE(written == mark + m.entities) << "the side file holds its digest line and exactly the lump's text";
         vec3 spawn;
         if (camera_spawn(m.entities, spawn))
             expect_camera_at(engine, spawn, m.name);
@@ -192,8 +207,9 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         EXPECT_TRUE(engine.entity_list.empty());
         EXPECT_TRUE(engine.lights.empty());
 
-        // An edited side file is read the next time: a spawn point put first moves the camera.
-        std::string edited = "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"11 22 33\"\r\n}\r\n" +
+        // An edited side file is read the next time: a spawn point put first, below the digest
+        // line, moves the camera.
+        std::string edited = mark + "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"11 22 33\"\r\n}\r\n" +
                              m.entities;
         ASSERT_TRUE(scratch.write("media/" + m.name + ".ent", edited));
         log = run(engine, "map " + m.name);
@@ -202,6 +218,70 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         expect_camera_at(engine, vec3(11, 33, -22), m.name);
         engine.unload();
     }
+    engine.game = nullptr;
+    delete[] engine.pk3_file;
+}
+
+// The side file of a map that the archives hold in differing copies (aggressor: 188 entities in
+// the old copy, 101 in the patched one): written from one copy, it gives way to the copy that
+// loads, whichever that is.
+TEST_F(OpenArenaMaps, ASideFileOfAnotherCopyGivesWayToTheLoadedOne) {
+    ScratchMedia scratch;
+    ASSERT_TRUE(scratch.link_content());
+    Engine engine;
+    RecordingGame game;
+    game.init(&engine);
+    engine.game = &game;
+    engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
+    newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
+    ASSERT_GT(engine.pk3_count, 0u);
+
+    auto side_text = [](const std::string& lump) {
+        char digest[33];
+        md5sum(lump.data(), (int)lump.size(), digest);
+        return std::string("// entity lump md5 ") + digest + "\n" + lump;
+    };
+    auto side_file = [](const std::string& name, const char* suffix = ".ent") {
+        int size = 0;
+        char* text = get_file(("media/" + name + suffix).c_str(), &size);
+        std::string s = text ? std::string(text, size) : std::string();
+        delete[] text;
+        return s;
+    };
+    int tried = 0;
+    bool aggressor = false;
+    for (const MapText& m : *maps) {
+        std::set<std::string> distinct(m.copies.begin(), m.copies.end());
+        if (distinct.size() < 2) continue;
+        SCOPED_TRACE(m.name);
+        tried++;
+        aggressor = aggressor || m.name == "maps/aggressor.bsp";
+        // The copy that loads is the one the first load writes out.
+        std::string log = run(engine, "map " + m.name);
+        ASSERT_TRUE(engine.bsp.loaded) << log;
+        const std::string written = side_file(m.name);
+        const std::string* loaded = nullptr;
+        for (const std::string& copy : distinct)
+            if (written == side_text(copy)) loaded = &copy;
+        ASSERT_NE(loaded, nullptr) << "the side file is one copy's text under its digest";
+        engine.unload();
+
+        for (const std::string& other : distinct) {
+            if (other == *loaded) continue;
+            ASSERT_TRUE(scratch.write("media/" + m.name + ".ent", side_text(other)));
+            log = run(engine, "map " + m.name);
+            ASSERT_TRUE(engine.bsp.loaded);
+            EXPECT_NE(log.find("was written for another copy of " + m.name), std::string::npos) << log;
+            const int blocks = count_blocks(*loaded);
+            EXPECT_NE(log.find("Loaded " + std::to_string(blocks) + " entities\n"), std::string::npos) << log;
+            EXPECT_EQ(engine.entity_list.size(), (size_t)(engine.max_dynamic + blocks));
+            EXPECT_TRUE(side_file(m.name) == side_text(*loaded)) << "rewritten from the copy that loaded";
+            EXPECT_TRUE(side_file(m.name, ".ent.old") == side_text(other)) << "the stale file is kept aside";
+            engine.unload();
+        }
+    }
+    EXPECT_GT(tried, 0) << "the archives hold no map in two differing copies";
+    EXPECT_TRUE(aggressor) << "aggressor is one of them";
     engine.game = nullptr;
     delete[] engine.pk3_file;
 }

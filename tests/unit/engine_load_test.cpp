@@ -11,6 +11,7 @@
 #include "files.h"
 #include "fixtures/ibsp_writer.h"
 #include "light.h"
+#include "md5sum.h"
 #include "rigidbody.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
@@ -32,6 +33,14 @@ std::string read(const std::string& path) {
     std::string s = text ? std::string(text, size) : std::string("<missing>");
     delete[] text;
     return s;
+}
+
+// The side file as a load writes it: the line with the digest of the lump it came from, then the
+// lump's text.
+std::string side_text(const std::string& lump) {
+    char digest[33];
+    md5sum(lump.data(), (int)lump.size(), digest);
+    return std::string("// entity lump md5 ") + digest + "\n" + lump;
 }
 
 class MapLoad : public ::testing::Test {
@@ -72,7 +81,7 @@ TEST_F(MapLoad, FirstLoadWritesTheSideFileAndTheSecondReadsIt) {
     std::string log = load("maps/fixture.bsp");
     ASSERT_TRUE(engine.bsp.loaded) << log;
     EXPECT_NE(log.find("Loaded " + std::to_string(kBlocks) + " entities"), std::string::npos) << log;
-    EXPECT_EQ(read("media/maps/fixture.bsp.ent"), kEntities);
+    EXPECT_EQ(read("media/maps/fixture.bsp.ent"), side_text(kEntities));
 
     // Layout: the pool, then the map's entities in file order.
     ASSERT_EQ(engine.entity_list.size(), (size_t)engine.max_dynamic + kBlocks);
@@ -104,7 +113,7 @@ TEST_F(MapLoad, FirstLoadWritesTheSideFileAndTheSecondReadsIt) {
     EXPECT_TRUE(engine.lights.empty());
 
     // The edited copy wins over the map's own text.
-    std::string edited = std::string(kEntities) +
+    std::string edited = side_text(kEntities) +
                          "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"7 8 9\"\r\n}\r\n";
     size_t at = edited.find("100 200 30");
     edited.replace(at, 10, "-4 -5 -6");
@@ -115,6 +124,60 @@ TEST_F(MapLoad, FirstLoadWritesTheSideFileAndTheSecondReadsIt) {
     EXPECT_FLOAT_EQ(engine.camera.pos.y, -6);
     EXPECT_FLOAT_EQ(engine.camera.pos.z, 5);
     EXPECT_EQ(read("media/maps/fixture.bsp.ent"), edited) << "an existing side file is never rewritten";
+}
+
+// The side file is used only while it belongs to the copy of the map being loaded: the first load
+// writes it with the digest of the map's entity lump; a file made from another copy (or by an
+// older program, without the digest) is set aside as .old and written anew; a file edited by hand
+// below its digest line keeps working.
+TEST_F(MapLoad, SideFileBelongsToItsCopyOfTheMap) {
+    // Another copy of the map: its first spawn elsewhere, and one item more.
+    const std::string old_copy = "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-900 0 0\"\n}\n" +
+                                 std::string(kEntities) +
+                                 "{\n\"classname\" \"item_armor_body\"\n\"origin\" \"1 1 1\"\n}\n";
+    const std::string hand_edited = side_text(kEntities) +
+                                    "// a note of the level's author\n"
+                                    "{\n\"classname\" \"item_quad\"\n\"origin\" \"2 2 2\"\n}\n";
+    struct Row {
+        const char* name;
+        std::string side;  // empty: no side file
+        bool peer;
+        std::string after;  // the side file after the load
+        int entities;
+        bool stale;  // the "another copy" message and an .old file holding `side`
+    } rows[] = {
+        {"Fresh", "", false, side_text(kEntities), kBlocks, false},
+        {"StaleDigest", side_text(old_copy), false, side_text(kEntities), kBlocks, true},
+        {"WithoutDigest", old_copy, false, side_text(kEntities), kBlocks, true},
+        {"DigestOfNothing", side_text("") + kEntities, false, side_text(kEntities), kBlocks, true},
+        {"HandEdited", hand_edited, false, hand_edited, kBlocks + 1, false},
+        {"StaleForAPeer", side_text(old_copy), true, side_text(old_copy), kBlocks, false},
+    };
+    write_map("maps/fixture.bsp", kEntities);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove("media/maps/fixture.bsp.ent");
+        std::filesystem::remove("media/maps/fixture.bsp.ent.old");
+        if (!r.side.empty()) {
+            ASSERT_TRUE(scratch.write("media/maps/fixture.bsp.ent", r.side));
+        }
+        std::string log = load("maps/fixture.bsp", r.peer);
+        ASSERT_TRUE(engine.bsp.loaded) << log;
+        EXPECT_EQ(map_entities(), (size_t)r.entities) << log;
+        EXPECT_EQ(read("media/maps/fixture.bsp.ent"), r.after);
+        const bool other_copy = log.find("was written for another copy of maps/fixture.bsp") != std::string::npos;
+        // A peer's load reads the map's own text past a stale file but writes nothing.
+        EXPECT_EQ(other_copy, r.stale || r.peer) << log;
+        if (r.stale) {
+            EXPECT_NE(log.find("rewriting it"), std::string::npos) << log;
+            EXPECT_EQ(read("media/maps/fixture.bsp.ent.old"), r.side);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists("media/maps/fixture.bsp.ent.old"));
+        }
+        // The camera stands where this copy's text puts the first deathmatch spawn.
+        EXPECT_FLOAT_EQ(engine.camera.pos.x, 100);
+        engine.unload();
+    }
 }
 
 TEST_F(MapLoad, NavigationPointsFollowTheMapEntities) {

@@ -105,6 +105,26 @@ TEST_F(EntityText, AnyWhiteSpaceMaySeparateBlocks) {
     }
 }
 
+// Between blocks a line may be a comment, "//" to the end of the line: the side file's first line
+// is one.
+TEST_F(EntityText, CommentLinesBetweenBlocksAreSkipped) {
+    parse("// entity lump md5 0123456789abcdef0123456789abcdef\n" + block({{"classname", "worldspawn"}}) +
+          "  // \"classname\" \"light\" { }\r\n\t//\n" + block({{"classname", "light"}}) + "// the end");
+    EXPECT_TRUE(ok) << log;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->ent_type, 93);
+    EXPECT_EQ(list[1]->ent_type, 92);
+
+    // One slash is no comment, and a comment inside a block is not allowed.
+    parse(block({{"classname", "worldspawn"}}) + "/ x\n" + block({{"classname", "light"}}));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(list.size(), 1u);
+    parse("{\n// note\n\"classname\" \"light\"\n}\n");
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->ent_type, 0);
+}
+
 TEST_F(EntityText, MalformedTextStopsWithItsOffsetAndKeepsWhatCameBefore) {
     std::string good = block({{"classname", "info_player_start"}, {"origin", "1 2 3"}});
     parse(good + "x" + block({{"classname", "worldspawn"}}));
@@ -139,7 +159,9 @@ TEST_F(EntityText, ScannerTransitions) {
         {'S', '\0', 'F'}, {'S', '\n', 'S'}, {'S', ' ', 'S'}, {'S', '{', 'A'}, {'S', 'x', 'E'}, {'S', '"', 'E'},
         {'A', ' ', 'A'},  {'A', '"', 'K'},  {'A', '}', 'S'}, {'A', 'x', 'E'}, {'K', 'x', 'K'}, {'K', '}', 'K'},
         {'K', '"', 'B'},  {'B', '\t', 'B'}, {'B', '"', 'V'}, {'B', 'x', 'E'}, {'V', '{', 'V'}, {'V', '"', 'R'},
-        {'R', '"', 'A'},  {'F', 'x', 'F'},  {'E', 'x', 'E'},
+        {'R', '"', 'A'},  {'F', 'x', 'F'},  {'E', 'x', 'E'}, {'S', '/', 'L'}, {'L', '/', 'C'}, {'L', 'x', 'E'},
+        {'L', '\n', 'E'}, {'C', 'x', 'C'},  {'C', '"', 'C'}, {'C', '{', 'C'}, {'C', '\n', 'S'}, {'C', '\0', 'F'},
+        {'A', '/', 'E'},
     };
     for (const Row& r : rows) {
         char stack[entity_stack_size] = {'}', '"', 0, 0};
