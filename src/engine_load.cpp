@@ -12,6 +12,7 @@
 #include "files.h"
 #include "light.h"
 #include "md5sum.h"
+#include "parse.h"
 #include "portal_camera.h"
 #include "projectile.h"
 #include "rigidbody.h"
@@ -20,38 +21,13 @@
 
 namespace {
 
-// The side file's first line names the copy of the map it was written from: the digest of that
-// copy's entity lump, in a comment line the entity reader skips. It stays true however the
-// blocks below it are edited, and stops being true when the map's own entities change.
-const char side_mark[] = "// entity lump md5 ";
-const size_t side_mark_length = sizeof(side_mark) - 1;
-const size_t digest_length = 32;
-
-// True when a comment line before the first block carries this digest.
-bool side_file_matches(const char* text, const char* digest) {
-    for (const char* p = text; *p;) {
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') p++;
-        if (p[0] != '/' || p[1] != '/') return false;
-        const char* end = strchr(p, '\n');
-        const size_t n = end ? (size_t)(end - p) : strlen(p);
-        if (n >= side_mark_length + digest_length && strncmp(p, side_mark, side_mark_length) == 0 &&
-            strncmp(p + side_mark_length, digest, digest_length) == 0) {
-            const char after = p[side_mark_length + digest_length];
-            if (after == '\n' || after == '\r' || after == ' ' || after == '\0') return true;
-        }
-        if (!end) return false;
-        p = end + 1;
-    }
-    return false;
-}
-
 // Writes the side file, making its directory first: the mark line, then the lump's text.
 // Failure only costs the editable copy.
 void write_side_file(const char* path, const char* digest, const char* lump) {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::path(path).parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    std::string text = std::string(side_mark) + digest + "\n" + lump;
+    std::string text = std::string(side_file_mark) + digest + "\n" + lump;
     if (write_file(path, text.data(), (int)text.size()) != 0) debugf("Unable to write %s\n", path);
 }
 
@@ -137,7 +113,7 @@ void Engine::load_map(char* name, bool local) {
     // of the map (an older or newer file under the same name) would put its spawns, items and
     // lights on geometry they were not made for, so it gives way to the map's own text.
     char* lump = bsp.get_entities();
-    char digest[digest_length + 1];
+    char digest[33];
     md5sum(lump ? lump : "", lump ? (int)strlen(lump) : 0, digest);
     char* text = get_file(ent_path, nullptr);
     if (text && !side_file_matches(text, digest)) {

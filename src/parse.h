@@ -118,6 +118,13 @@ char machine_entity(char state, char c, char* stack, int& depth);
 void push(char c, char* stack, int& depth);  // refused when the stack is full
 void pop(char c, char* stack, int& depth);   // only when c is on top
 
+// A map's side file begins with this mark and the 32-digit digest of the entity lump it was made
+// from, on a comment line of its own: the file belongs to that copy of the map however its blocks
+// are edited.
+extern const char side_file_mark[];
+// True when a comment line before the first block of the text is the mark with this digest.
+bool side_file_matches(const char* text, const char* digest);
+
 // Appends one entity (with a RigidBody as body and model) per block of the NUL-terminated text.
 // Each block's target and targetname are applied first, then its classname, then its other keys
 // in order, its noise, and last the class rules that read what those keys made (a speaker's

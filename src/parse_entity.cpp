@@ -31,6 +31,30 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+}  // namespace
+
+const char side_file_mark[] = "// entity lump md5 ";
+
+bool side_file_matches(const char* text, const char* digest) {
+    if (!text || !digest) return false;
+    const size_t mark = strlen(side_file_mark), digits = 32;
+    if (strnlen(digest, digits + 1) != digits) return false;
+    for (const char* p = text; *p;) {
+        while (is_space(*p)) p++;
+        if (p[0] != '/' || p[1] != '/') return false;
+        const char* end = strchr(p, '\n');
+        const size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n >= mark + digits && strncmp(p, side_file_mark, mark) == 0 && strncmp(p + mark, digest, digits) == 0 &&
+            (n == mark + digits || is_space(p[mark + digits])))
+            return true;
+        if (!end) return false;
+        p = end + 1;
+    }
+    return false;
+}
+
+namespace {
+
 // Whole decimal number at the start of s (after blanks); 0 when there is none, clamped to int.
 int read_int(const char* s) {
     long v = strtol(s, nullptr, 10);

@@ -163,6 +163,36 @@ std::string run(Engine& engine, const std::string& command) {
     return testing::internal::GetCapturedStdout();
 }
 
+// An engine in a scratch directory with the content archives and their list, and a game that
+// records what it is told.
+struct ContentEngine {
+    ScratchMedia scratch;
+    Engine engine;
+    RecordingGame game;
+
+    bool start() {
+        if (!scratch.link_content()) return false;
+        game.init(&engine);
+        engine.game = &game;
+        engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
+        newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
+        return engine.pk3_count > 0;
+    }
+    ~ContentEngine() {
+        engine.unload();
+        engine.game = nullptr;
+        delete[] engine.pk3_file;
+        engine.pk3_file = nullptr;
+    }
+};
+
+// The side file as a load writes it: the digest line of the lump it came from, then the lump.
+std::string side_text(const std::string& lump) {
+    char digest[33];
+    md5sum(lump.data(), (int)lump.size(), digest);
+    return std::string("// entity lump md5 ") + digest + "\n" + lump;
+}
+
 void expect_camera_at(const Engine& engine, const vec3& p, const std::string& name) {
     EXPECT_NEAR(engine.camera.pos.x, p.x, 1e-3f) << name;
     EXPECT_NEAR(engine.camera.pos.y, p.y, 1e-3f) << name;
@@ -171,15 +201,10 @@ void expect_camera_at(const Engine& engine, const vec3& p, const std::string& na
 
 TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
     ASSERT_GE(maps->size(), 50u);
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link_content());
-    Engine engine;
-    RecordingGame game;
-    game.init(&engine);
-    engine.game = &game;
-    engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
-    newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
-    ASSERT_GT(engine.pk3_count, 0u);
+    ContentEngine content;
+    ASSERT_TRUE(content.start());
+    ScratchMedia& scratch = content.scratch;
+    Engine& engine = content.engine;
 
     for (const MapText& m : *maps) {
         SCOPED_TRACE(m.name);
@@ -191,12 +216,9 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         int size = 0;
         char* side = get_file(("media/" + m.name + ".ent").c_str(), &size);
         ASSERT_NE(side, nullptr);
-        char digest[33];
-        md5sum(m.entities.data(), (int)m.entities.size(), digest);
-        const std::string mark = std::string("// entity lump md5 ") + digest + "\n";
         const std::string written(side, size);
         delete[] side;
-        EXPECT_TRUE(written == mark + m.entities) << "the side file holds its digest line and exactly the lump's text";
+        EXPECT_TRUE(written == side_text(m.entities)) << "the side file holds its digest line and exactly the lump's text";
         vec3 spawn;
         if (camera_spawn(m.entities, spawn))
             expect_camera_at(engine, spawn, m.name);
@@ -209,8 +231,9 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
 
         // An edited side file is read the next time: a spawn point put first, below the digest
         // line, moves the camera.
-        std::string edited = mark + "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"11 22 33\"\r\n}\r\n" +
-                             m.entities;
+        std::string edited = written;
+        edited.insert(edited.find('\n') + 1,
+                      "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"11 22 33\"\r\n}\r\n");
         ASSERT_TRUE(scratch.write("media/" + m.name + ".ent", edited));
         log = run(engine, "map " + m.name);
         ASSERT_TRUE(engine.bsp.loaded);
@@ -218,29 +241,17 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         expect_camera_at(engine, vec3(11, 33, -22), m.name);
         engine.unload();
     }
-    engine.game = nullptr;
-    delete[] engine.pk3_file;
 }
 
 // The side file of a map that the archives hold in differing copies (aggressor: 188 entities in
 // the old copy, 101 in the patched one): written from one copy, it gives way to the copy that
 // loads, whichever that is.
 TEST_F(OpenArenaMaps, ASideFileOfAnotherCopyGivesWayToTheLoadedOne) {
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link_content());
-    Engine engine;
-    RecordingGame game;
-    game.init(&engine);
-    engine.game = &game;
-    engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
-    newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
-    ASSERT_GT(engine.pk3_count, 0u);
+    ContentEngine content;
+    ASSERT_TRUE(content.start());
+    ScratchMedia& scratch = content.scratch;
+    Engine& engine = content.engine;
 
-    auto side_text = [](const std::string& lump) {
-        char digest[33];
-        md5sum(lump.data(), (int)lump.size(), digest);
-        return std::string("// entity lump md5 ") + digest + "\n" + lump;
-    };
     auto side_file = [](const std::string& name, const char* suffix = ".ent") {
         int size = 0;
         char* text = get_file(("media/" + name + suffix).c_str(), &size);
@@ -282,8 +293,6 @@ TEST_F(OpenArenaMaps, ASideFileOfAnotherCopyGivesWayToTheLoadedOne) {
     }
     EXPECT_GT(tried, 0) << "the archives hold no map in two differing copies";
     EXPECT_TRUE(aggressor) << "aggressor is one of them";
-    engine.game = nullptr;
-    delete[] engine.pk3_file;
 }
 
 }  // namespace

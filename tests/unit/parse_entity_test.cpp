@@ -125,6 +125,33 @@ TEST_F(EntityText, CommentLinesBetweenBlocksAreSkipped) {
     EXPECT_EQ(list[0]->ent_type, 0);
 }
 
+// The side file's mark: a comment line before the first block, with exactly this digest.
+TEST(SideFileMark, MatchesOnlyItsOwnDigestBeforeTheFirstBlock) {
+    const std::string d = "0123456789abcdef0123456789abcdef";
+    const std::string mark = std::string(side_file_mark) + d;
+    const std::string body = "{\n\"classname\" \"worldspawn\"\n}\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        bool matches;
+    } rows[] = {
+        {"FirstLine", mark + "\n" + body, true},
+        {"CarriageReturn", mark + "\r\n" + body, true},
+        {"AfterANoteAndBlankLines", "// edited by hand\n\n  " + mark + "\n" + body, true},
+        {"AloneWithoutNewline", mark, true},
+        {"OtherDigest", std::string(side_file_mark) + "f123456789abcdef0123456789abcdef\n" + body, false},
+        {"LongerDigest", mark + "0\n" + body, false},
+        {"ShorterDigest", mark.substr(0, mark.size() - 1) + "\n" + body, false},
+        {"AfterTheFirstBlock", body + mark + "\n", false},
+        {"NotAComment", mark.substr(2) + "\n" + body, false},
+        {"NoMark", body, false},
+        {"Empty", "", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(side_file_matches(r.text.c_str(), d.c_str()), r.matches) << r.name;
+    EXPECT_FALSE(side_file_matches((mark + "\n").c_str(), "0123")) << "a digest has 32 digits";
+    EXPECT_FALSE(side_file_matches(nullptr, d.c_str()));
+}
+
 TEST_F(EntityText, MalformedTextStopsWithItsOffsetAndKeepsWhatCameBefore) {
     std::string good = block({{"classname", "info_player_start"}, {"origin", "1 2 3"}});
     parse(good + "x" + block({{"classname", "worldspawn"}}));
