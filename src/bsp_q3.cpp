@@ -303,6 +303,12 @@ bool Bsp::load_image(char* image, unsigned size, const char* path) {
         }
         if (dropped_effects) debugf("Map %s: %u faces name missing fog effects\n", path, dropped_effects);
         if (dropped_lightmaps) debugf("Map %s: %u faces name missing lightmaps\n", path, dropped_lightmaps);
+        // A patch is cut into pieces of 3x3 control points that share their edges: a size that is
+        // even or below 3 gives none, and the face is not drawn.
+        for (unsigned i = 0; i < n_faces; i++)
+            if (face[i].type == 2 && patch_piece_count(face[i].patch_size[0], face[i].patch_size[1]) == 0)
+                debugf("Map %s: patch face %u of %dx%d control points is not drawn (sizes must be odd, 3 or more)\n",
+                       path, i, face[i].patch_size[0], face[i].patch_size[1]);
         return true;
     }();
     if (!ok) {

@@ -267,6 +267,9 @@ public:
     // Loads a map unless one is loaded. `load` is for a name the local user gave; a name a peer
     // chose goes through load_named_by_peer, which never writes the side file.
     void load_named_by_peer(char* map);
+    // True when the name passes the map-name rule and names a map that can be read and is not
+    // refused; otherwise false after the message loading it would print. Changes nothing.
+    bool map_available(const char* map);
     int lights_created = 0;  // lights the entity text made for this map: each light's number
     void load_map(char* map, bool local);
     void load_entities();

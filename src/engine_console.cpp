@@ -491,6 +491,8 @@ static bool console_rows_a(Engine& e, const command_t& c) {
     } else if (is("echo") && arg(c, 0, a0, sizeof(a0))) {
         reply(e, "%s\n", a0);
     } else if (is("map") && arg(c, 0, a0, sizeof(a0))) {
+        // A refused or missing map leaves the game in progress as it was, with the map's message.
+        if (!e.map_available(a0)) return true;
         e.unload();
         reply(e, "Loading %s\n", a0);
         e.load(a0);

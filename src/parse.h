@@ -109,17 +109,26 @@ class Audio;
 bool safe_map_name(const char* name);
 
 // The scanner states: between entities, before a key, in a key, between key and value, in a
-// value, a value ended, finished; 'E' is the error state.
+// value, a value ended, finished; 'E' is the error state. Between entities a line may be a
+// comment: "//" to the end of the line (a first slash, then the comment).
 enum entity_state_t { ES_BETWEEN = 'S', ES_KEY_NEXT = 'A', ES_KEY = 'K', ES_VALUE_NEXT = 'B', ES_VALUE = 'V',
-                      ES_PAIR = 'R', ES_FINISHED = 'F', ES_ERROR = 'E' };
+                      ES_PAIR = 'R', ES_FINISHED = 'F', ES_ERROR = 'E', ES_SLASH = 'L', ES_COMMENT = 'C' };
 const int entity_stack_size = 4;  // the grammar nests two deep
 char machine_entity(char state, char c, char* stack, int& depth);
 void push(char c, char* stack, int& depth);  // refused when the stack is full
 void pop(char c, char* stack, int& depth);   // only when c is on top
 
+// A map's side file begins with this mark and the 32-digit digest of the entity lump it was made
+// from, on a comment line of its own: the file belongs to that copy of the map however its blocks
+// are edited.
+extern const char side_file_mark[];
+// True when a comment line before the first block of the text is the mark with this digest.
+bool side_file_matches(const char* text, const char* digest);
+
 // Appends one entity (with a RigidBody as body and model) per block of the NUL-terminated text.
 // Each block's target and targetname are applied first, then its classname, then its other keys
-// in order and its noise last, so the order of keys in a block does not change the result. Malformed text stops the
+// in order, its noise, and last the class rules that read what those keys made (a speaker's
+// timing), so the order of keys in a block does not change the result. Malformed text stops the
 // scan with a message giving its offset; what was read before stays. True when the whole text
 // was read.
 bool parse_entity(Engine* engine, const char* text, std::vector<Entity*>& list, Graphics& gfx, Audio& audio);

@@ -31,6 +31,30 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+}  // namespace
+
+const char side_file_mark[] = "// entity lump md5 ";
+
+bool side_file_matches(const char* text, const char* digest) {
+    if (!text || !digest) return false;
+    const size_t mark = strlen(side_file_mark), digits = 32;
+    if (strnlen(digest, digits + 1) != digits) return false;
+    for (const char* p = text; *p;) {
+        while (is_space(*p)) p++;
+        if (p[0] != '/' || p[1] != '/') return false;
+        const char* end = strchr(p, '\n');
+        const size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n >= mark + digits && strncmp(p, side_file_mark, mark) == 0 && strncmp(p + mark, digest, digits) == 0 &&
+            (n == mark + digits || is_space(p[mark + digits])))
+            return true;
+        if (!end) return false;
+        p = end + 1;
+    }
+    return false;
+}
+
+namespace {
+
 // Whole decimal number at the start of s (after blanks); 0 when there is none, clamped to int.
 int read_int(const char* s) {
     long v = strtol(s, nullptr, 10);
@@ -345,10 +369,21 @@ void apply_class(Engine* engine, Entity& e, const class_row_t& row, Graphics& gf
         e.portal_camera = new PortalCamera(&e, gfx, engine->res_scale, engine->znear, engine->zfar,
                                            engine->infinite_far);
         break;
-    case TARGET_SPEAKER:
-        if (e.trigger) e.trigger->countdown = e.trigger->wait = e.trigger->wait < 0.001f ? 1.0f : 15.0f;
+    case TARGET_SPEAKER:  // reads what the block's other keys made: see finish_class
         break;
     }
+}
+
+// The rules of a class that read what the other keys of the block made; they run once the whole
+// block is applied, so it does not matter where the classname stands. A speaker's trigger comes
+// from its noise (or wait) key.
+void finish_class(Entity& e) {
+    if (!e.keys) return;
+    const class_row_t* row =
+        find_class(quake3_classes, sizeof(quake3_classes) / sizeof(quake3_classes[0]), e.keys->classname);
+    if (!row || row->special != TARGET_SPEAKER || !e.trigger) return;
+    Trigger& t = *e.trigger;
+    t.countdown = t.wait = t.wait < 0.001f ? 1.0f : 15.0f;
 }
 
 void add_classname(Engine* engine, Entity& e, const char* value, Graphics& gfx, Audio& audio, int index) {
@@ -468,7 +503,13 @@ char machine_entity(char state, char c, char* stack, int& depth) {
             push('}', stack, depth);
             return ES_KEY_NEXT;
         }
+        if (c == '/') return ES_SLASH;
         return ES_ERROR;
+    case ES_SLASH:
+        return c == '/' ? ES_COMMENT : ES_ERROR;
+    case ES_COMMENT:
+        if (c == '\0') return ES_FINISHED;
+        return c == '\n' ? ES_BETWEEN : ES_COMMENT;
     case ES_KEY_NEXT:
         if (is_space(c)) return ES_KEY_NEXT;
         if (c == '"') {
@@ -518,8 +559,9 @@ struct pending_block_t {
     std::vector<std::pair<std::string, std::string>> pairs;
 };
 
-// The names first, then the classname, then every other key in its order, and the noise last, as
-// it reads the wait and the name: so the order of keys in a block does not change the result.
+// The names first, then the classname, then every other key in its order, the noise last, as it
+// reads the wait and the name, and then the class rules that read the other keys: so the order
+// of keys in a block does not change the result.
 void apply_block(Engine* engine, pending_block_t& block, Graphics& gfx, Audio& audio) {
     if (!block.entity) return;
     std::vector<char> key, value;
@@ -538,6 +580,7 @@ void apply_block(Engine* engine, pending_block_t& block, Graphics& gfx, Audio& a
         if (p.first != "target" && p.first != "targetname" && p.first != "classname" && p.first != "noise") apply(p);
     for (auto& p : block.pairs)
         if (p.first == "noise") apply(p);
+    finish_class(*block.entity);
     block.entity = nullptr;
     block.pairs.clear();
 }

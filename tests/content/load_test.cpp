@@ -1,5 +1,6 @@
 // Every OpenArena map through the "map" command: its entities, its side file, the camera at its
-// first spawn point, a second load from the edited side file, and a clean unload.
+// first spawn point, a second load from the edited side file, a stale side file giving way to the
+// map, and a clean unload.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine.h"
 #include "files.h"
 #include "junzip.h"
+#include "md5sum.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 
@@ -20,6 +22,7 @@ namespace {
 struct MapText {
     std::string name;  // "maps/NAME.bsp"
     std::string entities;
+    std::vector<std::string> copies;  // the entity lump of every archive holding the map, in list order
 };
 
 // The archive paths of the source tree's list, in list order.
@@ -42,10 +45,11 @@ std::vector<std::string> archives() {
     return out;
 }
 
-// The entity lump read straight from the file image, as the first listed archive holding it has it.
+// The entity lump read straight from the file image, as the first listed archive holding it has it,
+// and as every archive holding it has it.
 std::vector<MapText> all_maps() {
     std::vector<MapText> maps;
-    std::set<std::string> seen;
+    std::map<std::string, size_t> seen;
     std::vector<char> names(4 << 20);
     for (const std::string& archive : archives()) {
         names[0] = '\0';
@@ -61,7 +65,6 @@ std::vector<MapText> all_maps() {
                 continue;
             std::string key = member;
             for (char& c : key) c = (char)tolower((unsigned char)c);
-            if (!seen.insert(key).second) continue;
             unsigned char* data = nullptr;
             int size = 0;
             if (get_zipfile(archive.c_str(), member.c_str(), &data, &size) != 0 || !data || size < 144) {
@@ -71,8 +74,16 @@ std::vector<MapText> all_maps() {
             int32_t offset, length;
             memcpy(&offset, data + 8, 4);
             memcpy(&length, data + 12, 4);
-            if (offset >= 0 && length > 0 && (int64_t)offset + length <= size)
-                maps.push_back({member, std::string((char*)data + offset, strnlen((char*)data + offset, length))});
+            if (offset >= 0 && length > 0 && (int64_t)offset + length <= size) {
+                std::string lump((char*)data + offset, strnlen((char*)data + offset, length));
+                auto known = seen.find(key);
+                if (known != seen.end()) {
+                    maps[known->second].copies.push_back(lump);
+                } else {
+                    seen[key] = maps.size();
+                    maps.push_back({member, lump, {lump}});
+                }
+            }
             delete[] data;
         }
     }
@@ -103,19 +114,26 @@ std::string value_of(const std::string& block, const std::string& key) {
     return block.substr(open + 1, close - open - 1);
 }
 
-// The origin of the first deathmatch spawn, turned to y-up; false when the map has none.
-bool first_spawn(const std::string& text, vec3& at) {
-    size_t pos = 0;
-    while ((pos = text.find('{', pos)) != std::string::npos) {
-        size_t end = text.find('}', pos);
-        if (end == std::string::npos) break;
-        std::string block = text.substr(pos, end - pos);
-        pos = end;
-        if (value_of(block, "classname") != "info_player_deathmatch") continue;
-        float x = 0, y = 0, z = 0;
-        sscanf(value_of(block, "origin").c_str(), "%f %f %f", &x, &y, &z);
-        at = vec3(x, z, -y);
-        return true;
+// Where the first frame looks from, turned to y-up: the first deathmatch spawn, else the first
+// team spawn, else the first player start; false when the map has none.
+bool camera_spawn(const std::string& text, vec3& at) {
+    const std::vector<std::set<std::string>> ranks = {
+        {"info_player_deathmatch"},
+        {"team_CTF_bluespawn", "team_CTF_redspawn", "team_CTF_blueplayer", "team_CTF_redplayer"},
+        {"info_player_start"}};
+    for (const std::set<std::string>& classes : ranks) {
+        size_t pos = 0;
+        while ((pos = text.find('{', pos)) != std::string::npos) {
+            size_t end = text.find('}', pos);
+            if (end == std::string::npos) break;
+            std::string block = text.substr(pos, end - pos);
+            pos = end;
+            if (!classes.count(value_of(block, "classname"))) continue;
+            float x = 0, y = 0, z = 0;
+            sscanf(value_of(block, "origin").c_str(), "%f %f %f", &x, &y, &z);
+            at = vec3(x, z, -y);
+            return true;
+        }
     }
     return false;
 }
@@ -145,6 +163,36 @@ std::string run(Engine& engine, const std::string& command) {
     return testing::internal::GetCapturedStdout();
 }
 
+// An engine in a scratch directory with the content archives and their list, and a game that
+// records what it is told.
+struct ContentEngine {
+    ScratchMedia scratch;
+    Engine engine;
+    RecordingGame game;
+
+    bool start() {
+        if (!scratch.link_content()) return false;
+        game.init(&engine);
+        engine.game = &game;
+        engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
+        newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
+        return engine.pk3_count > 0;
+    }
+    ~ContentEngine() {
+        engine.unload();
+        engine.game = nullptr;
+        delete[] engine.pk3_file;
+        engine.pk3_file = nullptr;
+    }
+};
+
+// The side file as a load writes it: the digest line of the lump it came from, then the lump.
+std::string side_text(const std::string& lump) {
+    char digest[33];
+    md5sum(lump.data(), (int)lump.size(), digest);
+    return std::string("// entity lump md5 ") + digest + "\n" + lump;
+}
+
 void expect_camera_at(const Engine& engine, const vec3& p, const std::string& name) {
     EXPECT_NEAR(engine.camera.pos.x, p.x, 1e-3f) << name;
     EXPECT_NEAR(engine.camera.pos.y, p.y, 1e-3f) << name;
@@ -153,15 +201,10 @@ void expect_camera_at(const Engine& engine, const vec3& p, const std::string& na
 
 TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
     ASSERT_GE(maps->size(), 50u);
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link_content());
-    Engine engine;
-    RecordingGame game;
-    game.init(&engine);
-    engine.game = &game;
-    engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
-    newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
-    ASSERT_GT(engine.pk3_count, 0u);
+    ContentEngine content;
+    ASSERT_TRUE(content.start());
+    ScratchMedia& scratch = content.scratch;
+    Engine& engine = content.engine;
 
     for (const MapText& m : *maps) {
         SCOPED_TRACE(m.name);
@@ -173,10 +216,11 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         int size = 0;
         char* side = get_file(("media/" + m.name + ".ent").c_str(), &size);
         ASSERT_NE(side, nullptr);
-        EXPECT_TRUE(std::string(side, size) == m.entities) << "the side file holds exactly the lump's text";
+        const std::string written(side, size);
         delete[] side;
+        EXPECT_TRUE(written == side_text(m.entities)) << "the side file holds its digest line and exactly the lump's text";
         vec3 spawn;
-        if (first_spawn(m.entities, spawn))
+        if (camera_spawn(m.entities, spawn))
             expect_camera_at(engine, spawn, m.name);
         else
             expect_camera_at(engine, vec3(), m.name);
@@ -185,9 +229,11 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         EXPECT_TRUE(engine.entity_list.empty());
         EXPECT_TRUE(engine.lights.empty());
 
-        // An edited side file is read the next time: a spawn point put first moves the camera.
-        std::string edited = "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"11 22 33\"\r\n}\r\n" +
-                             m.entities;
+        // An edited side file is read the next time: a spawn point put first, below the digest
+        // line, moves the camera.
+        std::string edited = written;
+        edited.insert(edited.find('\n') + 1,
+                      "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"11 22 33\"\r\n}\r\n");
         ASSERT_TRUE(scratch.write("media/" + m.name + ".ent", edited));
         log = run(engine, "map " + m.name);
         ASSERT_TRUE(engine.bsp.loaded);
@@ -195,8 +241,58 @@ TEST_F(OpenArenaMaps, EveryMapLoadsWithItsEntitiesAndSideFile) {
         expect_camera_at(engine, vec3(11, 33, -22), m.name);
         engine.unload();
     }
-    engine.game = nullptr;
-    delete[] engine.pk3_file;
+}
+
+// The side file of a map that the archives hold in differing copies (aggressor: 188 entities in
+// the old copy, 101 in the patched one): written from one copy, it gives way to the copy that
+// loads, whichever that is.
+TEST_F(OpenArenaMaps, ASideFileOfAnotherCopyGivesWayToTheLoadedOne) {
+    ContentEngine content;
+    ASSERT_TRUE(content.start());
+    ScratchMedia& scratch = content.scratch;
+    Engine& engine = content.engine;
+
+    auto side_file = [](const std::string& name, const char* suffix = ".ent") {
+        int size = 0;
+        char* text = get_file(("media/" + name + suffix).c_str(), &size);
+        std::string s = text ? std::string(text, size) : std::string();
+        delete[] text;
+        return s;
+    };
+    int tried = 0;
+    bool aggressor = false;
+    for (const MapText& m : *maps) {
+        std::set<std::string> distinct(m.copies.begin(), m.copies.end());
+        if (distinct.size() < 2) continue;
+        SCOPED_TRACE(m.name);
+        tried++;
+        aggressor = aggressor || m.name == "maps/aggressor.bsp";
+        // The copy that loads is the one the first load writes out.
+        std::string log = run(engine, "map " + m.name);
+        ASSERT_TRUE(engine.bsp.loaded) << log;
+        const std::string written = side_file(m.name);
+        const std::string* loaded = nullptr;
+        for (const std::string& copy : distinct)
+            if (written == side_text(copy)) loaded = &copy;
+        ASSERT_NE(loaded, nullptr) << "the side file is one copy's text under its digest";
+        engine.unload();
+
+        for (const std::string& other : distinct) {
+            if (other == *loaded) continue;
+            ASSERT_TRUE(scratch.write("media/" + m.name + ".ent", side_text(other)));
+            log = run(engine, "map " + m.name);
+            ASSERT_TRUE(engine.bsp.loaded);
+            EXPECT_NE(log.find("was written for another copy of " + m.name), std::string::npos) << log;
+            const int blocks = count_blocks(*loaded);
+            EXPECT_NE(log.find("Loaded " + std::to_string(blocks) + " entities\n"), std::string::npos) << log;
+            EXPECT_EQ(engine.entity_list.size(), (size_t)(engine.max_dynamic + blocks));
+            EXPECT_TRUE(side_file(m.name) == side_text(*loaded)) << "rewritten from the copy that loaded";
+            EXPECT_TRUE(side_file(m.name, ".ent.old") == side_text(other)) << "the stale file is kept aside";
+            engine.unload();
+        }
+    }
+    EXPECT_GT(tried, 0) << "the archives hold no map in two differing copies";
+    EXPECT_TRUE(aggressor) << "aggressor is one of them";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// libFuzzer target for the entity text reader: any bytes, read as a map's entity text, must leave
-// well-formed entities behind and nothing else (no crash, no overflow, no leak).
+// libFuzzer target for the entity text reader and the side file's mark check: any bytes, read as
+// a map's entity text, must leave well-formed entities behind and nothing else (no crash, no
+// overflow, no leak).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);  // a NUL ends the text early, as in a file
     std::vector<Entity*> list;
     parse_entity(engine, text.c_str(), list, engine->graphics, engine->audio);
+    // The same text as a side file, against a digest and against its own last 32 bytes.
+    side_file_matches(text.c_str(), "0123456789abcdef0123456789abcdef");
+    if (text.size() >= 32) side_file_matches(text.c_str(), text.substr(text.size() - 32).c_str());
     for (Entity* e : list) delete e;
     // Every distinct sound name the input makes up would otherwise stay loaded.
     engine->waves.clear();

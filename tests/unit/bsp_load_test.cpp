@@ -184,6 +184,41 @@ TEST(BspLoad, MissingEffectsAndLightmapsAreDropped) {
     EXPECT_EQ(bsp2.faces[0].lightmap, -3);
 }
 
+TEST(BspLoad, PatchesThatGiveNoPiecesAreNamed) {
+    // A patch of w x h control points is cut into 3x3 pieces sharing their edges: both sizes odd
+    // and at least 3, or the face has no piece to draw. Each such face is named once; the map loads.
+    struct Row {
+        int w, h;
+        bool drawn;
+    } rows[] = {{2, 3, false}, {4, 3, false}, {3, 4, false}, {1, 1, false}, {0, 0, false},
+                {-3, 3, false}, {3, 3, true},  {5, 3, true},  {5, 5, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+        IbspWriter w = full_map();
+        for (int k = 0; k < 25; k++) w.vertices.push_back({{float(k), 0, 0}, {0, 0}, {0, 0}, {0, 0, 1}, {0, 0, 0, 0}});
+        IbspWriter::Face patch;
+        patch.type = 2;
+        patch.vertex = 3;
+        patch.num_vertices = 25;
+        patch.patch_size[0] = r.w;
+        patch.patch_size[1] = r.h;
+        w.faces.push_back(patch);
+        Bsp bsp;
+        console_clear_view();
+        ASSERT_TRUE(load_map(bsp, w.bytes(), "maps/patch.bsp"));
+        const std::string log = log_text();
+        const std::string named = "Map maps/patch.bsp: patch face 1 of " + std::to_string(r.w) + "x" +
+                                  std::to_string(r.h) + " control points is not drawn";
+        if (r.drawn) {
+            EXPECT_EQ(log.find("not drawn"), std::string::npos) << log;
+        } else {
+            size_t at = log.find(named);
+            EXPECT_NE(at, std::string::npos) << log;
+            EXPECT_EQ(log.find("not drawn", at + named.size()), std::string::npos) << "one message a face: " << log;
+        }
+    }
+}
+
 TEST(BspLoad, ExternalLightmapsGetThirtyTwoSlots) {
     Bsp bsp;
     IbspWriter w = full_map();

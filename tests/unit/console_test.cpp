@@ -370,15 +370,14 @@ TEST(Console, ClearEmptiesTheConsoleView) {
     EXPECT_EQ(console_view_size(), 0);
 }
 
-TEST(Console, MapUnloadsThenLoads) {
+TEST(Console, MapThatIsNotThereKeepsTheRunningMap) {
     ScratchMedia scratch;
     ConsoleEngine e;
     e.running_map();
     std::vector<std::string> rows = e.run("map maps/none.bsp");
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], "Loading maps/none.bsp\n");
-    EXPECT_FALSE(e->bsp.loaded) << "the running map went and the missing one did not load";
-    EXPECT_TRUE(e->entity_list.empty());
+    EXPECT_EQ(rows, std::vector<std::string>{"Unable to open map maps/none.bsp\n"});
+    EXPECT_TRUE(e->bsp.loaded) << "the running map stays";
+    EXPECT_EQ(e->entity_list.size(), 120u);
 }
 
 TEST(Console, ListsTheMapsOfTheArchives) {

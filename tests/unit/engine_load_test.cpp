@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "common.h"
 #include "engine.h"
 #include "files.h"
 #include "fixtures/ibsp_writer.h"
 #include "light.h"
+#include "md5sum.h"
 #include "rigidbody.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
@@ -31,6 +33,14 @@ std::string read(const std::string& path) {
     std::string s = text ? std::string(text, size) : std::string("<missing>");
     delete[] text;
     return s;
+}
+
+// The side file as a load writes it: the line with the digest of the lump it came from, then the
+// lump's text.
+std::string side_text(const std::string& lump) {
+    char digest[33];
+    md5sum(lump.data(), (int)lump.size(), digest);
+    return std::string("// entity lump md5 ") + digest + "\n" + lump;
 }
 
 class MapLoad : public ::testing::Test {
@@ -71,7 +81,7 @@ TEST_F(MapLoad, FirstLoadWritesTheSideFileAndTheSecondReadsIt) {
     std::string log = load("maps/fixture.bsp");
     ASSERT_TRUE(engine.bsp.loaded) << log;
     EXPECT_NE(log.find("Loaded " + std::to_string(kBlocks) + " entities"), std::string::npos) << log;
-    EXPECT_EQ(read("media/maps/fixture.bsp.ent"), kEntities);
+    EXPECT_EQ(read("media/maps/fixture.bsp.ent"), side_text(kEntities));
 
     // Layout: the pool, then the map's entities in file order.
     ASSERT_EQ(engine.entity_list.size(), (size_t)engine.max_dynamic + kBlocks);
@@ -103,7 +113,7 @@ TEST_F(MapLoad, FirstLoadWritesTheSideFileAndTheSecondReadsIt) {
     EXPECT_TRUE(engine.lights.empty());
 
     // The edited copy wins over the map's own text.
-    std::string edited = std::string(kEntities) +
+    std::string edited = side_text(kEntities) +
                          "{\r\n\"classname\" \"info_player_deathmatch\"\r\n\"origin\" \"7 8 9\"\r\n}\r\n";
     size_t at = edited.find("100 200 30");
     edited.replace(at, 10, "-4 -5 -6");
@@ -114,6 +124,60 @@ TEST_F(MapLoad, FirstLoadWritesTheSideFileAndTheSecondReadsIt) {
     EXPECT_FLOAT_EQ(engine.camera.pos.y, -6);
     EXPECT_FLOAT_EQ(engine.camera.pos.z, 5);
     EXPECT_EQ(read("media/maps/fixture.bsp.ent"), edited) << "an existing side file is never rewritten";
+}
+
+// The side file is used only while it belongs to the copy of the map being loaded: the first load
+// writes it with the digest of the map's entity lump; a file made from another copy (or by an
+// older program, without the digest) is set aside as .old and written anew; a file edited by hand
+// below its digest line keeps working.
+TEST_F(MapLoad, SideFileBelongsToItsCopyOfTheMap) {
+    // Another copy of the map: its first spawn elsewhere, and one item more.
+    const std::string old_copy = "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-900 0 0\"\n}\n" +
+                                 std::string(kEntities) +
+                                 "{\n\"classname\" \"item_armor_body\"\n\"origin\" \"1 1 1\"\n}\n";
+    const std::string hand_edited = side_text(kEntities) +
+                                    "// a note of the level's author\n"
+                                    "{\n\"classname\" \"item_quad\"\n\"origin\" \"2 2 2\"\n}\n";
+    struct Row {
+        const char* name;
+        std::string side;  // empty: no side file
+        bool peer;
+        std::string after;  // the side file after the load
+        int entities;
+        bool stale;  // the "another copy" message and an .old file holding `side`
+    } rows[] = {
+        {"Fresh", "", false, side_text(kEntities), kBlocks, false},
+        {"StaleDigest", side_text(old_copy), false, side_text(kEntities), kBlocks, true},
+        {"WithoutDigest", old_copy, false, side_text(kEntities), kBlocks, true},
+        {"DigestOfNothing", side_text("") + kEntities, false, side_text(kEntities), kBlocks, true},
+        {"HandEdited", hand_edited, false, hand_edited, kBlocks + 1, false},
+        {"StaleForAPeer", side_text(old_copy), true, side_text(old_copy), kBlocks, false},
+    };
+    write_map("maps/fixture.bsp", kEntities);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove("media/maps/fixture.bsp.ent");
+        std::filesystem::remove("media/maps/fixture.bsp.ent.old");
+        if (!r.side.empty()) {
+            ASSERT_TRUE(scratch.write("media/maps/fixture.bsp.ent", r.side));
+        }
+        std::string log = load("maps/fixture.bsp", r.peer);
+        ASSERT_TRUE(engine.bsp.loaded) << log;
+        EXPECT_EQ(map_entities(), (size_t)r.entities) << log;
+        EXPECT_EQ(read("media/maps/fixture.bsp.ent"), r.after);
+        const bool other_copy = log.find("was written for another copy of maps/fixture.bsp") != std::string::npos;
+        // A peer's load reads the map's own text past a stale file but writes nothing.
+        EXPECT_EQ(other_copy, r.stale || r.peer) << log;
+        if (r.stale) {
+            EXPECT_NE(log.find("rewriting it"), std::string::npos) << log;
+            EXPECT_EQ(read("media/maps/fixture.bsp.ent.old"), r.side);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists("media/maps/fixture.bsp.ent.old"));
+        }
+        // The camera stands where this copy's text puts the first deathmatch spawn.
+        EXPECT_FLOAT_EQ(engine.camera.pos.x, 100);
+        engine.unload();
+    }
 }
 
 TEST_F(MapLoad, NavigationPointsFollowTheMapEntities) {
@@ -175,6 +239,43 @@ TEST_F(MapLoad, MissingMapOnlyTellsTheGame) {
     EXPECT_EQ(game.unloads, 0);
 }
 
+// The first frame looks from a deathmatch spawn, else a team spawn, else the first player start,
+// so a map without deathmatch spawns still opens inside its world.
+TEST_F(MapLoad, CameraStandsAtTheBestSpawnPointTheMapHas) {
+    auto spawn = [](const char* classname, const char* origin) {
+        return std::string("{\n\"classname\" \"") + classname + "\"\n\"origin\" \"" + origin + "\"\n}\n";
+    };
+    const std::string world = "{\n\"classname\" \"worldspawn\"\n}\n";
+    struct Row {
+        const char* name;
+        std::string entities;
+        vec3 camera;
+    } rows[] = {
+        {"PlayerStartOnly", world + spawn("info_player_start", "10 20 30") + spawn("info_player_start", "1 1 1"),
+         vec3(10, 30, -20)},
+        {"TeamSpawnBeforePlayerStart",
+         world + spawn("info_player_start", "10 20 30") + spawn("team_CTF_redspawn", "40 50 60") +
+             spawn("team_CTF_bluespawn", "1 1 1"),
+         vec3(40, 60, -50)},
+        {"TeamPlayerSpot", world + spawn("team_CTF_blueplayer", "-8 16 24"), vec3(-8, 24, -16)},
+        {"DeathmatchFirstWhereverItStands",
+         world + spawn("info_player_start", "10 20 30") + spawn("team_CTF_redplayer", "1 1 1") +
+             spawn("info_player_deathmatch", "70 80 90"),
+         vec3(70, 90, -80)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        write_map("maps/spawns.bsp", r.entities);
+        std::filesystem::remove("media/maps/spawns.bsp.ent");
+        std::string log = load("maps/spawns.bsp");
+        ASSERT_TRUE(engine.bsp.loaded) << log;
+        EXPECT_FLOAT_EQ(engine.camera.pos.x, r.camera.x);
+        EXPECT_FLOAT_EQ(engine.camera.pos.y, r.camera.y);
+        EXPECT_FLOAT_EQ(engine.camera.pos.z, r.camera.z);
+        engine.unload();
+    }
+}
+
 TEST_F(MapLoad, WithoutSpawnTheCameraStaysReset) {
     write_map("maps/fixture.bsp", "{\n\"classname\" \"worldspawn\"\n}\n");
     engine.camera.pos = vec3(9, 9, 9);
@@ -185,6 +286,61 @@ TEST_F(MapLoad, WithoutSpawnTheCameraStaysReset) {
     EXPECT_FLOAT_EQ(engine.camera.pos.y, 0);
     EXPECT_FLOAT_EQ(engine.camera.pos.z, 0);
     EXPECT_FLOAT_EQ(engine.camera.forward.z, -1);
+}
+
+// "map" checks the new map before it leaves the running one: a refused name, a missing map or a
+// damaged file leaves the game as it was, with the message that names the fault.
+TEST_F(MapLoad, AMistypedMapCommandKeepsTheGameInProgress) {
+    write_map("maps/fixture.bsp", kEntities);
+    write_map("maps/other.bsp", "{\n\"classname\" \"worldspawn\"\n}\n");
+    ASSERT_TRUE(scratch.write("maps/broken.bsp", "IBSP and nothing more"));
+    // The console rows the line left, joined.
+    auto console = [&](const std::string& line) {
+        std::vector<char> text(line.begin(), line.end());
+        text.push_back('\0');
+        console_clear_view();
+        testing::internal::CaptureStdout();
+        engine.console(text.data());
+        testing::internal::GetCapturedStdout();
+        std::string rows;
+        for (int k = 0; k < console_view_size(); k++) rows += console_view_row(k);
+        return rows;
+    };
+    console("map maps/fixture.bsp");
+    ASSERT_TRUE(engine.bsp.loaded);
+    const size_t entities = engine.entity_list.size();
+    const Entity* first = engine.entity_list[100];
+    engine.menu.show_menu = false;
+
+    struct Row {
+        const char* line;
+        const char* message;
+    } rows[] = {
+        {"map maps/nope.bsp", "Unable to open map maps/nope.bsp"},
+        {"map ../maps/fixture.bsp", "Refusing map name ../maps/fixture.bsp"},
+        {"map maps/fixture.txt", "Refusing map name maps/fixture.txt"},
+        {"map maps/broken.bsp", "Refusing map maps/broken.bsp"},
+    };
+    for (const Row& r : rows) {
+        std::string log = console(r.line);
+        EXPECT_NE(log.find(r.message), std::string::npos) << r.line << ": " << log;
+        EXPECT_EQ(log.find("Loading"), std::string::npos) << r.line << ": " << log;
+        EXPECT_TRUE(engine.bsp.loaded) << r.line;
+        EXPECT_STREQ(engine.bsp.map_name, "maps/fixture.bsp");
+        ASSERT_EQ(engine.entity_list.size(), entities) << r.line;
+        EXPECT_EQ(engine.entity_list[100], first) << r.line;
+        EXPECT_FALSE(engine.menu.show_menu) << r.line;
+        EXPECT_EQ(game.unloads, 0) << r.line;
+    }
+    EXPECT_EQ(game.loads.size(), 1u);
+
+    // A map that is there replaces the running one.
+    std::string log = console("map maps/other.bsp");
+    EXPECT_NE(log.find("Loading maps/other.bsp"), std::string::npos) << log;
+    EXPECT_EQ(game.unloads, 1);
+    ASSERT_TRUE(engine.bsp.loaded);
+    EXPECT_STREQ(engine.bsp.map_name, "maps/other.bsp");
+    EXPECT_EQ(map_entities(), 1u);
 }
 
 TEST_F(MapLoad, ALoadedMapStaysUntilUnloaded) {

@@ -105,6 +105,53 @@ TEST_F(EntityText, AnyWhiteSpaceMaySeparateBlocks) {
     }
 }
 
+// Between blocks a line may be a comment, "//" to the end of the line: the side file's first line
+// is one.
+TEST_F(EntityText, CommentLinesBetweenBlocksAreSkipped) {
+    parse("// entity lump md5 0123456789abcdef0123456789abcdef\n" + block({{"classname", "worldspawn"}}) +
+          "  // \"classname\" \"light\" { }\r\n\t//\n" + block({{"classname", "light"}}) + "// the end");
+    EXPECT_TRUE(ok) << log;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->ent_type, 93);
+    EXPECT_EQ(list[1]->ent_type, 92);
+
+    // One slash is no comment, and a comment inside a block is not allowed.
+    parse(block({{"classname", "worldspawn"}}) + "/ x\n" + block({{"classname", "light"}}));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(list.size(), 1u);
+    parse("{\n// note\n\"classname\" \"light\"\n}\n");
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->ent_type, 0);
+}
+
+// The side file's mark: a comment line before the first block, with exactly this digest.
+TEST(SideFileMark, MatchesOnlyItsOwnDigestBeforeTheFirstBlock) {
+    const std::string d = "0123456789abcdef0123456789abcdef";
+    const std::string mark = std::string(side_file_mark) + d;
+    const std::string body = "{\n\"classname\" \"worldspawn\"\n}\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        bool matches;
+    } rows[] = {
+        {"FirstLine", mark + "\n" + body, true},
+        {"CarriageReturn", mark + "\r\n" + body, true},
+        {"AfterANoteAndBlankLines", "// edited by hand\n\n  " + mark + "\n" + body, true},
+        {"AloneWithoutNewline", mark, true},
+        {"OtherDigest", std::string(side_file_mark) + "f123456789abcdef0123456789abcdef\n" + body, false},
+        {"LongerDigest", mark + "0\n" + body, false},
+        {"ShorterDigest", mark.substr(0, mark.size() - 1) + "\n" + body, false},
+        {"AfterTheFirstBlock", body + mark + "\n", false},
+        {"NotAComment", mark.substr(2) + "\n" + body, false},
+        {"NoMark", body, false},
+        {"Empty", "", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(side_file_matches(r.text.c_str(), d.c_str()), r.matches) << r.name;
+    EXPECT_FALSE(side_file_matches((mark + "\n").c_str(), "0123")) << "a digest has 32 digits";
+    EXPECT_FALSE(side_file_matches(nullptr, d.c_str()));
+}
+
 TEST_F(EntityText, MalformedTextStopsWithItsOffsetAndKeepsWhatCameBefore) {
     std::string good = block({{"classname", "info_player_start"}, {"origin", "1 2 3"}});
     parse(good + "x" + block({{"classname", "worldspawn"}}));
@@ -139,7 +186,9 @@ TEST_F(EntityText, ScannerTransitions) {
         {'S', '\0', 'F'}, {'S', '\n', 'S'}, {'S', ' ', 'S'}, {'S', '{', 'A'}, {'S', 'x', 'E'}, {'S', '"', 'E'},
         {'A', ' ', 'A'},  {'A', '"', 'K'},  {'A', '}', 'S'}, {'A', 'x', 'E'}, {'K', 'x', 'K'}, {'K', '}', 'K'},
         {'K', '"', 'B'},  {'B', '\t', 'B'}, {'B', '"', 'V'}, {'B', 'x', 'E'}, {'V', '{', 'V'}, {'V', '"', 'R'},
-        {'R', '"', 'A'},  {'F', 'x', 'F'},  {'E', 'x', 'E'},
+        {'R', '"', 'A'},  {'F', 'x', 'F'},  {'E', 'x', 'E'}, {'S', '/', 'L'}, {'L', '/', 'C'}, {'L', 'x', 'E'},
+        {'L', '\n', 'E'}, {'C', 'x', 'C'},  {'C', '"', 'C'}, {'C', '{', 'C'}, {'C', '\n', 'S'}, {'C', '\0', 'F'},
+        {'A', '/', 'E'},
     };
     for (const Row& r : rows) {
         char stack[entity_stack_size] = {'}', '"', 0, 0};
@@ -432,6 +481,61 @@ TEST_F(EntityText, NoiseSpeakersAndMessages) {
     EXPECT_EQ(one(block({{"music", "../../x.wav"}})).speaker->wave, -1);
     EXPECT_EQ(one(block({{"noise", "/etc/x.wav"}})).trigger->respawn_sound, -1);
     EXPECT_EQ(engine.waves.size(), loaded);
+}
+
+// A speaker's trigger comes from its noise or wait key; its class then sets the timing: 1 when
+// the wait is below 0.001, else 15. The block is read in its own order and in reverse, so the
+// classname stands both before and after the keys that make the trigger.
+TEST_F(EntityText, TargetSpeakerTimingWhereverTheClassnameStands) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        bool trigger;
+        float wait;  // wait and countdown alike
+        bool noise_on;
+    } rows[] = {
+        {"NoiseOnly", {{"classname", "target_speaker"}, {"noise", "sound/world/hum.wav"}}, true, 15, true},
+        {"NoiseWaitZero",
+         {{"classname", "target_speaker"}, {"noise", "sound/world/hum.wav"}, {"wait", "0"}},
+         true,
+         15,
+         true},
+        {"NamedNoise",
+         {{"classname", "target_speaker"}, {"targetname", "sp"}, {"noise", "sound/world/hum.wav"}, {"wait", "0"}},
+         true,
+         15,
+         false},
+        {"PlayerSound", {{"classname", "target_speaker"}, {"noise", "*falling1.wav"}, {"wait", "0"}}, true, 15, true},
+        {"LongWait", {{"classname", "target_speaker"}, {"noise", "sound/world/hum.wav"}, {"wait", "4"}}, true, 15,
+         true},
+        {"WaitZeroWithoutNoise", {{"classname", "target_speaker"}, {"wait", "0"}}, true, 1, false},
+        {"NegativeWait", {{"classname", "target_speaker"}, {"wait", "-1"}}, true, 1, false},
+        {"NothingMakesATrigger", {{"classname", "target_speaker"}, {"origin", "1 2 3"}}, false, 0, false},
+    };
+    for (const Row& r : rows) {
+        for (bool reversed : {false, true}) {
+            auto pairs = r.pairs;
+            if (reversed) std::reverse(pairs.begin(), pairs.end());
+            SCOPED_TRACE(std::string(r.name) + (reversed ? ", classname last" : ", classname first"));
+            Entity& e = one(block(pairs));
+            EXPECT_EQ(e.ent_type, 80);
+            EXPECT_TRUE(e.flags & ENT_LOGIC);
+            EXPECT_EQ(e.rigid->body_flags & (BODY_GRAVITY | BODY_NOCLIP | BODY_FLIGHT), BODY_NOCLIP | BODY_FLIGHT);
+            if (!r.trigger) {
+                EXPECT_EQ(e.trigger, nullptr);
+                continue;
+            }
+            ASSERT_NE(e.trigger, nullptr);
+            EXPECT_FLOAT_EQ(e.trigger->wait, r.wait);
+            EXPECT_FLOAT_EQ(e.trigger->countdown, r.wait);
+            EXPECT_EQ(e.trigger->noise_on, r.noise_on);
+        }
+    }
+    // The rule belongs to the speaker: another class with the same keys keeps the noise's timing.
+    Entity& other = one(block({{"noise", "sound/world/hum.wav"}, {"classname", "target_relay"}}));
+    ASSERT_NE(other.trigger, nullptr);
+    EXPECT_FLOAT_EQ(other.trigger->wait, 30);
+    EXPECT_FLOAT_EQ(other.trigger->countdown, 0);
 }
 
 TEST_F(EntityText, RepeatedKeysDoNotLeak) {
