@@ -282,9 +282,7 @@ bool stepper(Engine& e, const command_t& c) {
         step_unit(m.d_sensitivity, up, 1.01f);
         run(e, "sensitivity %lf", m.d_sensitivity * 2.5);
     } else if (is("name") && has_word(c, "string")) {
-        m.string_mode = true;
-        m.string_target = m.d_name;
-        copy_text(m.string_command, sizeof(m.string_command), "name");
+        m.open_value_entry(m.d_name, "name");
     } else if (is("bind")) {
         // The settings menu names the movement and weapon keys by their own words; bind the
         // actions the key handler knows.
