@@ -502,7 +502,13 @@ static bool console_rows_a(Engine& e, const command_t& c) {
         while (is_space(*command)) command++;
         size_t n = strlen(command);
         while (n > 0 && is_space(command[n - 1])) n--;
-        if (n >= 512) {
+        // bind KEY "COMMAND" as in the binding file: one surrounding pair of quotes is not part
+        // of the command, which would otherwise never match an action or a console command.
+        if (n >= 2 && command[0] == '"' && command[n - 1] == '"') {
+            command++;
+            n -= 2;
+        }
+        if (n == 0 || n >= 512) {
             reply(e, "Invalid input");
             return true;
         }

@@ -111,6 +111,50 @@ struct Running : ConsoleEngine {
     }
 };
 
+// The console's bind command reads its command as the binding file does: one surrounding pair of
+// quotes is not part of it.
+struct BindLineCase {
+    const char* name;
+    const char* line;
+    const char* key;
+    const char* bound;  // "(none)": refused
+    const char* reply;
+};
+
+void PrintTo(const BindLineCase& c, std::ostream* os) { *os << c.line; }
+
+class BindLines : public ::testing::TestWithParam<BindLineCase> {};
+
+TEST_P(BindLines, BindTheCommandWithoutItsQuotes) {
+    const BindLineCase& c = GetParam();
+    ConsoleEngine e;
+    EXPECT_EQ(e.said(c.line), c.reply);
+    EXPECT_EQ(bound(*e, c.key), c.bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BindLines,
+    ::testing::Values(BindLineCase{"Quoted", "bind y \"screenshot\"", "y", "screenshot", "binding key"},
+                      BindLineCase{"QuotedWithSpaces", "bind F4 \"give all\"  ", "F4", "give all", "binding key"},
+                      BindLineCase{"Unquoted", "bind k kill me", "k", "kill me", "binding key"},
+                      BindLineCase{"OnlyTheOuterPair", "bind q \"say \"hi\"\"", "q", "say \"hi\"", "binding key"},
+                      BindLineCase{"UnclosedKeepsItsQuote", "bind u \"unclosed", "u", "\"unclosed", "binding key"},
+                      BindLineCase{"EmptyQuotesRefused", "bind x \"\"", "x", "(none)", "Invalid input"}),
+    [](const ::testing::TestParamInfo<BindLineCase>& info) { return std::string(info.param.name); });
+
+TEST(BindCommand, AQuotedBindingFiresWhenItsKeyIsPressedOrTyped) {
+    Running e;
+    e.run("bind y \"screenshot\"");
+    EXPECT_EQ(e.press("y"), "screenshot taken with luminance average 0");
+    e.run("bind F12 \"echo pressed\"");
+    EXPECT_EQ(e.press("F12"), "pressed\n");
+    console_clear_view();
+    e->keystroke('y', nullptr);
+    EXPECT_EQ(e.rows(), (std::vector<std::string>{"screenshot taken with luminance average 0"}))
+        << "typed in the game, the one-character binding runs";
+    EXPECT_TRUE(e.game->calls.empty()) << "nothing reached the game as an unknown command: " << e.game->calls[0].line;
+}
+
 struct ActionCase {
     const char* key;
     unsigned char input_t::*byte;  // null: no byte
