@@ -1,14 +1,17 @@
 // Key bindings and input routing: the binding file, key presses into the action state and bound
 // commands, typed codes to the menu, console, chat, value entry, key capture or the game, and
 // pointer motion into camera turns.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/console_fixture.h"
 #include "support/scratch.h"
+#include "xkeys.h"
 
 namespace {
 
@@ -85,6 +88,68 @@ TEST(BindKeys, AFileReplacesTheWholeBuiltInSet) {
         if (b.first != "enter") {
             EXPECT_EQ(bound(*e, b.first.c_str()), "(none)") << b.first;
         }
+}
+
+// The Linux shell names keys as the Windows shell does, so the same bindings fire in both.
+struct XKeyCase {
+    unsigned long sym;
+    const char* name;  // null: no name
+};
+
+TEST(XKeyNames, TheWindowsNamesWithBothKeypadForms) {
+    const XKeyCase cases[] = {
+        {XK_Tab, "tab"},          {XK_ISO_Left_Tab, "tab"},     {XK_Return, "enter"},      {XK_KP_Enter, "enter"},
+        {XK_space, "space"},      {XK_Shift_L, "shift"},        {XK_Shift_R, "shift"},     {XK_Control_L, "control"},
+        {XK_Control_R, "control"}, {XK_Alt_L, "alt"},           {XK_Alt_R, "alt"},         {XK_Pause, "pause"},
+        {XK_Caps_Lock, "capslock"}, {XK_Escape, "escape"},      {XK_Page_Up, "pgup"},      {XK_Page_Down, "pgdown"},
+        {XK_End, "end"},          {XK_Home, "home"},            {XK_Left, "left"},         {XK_Up, "up"},
+        {XK_Right, "right"},      {XK_Down, "down"},            {XK_Insert, "insert"},     {XK_Delete, "delete"},
+        {XK_KP_0, "numpad0"},     {XK_KP_Insert, "numpad0"},    {XK_KP_1, "numpad1"},      {XK_KP_End, "numpad1"},
+        {XK_KP_5, "numpad5"},     {XK_KP_Begin, "numpad5"},     {XK_KP_9, "numpad9"},      {XK_KP_Page_Up, "numpad9"},
+        {XK_KP_Multiply, "numpad*"}, {XK_KP_Add, "numpad+"},    {XK_KP_Subtract, "numpad-"}, {XK_KP_Decimal, "numpad."},
+        {XK_KP_Delete, "numpad."}, {XK_KP_Divide, "numpad/"},   {XK_F1, "F1"},             {XK_F10, "F10"},
+        {XK_F11, "F11"},          {XK_F12, "F12"},              {XK_0, "0"},               {XK_9, "9"},
+        {XK_a, "a"},              {XK_d, "d"},                  {XK_s, "s"},               {XK_w, "w"},
+        // Other letters reach the game as typed characters; a shifted symbol has no name.
+        {XK_k, nullptr},          {XK_A, nullptr},              {XK_exclam, nullptr},      {XK_F13, nullptr},
+        {XK_Menu, nullptr},       {XK_bracketleft, nullptr},    {0, nullptr},
+    };
+    for (const XKeyCase& c : cases) {
+        const char* name = x_key_name(c.sym);
+        EXPECT_STREQ(name ? name : "(none)", c.name ? c.name : "(none)") << "keysym 0x" << std::hex << c.sym;
+    }
+}
+
+TEST(XKeyNames, TheWindowsTableWithTheLinuxLetters) {
+    std::set<std::string> expected = {"tab",    "enter", "shift",  "control", "alt",   "pause",   "capslock",
+                                      "escape", "space", "pgup",   "pgdown",  "end",   "home",    "left",
+                                      "up",     "right", "down",   "insert",  "delete", "numpad*", "numpad+",
+                                      "numpad-", "numpad.", "numpad/", "a",   "d",     "s",       "w"};
+    for (int i = 0; i <= 9; i++) {
+        expected.insert("numpad" + std::to_string(i));
+        expected.insert(std::to_string(i));
+    }
+    for (int i = 1; i <= 12; i++) expected.insert("F" + std::to_string(i));
+    // Every key symbol of the Latin, keyboard and keypad sets.
+    std::set<std::string> named;
+    for (unsigned long sym = 0; sym <= 0xffff; sym++)
+        if (const char* name = x_key_name(sym)) named.insert(name);
+    EXPECT_EQ(named, expected);
+}
+
+TEST(XKeyNames, EveryBuiltInBindingOnANamedKeyCanFire) {
+    std::set<std::string> named;
+    for (unsigned long sym = 0; sym <= 0xffff; sym++)
+        if (const char* name = x_key_name(sym)) named.insert(name);
+    const std::set<std::string> buttons = {"leftbutton", "middlebutton", "rightbutton", "mousewheelup",
+                                           "mousewheeldown"};
+    for (auto& b : built_in) {
+        const std::string& key = b.first;
+        // One-character names are looked up for typed characters, "numN" for typed digits.
+        bool typed = key.size() == 1 || (key.size() == 4 && key.compare(0, 3, "num") == 0);
+        if (typed || buttons.count(key)) continue;
+        EXPECT_TRUE(named.count(key)) << key << " (" << b.second << ") has no X key";
+    }
 }
 
 // A running game with no menu open; the one-character names of the menu codes are bound to
