@@ -4,6 +4,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -340,12 +342,17 @@ TEST(KeyPress, MovementFliesTheCameraOverASourceMap) {
     e->bsp.loaded = true;
 }
 
-// Who takes a typed code, by the open modes.
+// Who takes a typed code, by the open modes: the route the router reports, and the handlers that
+// a Return with a key name then runs. Each handler leaves its own mark: the key capture binds the
+// key, the console runs its edit line, the menu moves along its "enter" transition, chat leaves
+// chat mode, value entry stores the edit line (and "apply" runs the setting's command with it),
+// and the game runs the binding of the typed character.
 struct RouteCase {
     const char* name;
     bool map, console, menu, chat, string, bind;
     bool captures;
     Engine::key_target_t target;
+    const char* ran;
 };
 
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
@@ -355,15 +362,47 @@ class Routes : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(Routes, ModesDecideWhoTakesTheCode) {
     const RouteCase& c = GetParam();
     ConsoleEngine e;
+    Menu& m = e->menu;
     e->bsp.loaded = c.map;
-    e->menu.show_console = c.console;
-    e->menu.show_menu = c.menu;
-    e->menu.chat_mode = c.chat;
-    e->menu.string_mode = c.string;
-    e->menu.bind_mode = c.bind;
+    m.show_console = c.console;
+    m.show_menu = c.menu;
+    m.chat_mode = c.chat;
+    m.string_mode = c.string;
+    m.bind_mode = c.bind;
     Engine::key_route_t r = e->key_route();
     EXPECT_EQ(r.bind, c.captures);
     EXPECT_EQ(r.target, c.target);
+
+    char value[16] = "";
+    char label[64] = "";
+    m.string_target = value;
+    m.string_target_size = sizeof(value);
+    snprintf(m.string_command, sizeof(m.string_command), "echo");
+    m.bind_label = label;
+    snprintf(m.bind_command, sizeof(m.bind_command), "echo bound");
+    snprintf(m.edit_line, sizeof(m.edit_line), "echo typed");
+    m.state = 5;
+    m.transitions.push_back(new state_t{5, "enter", 6, "null"});
+    e->bindings.insert("\r", "echo game");
+
+    console_clear_view();
+    char key[] = "F9";
+    e->keystroke(13, key);
+    std::vector<std::string> rows = ConsoleEngine::rows();
+    auto printed = [&](const char* row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+    std::vector<std::string> marks;
+    if (e->bindings.find("F9")) marks.push_back("bind");
+    if (printed("typed\n")) marks.push_back("console");
+    if (m.state == 6) marks.push_back("menu");
+    if (c.chat && !m.chat_mode) marks.push_back("chat");
+    if (strcmp(value, "echo typed") == 0) marks.push_back("value");
+    if (printed("\"echo\n")) marks.push_back("apply");
+    if (printed("game\n")) marks.push_back("game");
+    std::string ran;
+    for (const std::string& mark : marks) ran += (ran.empty() ? "" : "+") + mark;
+    std::string joined;
+    for (const std::string& row : rows) joined += "[" + row + "]";
+    EXPECT_EQ(ran, c.ran) << joined;
     e->bsp.loaded = false;
 }
 
@@ -371,21 +410,24 @@ using K = Engine;
 INSTANTIATE_TEST_SUITE_P(
     Modes, Routes,
     ::testing::Values(
-        //        name                      map  cons  menu  chat  str   bind  captures target
-        RouteCase{"Game",                   true, false, false, false, false, false, false, K::KEY_GAME},
-        RouteCase{"ConsoleFirst",           true, true, true, true, true, true, false, K::KEY_CONSOLE},
-        RouteCase{"Menu",                   true, false, true, true, false, false, false, K::KEY_MENU},
-        RouteCase{"MenuCapturesKey",        true, false, true, false, false, true, true, K::KEY_MENU},
-        RouteCase{"MenuValueEntry",         true, false, true, false, true, false, false, K::KEY_MENU_VALUE},
-        RouteCase{"MenuCaptureAndValue",    true, false, true, false, true, true, true, K::KEY_MENU_VALUE},
-        RouteCase{"ChatOverValue",          true, false, false, true, true, false, false, K::KEY_CHAT},
-        RouteCase{"ValueOverGame",          true, false, false, false, true, false, false, K::KEY_VALUE},
-        RouteCase{"CaptureNeedsTheMenu",    true, false, false, false, false, true, false, K::KEY_GAME},
-        RouteCase{"NoMapMenu",              false, false, false, false, false, false, false, K::KEY_MENU},
-        RouteCase{"NoMapConsole",           false, true, false, false, true, true, false, K::KEY_CONSOLE},
-        RouteCase{"NoMapValueBeforeCapture", false, false, false, false, true, true, false, K::KEY_MENU_VALUE},
-        RouteCase{"NoMapCapture",           false, false, true, false, false, true, true, K::KEY_NONE},
-        RouteCase{"NoMapChatIsMenu",        false, false, false, true, false, false, false, K::KEY_MENU}),
+        //        name                      map  cons  menu  chat  str   bind  captures target       ran
+        RouteCase{"Game",                   true, false, false, false, false, false, false, K::KEY_GAME, "game"},
+        RouteCase{"ConsoleFirst",           true, true, true, true, true, true, false, K::KEY_CONSOLE, "console"},
+        RouteCase{"Menu",                   true, false, true, true, false, false, false, K::KEY_MENU, "menu"},
+        RouteCase{"MenuCapturesKey",        true, false, true, false, false, true, true, K::KEY_MENU, "bind+menu"},
+        RouteCase{"MenuValueEntry",         true, false, true, false, true, false, false, K::KEY_MENU_VALUE,
+                  "value+apply"},
+        RouteCase{"MenuCaptureAndValue",    true, false, true, false, true, true, true, K::KEY_MENU_VALUE,
+                  "bind+value+apply"},
+        RouteCase{"ChatOverValue",          true, false, false, true, true, false, false, K::KEY_CHAT, "chat"},
+        RouteCase{"ValueOverGame",          true, false, false, false, true, false, false, K::KEY_VALUE, "value"},
+        RouteCase{"CaptureNeedsTheMenu",    true, false, false, false, false, true, false, K::KEY_GAME, "game"},
+        RouteCase{"NoMapMenu",              false, false, false, false, false, false, false, K::KEY_MENU, "menu"},
+        RouteCase{"NoMapConsole",           false, true, false, false, true, true, false, K::KEY_CONSOLE, "console"},
+        RouteCase{"NoMapValueBeforeCapture", false, false, false, false, true, true, false, K::KEY_MENU_VALUE,
+                  "value+apply"},
+        RouteCase{"NoMapCapture",           false, false, true, false, false, true, true, K::KEY_NONE, "bind"},
+        RouteCase{"NoMapChatIsMenu",        false, false, false, true, false, false, false, K::KEY_MENU, "menu"}),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyStroke, CapturedKeyIsBoundAndShown) {
