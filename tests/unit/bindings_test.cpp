@@ -122,6 +122,14 @@ TEST(XKeyNames, TheWindowsNamesWithBothKeypadForms) {
     }
 }
 
+// Every name the shell gives, over all key symbols of the Latin, keyboard and keypad sets.
+std::set<std::string> x_names() {
+    std::set<std::string> named;
+    for (unsigned long sym = 0; sym <= 0xffff; sym++)
+        if (const char* name = x_key_name(sym)) named.insert(name);
+    return named;
+}
+
 TEST(XKeyNames, TheWindowsTableWithTheLinuxLetters) {
     std::set<std::string> expected = {"tab",    "enter", "shift",  "control", "alt",   "pause",   "capslock",
                                       "escape", "space", "pgup",   "pgdown",  "end",   "home",    "left",
@@ -132,17 +140,11 @@ TEST(XKeyNames, TheWindowsTableWithTheLinuxLetters) {
         expected.insert(std::to_string(i));
     }
     for (int i = 1; i <= 12; i++) expected.insert("F" + std::to_string(i));
-    // Every key symbol of the Latin, keyboard and keypad sets.
-    std::set<std::string> named;
-    for (unsigned long sym = 0; sym <= 0xffff; sym++)
-        if (const char* name = x_key_name(sym)) named.insert(name);
-    EXPECT_EQ(named, expected);
+    EXPECT_EQ(x_names(), expected);
 }
 
 TEST(XKeyNames, EveryBuiltInBindingOnANamedKeyCanFire) {
-    std::set<std::string> named;
-    for (unsigned long sym = 0; sym <= 0xffff; sym++)
-        if (const char* name = x_key_name(sym)) named.insert(name);
+    const std::set<std::string> named = x_names();
     const std::set<std::string> buttons = {"leftbutton", "middlebutton", "rightbutton", "mousewheelup",
                                            "mousewheeldown"};
     for (auto& b : built_in) {
