@@ -747,7 +747,9 @@ TEST(StringMode, AShortTargetIsNotOverrun) {
         m.handle_stringmode(13, &*e);
         EXPECT_FALSE(m.string_mode);
         EXPECT_EQ(std::string(block), c.stored) << c.size;
-        for (size_t i = c.size; i < sizeof(block); i++) ASSERT_EQ(block[i], '#') << "byte " << i << " of a " << c.size;
+        size_t untouched = c.size;
+        while (untouched < sizeof(block) && block[untouched] == '#') untouched++;
+        EXPECT_EQ(untouched, sizeof(block)) << "a target of " << c.size << " bytes was written past its end";
     }
 
     // A heap target of exactly its size: the sanitized build sees any write past it.
