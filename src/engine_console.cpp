@@ -282,9 +282,7 @@ bool stepper(Engine& e, const command_t& c) {
         step_unit(m.d_sensitivity, up, 1.01f);
         run(e, "sensitivity %lf", m.d_sensitivity * 2.5);
     } else if (is("name") && has_word(c, "string")) {
-        m.string_mode = true;
-        m.string_target = m.d_name;
-        copy_text(m.string_command, sizeof(m.string_command), "name");
+        m.open_value_entry(m.d_name, "name");
     } else if (is("bind")) {
         // The settings menu names the movement and weapon keys by their own words; bind the
         // actions the key handler knows.
@@ -502,7 +500,13 @@ static bool console_rows_a(Engine& e, const command_t& c) {
         while (is_space(*command)) command++;
         size_t n = strlen(command);
         while (n > 0 && is_space(command[n - 1])) n--;
-        if (n >= 512) {
+        // bind KEY "COMMAND" as in the binding file: one surrounding pair of quotes is not part
+        // of the command, which would otherwise never match an action or a console command.
+        if (n >= 2 && command[0] == '"' && command[n - 1] == '"') {
+            command++;
+            n -= 2;
+        }
+        if (n == 0 || n >= 512) {
             reply(e, "Invalid input");
             return true;
         }

@@ -691,6 +691,13 @@ void Menu::handle_chatmode(char code, Engine* engine) {
     }
 }
 
+void Menu::open_value_entry(char* target, size_t size, const char* command) {
+    string_mode = true;
+    string_target = target;
+    string_target_size = target ? size : 0;
+    snprintf(string_command, sizeof(string_command), "%s", command ? command : "");
+}
+
 void Menu::handle_stringmode(char code, Engine* engine) {
     (void)engine;
     switch (code) {
@@ -699,7 +706,8 @@ void Menu::handle_stringmode(char code, Engine* engine) {
         case 4:
         case 8: remove_last(); break;
         case 13:
-            if (string_target) snprintf(string_target, 128, "%.127s", edit_line);
+            if (string_target && string_target_size > 0)
+                snprintf(string_target, string_target_size, "%.127s", edit_line);
             edit_line[0] = '\0';
             string_mode = false;
             break;

@@ -5,6 +5,7 @@
 // Item texts may hold $d_... tokens that show the current value of a setting.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -121,9 +122,17 @@ public:
     // Bind mode: the label that shows the captured key and the command it will be bound to.
     char* bind_label = nullptr;
     char bind_command[64] = "";
-    // Value entry: the setting text being typed (at most 127 characters) and its command name.
+    // Value entry: the setting text being typed, the bytes it holds (the entered value is cut to
+    // fit, and to 127 characters) and its command name. Set together by open_value_entry.
     char* string_target = nullptr;
+    size_t string_target_size = 0;
     char string_command[64] = "";
+    // Starts value entry for the target text of that many bytes and its setting's command.
+    void open_value_entry(char* target, size_t size, const char* command);
+    template <size_t N>
+    void open_value_entry(char (&target)[N], const char* command) {
+        open_value_entry(target, N, command);
+    }
     char edit_line[1024] = "";
 
     // Copies the text (cut to 1023 characters) into the next console row; returns 0.

@@ -32,9 +32,14 @@ public:
     // sequence counter; the protocol gives the receive and send operations their bodies (until
     // then no datagram waits and nothing is sent).
     int sequence = 0;
-    bool server_recv() { return false; }  // handles one waiting client datagram; false when none
+    // Where the receive operations find a waiting datagram (replaceable for tests: a sender of
+    // their own); null, the socket. True when one was waiting and was handled.
+    bool (*receive_source)(Netcode& netcode) = nullptr;
+    // handles one waiting client datagram; false when none
+    bool server_recv() { return receive_source ? receive_source(*this) : false; }
     void server_send() {}
-    bool client_recv() { return false; }  // handles one waiting server datagram; false when none
+    // handles one waiting server datagram; false when none
+    bool client_recv() { return receive_source ? receive_source(*this) : false; }
     void client_send(input_t& input, Frame& camera) { (void)input; (void)camera; }
 
     // used by the menu: a chat line the local player typed (no name: the local player's own). The

@@ -3,6 +3,7 @@
 // The engine first: the kernel's input headers define KEY_* macros that would rename its enums.
 #include "common.h"
 #include "engine.h"
+#include "xkeys.h"
 #include "xloop.h"
 
 #include <GL/gl.h>
@@ -189,24 +190,6 @@ int joystick_read(int fd) {
     return 0;
 }
 
-static const char* key_name(KeySym sym) {
-    switch (sym) {
-        case XK_space: case XK_Return: case XK_KP_Enter: return "enter";
-        case XK_a: return "a";
-        case XK_d: return "d";
-        case XK_s: return "s";
-        case XK_w: return "w";
-        case XK_Escape: return "escape";
-        case XK_Left: return "left";
-        case XK_Up: return "up";
-        case XK_Right: return "right";
-        case XK_Down: return "down";
-        case XK_Shift_L: case XK_Shift_R: return "shift";
-        case XK_Control_L: case XK_Control_R: return "control";
-        default: return nullptr;
-    }
-}
-
 static double now_ms() {
     struct timeval tv;
     gettimeofday(&tv, nullptr);
@@ -275,7 +258,7 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
                 sym = typed;
                 for (int i = 0; i < n && i < (int)sizeof(text); i++) Varnok.keystroke(text[i], text);
             }
-            const char* name = key_name(sym);
+            const char* name = x_key_name(sym);
             if (name) Varnok.keypress(name, down);
             break;
         }

@@ -1,14 +1,19 @@
 // Key bindings and input routing: the binding file, key presses into the action state and bound
 // commands, typed codes to the menu, console, chat, value entry, key capture or the game, and
 // pointer motion into camera turns.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/console_fixture.h"
 #include "support/scratch.h"
+#include "xkeys.h"
 
 namespace {
 
@@ -87,6 +92,70 @@ TEST(BindKeys, AFileReplacesTheWholeBuiltInSet) {
         }
 }
 
+// The Linux shell names keys as the Windows shell does, so the same bindings fire in both.
+struct XKeyCase {
+    unsigned long sym;
+    const char* name;  // null: no name
+};
+
+TEST(XKeyNames, TheWindowsNamesWithBothKeypadForms) {
+    const XKeyCase cases[] = {
+        {XK_Tab, "tab"},          {XK_ISO_Left_Tab, "tab"},     {XK_Return, "enter"},      {XK_KP_Enter, "enter"},
+        {XK_space, "space"},      {XK_Shift_L, "shift"},        {XK_Shift_R, "shift"},     {XK_Control_L, "control"},
+        {XK_Control_R, "control"}, {XK_Alt_L, "alt"},           {XK_Alt_R, "alt"},         {XK_Pause, "pause"},
+        {XK_Caps_Lock, "capslock"}, {XK_Escape, "escape"},      {XK_Page_Up, "pgup"},      {XK_Page_Down, "pgdown"},
+        {XK_End, "end"},          {XK_Home, "home"},            {XK_Left, "left"},         {XK_Up, "up"},
+        {XK_Right, "right"},      {XK_Down, "down"},            {XK_Insert, "insert"},     {XK_Delete, "delete"},
+        {XK_KP_0, "numpad0"},     {XK_KP_Insert, "numpad0"},    {XK_KP_1, "numpad1"},      {XK_KP_End, "numpad1"},
+        {XK_KP_5, "numpad5"},     {XK_KP_Begin, "numpad5"},     {XK_KP_9, "numpad9"},      {XK_KP_Page_Up, "numpad9"},
+        {XK_KP_Multiply, "numpad*"}, {XK_KP_Add, "numpad+"},    {XK_KP_Subtract, "numpad-"}, {XK_KP_Decimal, "numpad."},
+        {XK_KP_Delete, "numpad."}, {XK_KP_Divide, "numpad/"},   {XK_F1, "F1"},             {XK_F10, "F10"},
+        {XK_F11, "F11"},          {XK_F12, "F12"},              {XK_0, "0"},               {XK_9, "9"},
+        {XK_a, "a"},              {XK_d, "d"},                  {XK_s, "s"},               {XK_w, "w"},
+        // Other letters reach the game as typed characters; a shifted symbol has no name.
+        {XK_k, nullptr},          {XK_A, nullptr},              {XK_exclam, nullptr},      {XK_F13, nullptr},
+        {XK_Menu, nullptr},       {XK_bracketleft, nullptr},    {0, nullptr},
+    };
+    for (const XKeyCase& c : cases) {
+        const char* name = x_key_name(c.sym);
+        EXPECT_STREQ(name ? name : "(none)", c.name ? c.name : "(none)") << "keysym 0x" << std::hex << c.sym;
+    }
+}
+
+// Every name the shell gives, over all key symbols of the Latin, keyboard and keypad sets.
+std::set<std::string> x_names() {
+    std::set<std::string> named;
+    for (unsigned long sym = 0; sym <= 0xffff; sym++)
+        if (const char* name = x_key_name(sym)) named.insert(name);
+    return named;
+}
+
+TEST(XKeyNames, TheWindowsTableWithTheLinuxLetters) {
+    std::set<std::string> expected = {"tab",    "enter", "shift",  "control", "alt",   "pause",   "capslock",
+                                      "escape", "space", "pgup",   "pgdown",  "end",   "home",    "left",
+                                      "up",     "right", "down",   "insert",  "delete", "numpad*", "numpad+",
+                                      "numpad-", "numpad.", "numpad/", "a",   "d",     "s",       "w"};
+    for (int i = 0; i <= 9; i++) {
+        expected.insert("numpad" + std::to_string(i));
+        expected.insert(std::to_string(i));
+    }
+    for (int i = 1; i <= 12; i++) expected.insert("F" + std::to_string(i));
+    EXPECT_EQ(x_names(), expected);
+}
+
+TEST(XKeyNames, EveryBuiltInBindingOnANamedKeyCanFire) {
+    const std::set<std::string> named = x_names();
+    const std::set<std::string> buttons = {"leftbutton", "middlebutton", "rightbutton", "mousewheelup",
+                                           "mousewheeldown"};
+    for (auto& b : built_in) {
+        const std::string& key = b.first;
+        // One-character names are looked up for typed characters, "numN" for typed digits.
+        bool typed = key.size() == 1 || (key.size() == 4 && key.compare(0, 3, "num") == 0);
+        if (typed || buttons.count(key)) continue;
+        EXPECT_TRUE(named.count(key)) << key << " (" << b.second << ") has no X key";
+    }
+}
+
 // A running game with no menu open; the one-character names of the menu codes are bound to
 // echo their number, so the code a key hands on can be read from the console.
 struct Running : ConsoleEngine {
@@ -110,6 +179,50 @@ struct Running : ConsoleEngine {
         return joined;
     }
 };
+
+// The console's bind command reads its command as the binding file does: one surrounding pair of
+// quotes is not part of it.
+struct BindLineCase {
+    const char* name;
+    const char* line;
+    const char* key;
+    const char* bound;  // "(none)": refused
+    const char* reply;
+};
+
+void PrintTo(const BindLineCase& c, std::ostream* os) { *os << c.line; }
+
+class BindLines : public ::testing::TestWithParam<BindLineCase> {};
+
+TEST_P(BindLines, BindTheCommandWithoutItsQuotes) {
+    const BindLineCase& c = GetParam();
+    ConsoleEngine e;
+    EXPECT_EQ(e.said(c.line), c.reply);
+    EXPECT_EQ(bound(*e, c.key), c.bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BindLines,
+    ::testing::Values(BindLineCase{"Quoted", "bind y \"screenshot\"", "y", "screenshot", "binding key"},
+                      BindLineCase{"QuotedWithSpaces", "bind F4 \"give all\"  ", "F4", "give all", "binding key"},
+                      BindLineCase{"Unquoted", "bind k kill me", "k", "kill me", "binding key"},
+                      BindLineCase{"OnlyTheOuterPair", "bind q \"say \"hi\"\"", "q", "say \"hi\"", "binding key"},
+                      BindLineCase{"UnclosedKeepsItsQuote", "bind u \"unclosed", "u", "\"unclosed", "binding key"},
+                      BindLineCase{"EmptyQuotesRefused", "bind x \"\"", "x", "(none)", "Invalid input"}),
+    [](const ::testing::TestParamInfo<BindLineCase>& info) { return std::string(info.param.name); });
+
+TEST(BindCommand, AQuotedBindingFiresWhenItsKeyIsPressedOrTyped) {
+    Running e;
+    e.run("bind y \"screenshot\"");
+    EXPECT_EQ(e.press("y"), "screenshot taken with luminance average 0");
+    e.run("bind F12 \"echo pressed\"");
+    EXPECT_EQ(e.press("F12"), "pressed\n");
+    console_clear_view();
+    e->keystroke('y', nullptr);
+    EXPECT_EQ(e.rows(), (std::vector<std::string>{"screenshot taken with luminance average 0"}))
+        << "typed in the game, the one-character binding runs";
+    EXPECT_TRUE(e.game->calls.empty()) << "nothing reached the game as an unknown command: " << e.game->calls[0].line;
+}
 
 struct ActionCase {
     const char* key;
@@ -231,12 +344,17 @@ TEST(KeyPress, MovementFliesTheCameraOverASourceMap) {
     e->bsp.loaded = true;
 }
 
-// Who takes a typed code, by the open modes.
+// Who takes a typed code, by the open modes: the route the router reports, and the handlers that
+// a Return with a key name then runs. Each handler leaves its own mark: the key capture binds the
+// key, the console runs its edit line, the menu moves along its "enter" transition, chat leaves
+// chat mode, value entry stores the edit line (and "apply" runs the setting's command with it),
+// and the game runs the binding of the typed character.
 struct RouteCase {
     const char* name;
     bool map, console, menu, chat, string, bind;
     bool captures;
     Engine::key_target_t target;
+    const char* ran;
 };
 
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
@@ -246,15 +364,47 @@ class Routes : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(Routes, ModesDecideWhoTakesTheCode) {
     const RouteCase& c = GetParam();
     ConsoleEngine e;
+    Menu& m = e->menu;
     e->bsp.loaded = c.map;
-    e->menu.show_console = c.console;
-    e->menu.show_menu = c.menu;
-    e->menu.chat_mode = c.chat;
-    e->menu.string_mode = c.string;
-    e->menu.bind_mode = c.bind;
+    m.show_console = c.console;
+    m.show_menu = c.menu;
+    m.chat_mode = c.chat;
+    m.string_mode = c.string;
+    m.bind_mode = c.bind;
     Engine::key_route_t r = e->key_route();
     EXPECT_EQ(r.bind, c.captures);
     EXPECT_EQ(r.target, c.target);
+
+    char value[16] = "";
+    char label[64] = "";
+    m.string_target = value;
+    m.string_target_size = sizeof(value);
+    snprintf(m.string_command, sizeof(m.string_command), "echo");
+    m.bind_label = label;
+    snprintf(m.bind_command, sizeof(m.bind_command), "echo bound");
+    snprintf(m.edit_line, sizeof(m.edit_line), "echo typed");
+    m.state = 5;
+    m.transitions.push_back(new state_t{5, "enter", 6, "null"});
+    e->bindings.insert("\r", "echo game");
+
+    console_clear_view();
+    char key[] = "F9";
+    e->keystroke(13, key);
+    std::vector<std::string> rows = ConsoleEngine::rows();
+    auto printed = [&](const char* row) { return std::find(rows.begin(), rows.end(), row) != rows.end(); };
+    std::vector<std::string> marks;
+    if (e->bindings.find("F9")) marks.push_back("bind");
+    if (printed("typed\n")) marks.push_back("console");
+    if (m.state == 6) marks.push_back("menu");
+    if (c.chat && !m.chat_mode) marks.push_back("chat");
+    if (strcmp(value, "echo typed") == 0) marks.push_back("value");
+    if (printed("\"echo\n")) marks.push_back("apply");
+    if (printed("game\n")) marks.push_back("game");
+    std::string ran;
+    for (const std::string& mark : marks) ran += (ran.empty() ? "" : "+") + mark;
+    std::string joined;
+    for (const std::string& row : rows) joined += "[" + row + "]";
+    EXPECT_EQ(ran, c.ran) << joined;
     e->bsp.loaded = false;
 }
 
@@ -262,21 +412,24 @@ using K = Engine;
 INSTANTIATE_TEST_SUITE_P(
     Modes, Routes,
     ::testing::Values(
-        //        name                      map  cons  menu  chat  str   bind  captures target
-        RouteCase{"Game",                   true, false, false, false, false, false, false, K::KEY_GAME},
-        RouteCase{"ConsoleFirst",           true, true, true, true, true, true, false, K::KEY_CONSOLE},
-        RouteCase{"Menu",                   true, false, true, true, false, false, false, K::KEY_MENU},
-        RouteCase{"MenuCapturesKey",        true, false, true, false, false, true, true, K::KEY_MENU},
-        RouteCase{"MenuValueEntry",         true, false, true, false, true, false, false, K::KEY_MENU_VALUE},
-        RouteCase{"MenuCaptureAndValue",    true, false, true, false, true, true, true, K::KEY_MENU_VALUE},
-        RouteCase{"ChatOverValue",          true, false, false, true, true, false, false, K::KEY_CHAT},
-        RouteCase{"ValueOverGame",          true, false, false, false, true, false, false, K::KEY_VALUE},
-        RouteCase{"CaptureNeedsTheMenu",    true, false, false, false, false, true, false, K::KEY_GAME},
-        RouteCase{"NoMapMenu",              false, false, false, false, false, false, false, K::KEY_MENU},
-        RouteCase{"NoMapConsole",           false, true, false, false, true, true, false, K::KEY_CONSOLE},
-        RouteCase{"NoMapValueBeforeCapture", false, false, false, false, true, true, false, K::KEY_MENU_VALUE},
-        RouteCase{"NoMapCapture",           false, false, true, false, false, true, true, K::KEY_NONE},
-        RouteCase{"NoMapChatIsMenu",        false, false, false, true, false, false, false, K::KEY_MENU}),
+        //        name                      map  cons  menu  chat  str   bind  captures target       ran
+        RouteCase{"Game",                   true, false, false, false, false, false, false, K::KEY_GAME, "game"},
+        RouteCase{"ConsoleFirst",           true, true, true, true, true, true, false, K::KEY_CONSOLE, "console"},
+        RouteCase{"Menu",                   true, false, true, true, false, false, false, K::KEY_MENU, "menu"},
+        RouteCase{"MenuCapturesKey",        true, false, true, false, false, true, true, K::KEY_MENU, "bind+menu"},
+        RouteCase{"MenuValueEntry",         true, false, true, false, true, false, false, K::KEY_MENU_VALUE,
+                  "value+apply"},
+        RouteCase{"MenuCaptureAndValue",    true, false, true, false, true, true, true, K::KEY_MENU_VALUE,
+                  "bind+value+apply"},
+        RouteCase{"ChatOverValue",          true, false, false, true, true, false, false, K::KEY_CHAT, "chat"},
+        RouteCase{"ValueOverGame",          true, false, false, false, true, false, false, K::KEY_VALUE, "value"},
+        RouteCase{"CaptureNeedsTheMenu",    true, false, false, false, false, true, false, K::KEY_GAME, "game"},
+        RouteCase{"NoMapMenu",              false, false, false, false, false, false, false, K::KEY_MENU, "menu"},
+        RouteCase{"NoMapConsole",           false, true, false, false, true, true, false, K::KEY_CONSOLE, "console"},
+        RouteCase{"NoMapValueBeforeCapture", false, false, false, false, true, true, false, K::KEY_MENU_VALUE,
+                  "value+apply"},
+        RouteCase{"NoMapCapture",           false, false, true, false, false, true, true, K::KEY_NONE, "bind"},
+        RouteCase{"NoMapChatIsMenu",        false, false, false, true, false, false, false, K::KEY_MENU, "menu"}),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 
 TEST(KeyStroke, CapturedKeyIsBoundAndShown) {

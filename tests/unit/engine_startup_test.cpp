@@ -9,6 +9,8 @@
 #include "common.h"
 #include "engine.h"
 #include "files.h"
+#include "fixtures/ibsp_writer.h"
+#include "support/recording_game.h"
 #include "support/scratch.h"
 
 namespace {
@@ -137,21 +139,47 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"textures/a", 2}, {"textures/b", 0}, {"textures/a", 2}}, false}),
     [](const ::testing::TestParamInfo<HackCase>& info) { return std::string(info.param.name); });
 
-// The server's command line: the first ";" field is the program path, the rest run in order.
+// The server's command line: the first ";" field is the program path, the rest run in order
+// through the console. Each case names the commands it prints and what running them did.
 struct CmdlineCase {
     const char* name;
     const char* cmdline;
     std::vector<std::string> commands;
+    std::vector<std::string> replies;  // console replies of the commands, in this order
+    const char* map;                   // the map loaded afterwards, "" for none
+    unsigned short port;               // the server port afterwards
 };
+
+void PrintTo(const CmdlineCase& c, std::ostream* os) { *os << c.name; }
 
 class ServerCmdline : public ::testing::TestWithParam<CmdlineCase> {};
 
+// Whether every expected row occurs in rows, in order.
+bool in_order(const std::vector<std::string>& rows, const std::vector<std::string>& expected) {
+    size_t next = 0;
+    for (const std::string& row : rows)
+        if (next < expected.size() && row == expected[next]) next++;
+    return next == expected.size();
+}
+
 TEST_P(ServerCmdline, RunsEveryFieldAfterThePath) {
     const CmdlineCase& c = GetParam();
+    ScratchMedia scratch;
+    // The maps the command lines name exist, so a "map" command shows in what is loaded.
+    for (const char* path : {"media/maps/q3tourney2.bsp", "maps/x.bsp"})
+        ASSERT_TRUE(scratch.write(path, box_map().bytes()));
     Engine engine;
+    RecordingGame game;
+    game.init(&engine);
+    engine.game = &game;
+
+    console_clear_view();
     testing::internal::CaptureStdout();
     engine.run_cmdline(c.cmdline);
     std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> rows;
+    for (int k = 0; k < console_view_size(); k++) rows.push_back(console_view_row(k));
+
     std::vector<std::string> ran;
     size_t at = 0;
     const std::string mark = "Command string: ";
@@ -162,16 +190,34 @@ TEST_P(ServerCmdline, RunsEveryFieldAfterThePath) {
     }
     EXPECT_EQ(ran, c.commands) << out;
     EXPECT_NE(out.find("Finished processing cmdline\n"), std::string::npos);
+
+    std::string joined;
+    for (const std::string& row : rows) joined += "[" + row + "]";
+    EXPECT_TRUE(in_order(rows, c.replies)) << joined;
+    EXPECT_EQ(engine.bsp.loaded, c.map[0] != '\0') << joined;
+    EXPECT_STREQ(engine.bsp.loaded ? engine.bsp.map_name : "", c.map);
+    EXPECT_EQ(game.loads.size(), c.map[0] ? 1u : 0u) << "the game was told of the map once";
+    EXPECT_EQ(engine.netcode.port, c.port);
+    engine.unload();
+    engine.game = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServerCmdline,
-    ::testing::Values(CmdlineCase{"Empty", "", {"bind 65535", "map media/maps/q3tourney2.bsp"}},
-                      CmdlineCase{"OneCharacter", "x", {"bind 65535", "map media/maps/q3tourney2.bsp"}},
-                      CmdlineCase{"PathOnly", "C:\\games\\Varnok2.exe", {}},
-                      CmdlineCase{"PathAndMap", "Varnok2.exe;map x", {"map x"}},
-                      CmdlineCase{"SeveralWithEmptyFields", "Varnok2.exe;bind 27960;;map q3dm1;say hi;",
-                                  {"bind 27960", "map q3dm1", "say hi"}}),
+    ::testing::Values(
+        CmdlineCase{"Empty", "", {"bind 65535", "map media/maps/q3tourney2.bsp"},
+                    {"binding to port 65535\n", "Loading media/maps/q3tourney2.bsp\n"},
+                    "media/maps/q3tourney2.bsp", 65535},
+        CmdlineCase{"OneCharacter", "x", {"bind 65535", "map media/maps/q3tourney2.bsp"},
+                    {"binding to port 65535\n", "Loading media/maps/q3tourney2.bsp\n"},
+                    "media/maps/q3tourney2.bsp", 65535},
+        CmdlineCase{"PathOnly", "C:\\games\\Varnok2.exe", {}, {}, "", 65535},
+        CmdlineCase{"PathAndMap", "Varnok2.exe;map maps/x.bsp", {"map maps/x.bsp"}, {"Loading maps/x.bsp\n"},
+                    "maps/x.bsp", 65535},
+        // The port is set before "bind default" serves on it, and the echo runs after the load.
+        CmdlineCase{"SeveralWithEmptyFields", "Varnok2.exe;net_port 27960;;bind default;map maps/x.bsp;echo hi;",
+                    {"net_port 27960", "bind default", "map maps/x.bsp", "echo hi"},
+                    {"binding to port 27960\n", "Loading maps/x.bsp\n", "hi\n"}, "maps/x.bsp", 27960}),
     [](const ::testing::TestParamInfo<CmdlineCase>& info) { return std::string(info.param.name); });
 
 int fullscreen_calls = 0;

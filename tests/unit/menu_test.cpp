@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -715,12 +717,54 @@ TEST(StringMode, ValueIsCutTo127Characters) {
     ConsoleEngine e;
     Menu& m = e->menu;
     char target[128] = "old";
-    m.string_target = target;
-    m.string_mode = true;
+    m.open_value_entry(target, "name");
     for (int i = 0; i < 200; i++) m.handle_stringmode('v', &*e);
     m.handle_stringmode(8, &*e);
     m.handle_stringmode(13, &*e);
     EXPECT_EQ(std::string(target), std::string(127, 'v'));
+}
+
+// Value entry writes no more than its target holds: the typed value is cut to fit.
+TEST(StringMode, AShortTargetIsNotOverrun) {
+    struct Case {
+        size_t size;
+        std::string typed, stored;
+    };
+    const Case cases[] = {
+        {8, "abcdefghijklmnop", "abcdefg"},
+        {4, "ab", "ab"},
+        {1, "xyz", ""},
+    };
+    for (const Case& c : cases) {
+        ConsoleEngine e;
+        Menu& m = e->menu;
+        // The target is the front of a larger block: what lies behind it must stay untouched.
+        char block[64];
+        memset(block, '#', sizeof(block));
+        m.open_value_entry(block, c.size, "name");
+        ASSERT_TRUE(m.string_mode);
+        for (char ch : c.typed) m.handle_stringmode(ch, &*e);
+        m.handle_stringmode(13, &*e);
+        EXPECT_FALSE(m.string_mode);
+        EXPECT_EQ(std::string(block), c.stored) << c.size;
+        size_t untouched = c.size;
+        while (untouched < sizeof(block) && block[untouched] == '#') untouched++;
+        EXPECT_EQ(untouched, sizeof(block)) << "a target of " << c.size << " bytes was written past its end";
+    }
+
+    // A heap target of exactly its size: the sanitized build sees any write past it.
+    ConsoleEngine e;
+    Menu& m = e->menu;
+    std::unique_ptr<char[]> exact(new char[5]);
+    m.open_value_entry(exact.get(), 5, "name");
+    for (char ch : std::string("a long player name")) m.handle_stringmode(ch, &*e);
+    m.handle_stringmode(13, &*e);
+    EXPECT_STREQ(exact.get(), "a lo");
+
+    // The settings menu's name entry edits the name with the name's own size.
+    e.run("toggle name string");
+    EXPECT_EQ(m.string_target, m.d_name);
+    EXPECT_EQ(m.string_target_size, sizeof(m.d_name));
 }
 
 }  // namespace

@@ -421,11 +421,58 @@ TEST_F(Step, ADroppedDemoClosesItsFile) {
     }
 }
 
-TEST(ReceiveCap, AFloodingSenderIsCutOffEachTick) {
-    EXPECT_EQ(Engine::receive_capped([] { return true; }), Engine::max_datagrams_per_tick);
-    int waiting = 3;
-    EXPECT_EQ(Engine::receive_capped([&] { return waiting-- > 0; }), 3);
-    EXPECT_EQ(Engine::receive_capped([] { return false; }), 0);
+// A sender with a number of datagrams waiting; the receive operations take them one at a time.
+struct Sender {
+    int waiting = 0;
+    int taken = 0;
+};
+Sender sender;
+
+bool take_datagram(Netcode&) {
+    if (sender.waiting <= 0) return false;
+    sender.waiting--;
+    sender.taken++;
+    return true;
 }
+
+struct ReceiveCase {
+    const char* name;
+    bool server, client;
+    int waiting;
+    std::vector<int> taken;  // datagrams taken by each of the steps
+};
+
+void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.name; }
+
+class ReceiveCap : public Step, public ::testing::WithParamInterface<ReceiveCase> {};
+
+TEST_P(ReceiveCap, AFloodingSenderIsCutOffEachTick) {
+    const ReceiveCase& c = GetParam();
+    load_box_map();
+    engine.netcode.server = c.server;
+    engine.netcode.client = c.client;
+    engine.netcode.receive_source = take_datagram;
+    sender = Sender();
+    sender.waiting = c.waiting;
+    std::vector<int> taken;
+    for (size_t t = 0; t < c.taken.size(); t++) {
+        int before = sender.taken;
+        engine.step((int)t);
+        taken.push_back(sender.taken - before);
+    }
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(game.steps.size(), c.taken.size()) << "the game steps every tick, flooded or not";
+}
+
+const int cap = Engine::max_datagrams_per_tick;
+INSTANTIATE_TEST_SUITE_P(
+    Senders, ReceiveCap,
+    ::testing::Values(ReceiveCase{"FloodedServer", true, false, 100 * cap, {cap, cap, cap}},
+                      ReceiveCase{"FloodedClient", false, true, 100 * cap, {cap, cap, cap}},
+                      ReceiveCase{"FewWaiting", true, false, 3, {3, 0}},
+                      ReceiveCase{"OneMoreThanTheCap", false, true, cap + 1, {cap, 1, 0}},
+                      ReceiveCase{"NoneWaiting", true, false, 0, {0}},
+                      ReceiveCase{"NoRoleReadsNothing", false, false, 100 * cap, {0, 0}}),
+    [](const ::testing::TestParamInfo<ReceiveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
