@@ -73,6 +73,19 @@ std::vector<zip_entry_t> python_entries(const std::string& path) {
     return entries;
 }
 
+// A scratch media/ with the content linked in and its pk3 list read as start-up reads it.
+struct ContentList {
+    ScratchMedia scratch;
+    char* lines[64] = {};
+    unsigned count = 0;
+    char* file = nullptr;
+
+    ContentList() {
+        if (scratch.link_content()) newlinelist("media/pk3list.txt", lines, 64, count, &file);
+    }
+    ~ContentList() { delete[] file; }
+};
+
 class Archive : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
@@ -197,22 +210,16 @@ int entity_blocks(const char* text, unsigned length) {
 // lightmaps and no visibility data, and its spawn view draws almost black.
 TEST(ArchiveOrder, PatchedCtf2IsTheMapThatLoads) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link_content());
-    char* lines[64];
-    unsigned count = 0;
-    char* file = nullptr;
-    newlinelist("media/pk3list.txt", lines, 64, count, &file);
-    ASSERT_GT(count, 0u);
+    ContentList list;
+    ASSERT_GT(list.count, 0u);
     Bsp bsp;
-    ASSERT_TRUE(bsp.load("maps/oa_ctf2.bsp", lines, (int)count));
+    ASSERT_TRUE(bsp.load("maps/oa_ctf2.bsp", list.lines, (int)list.count));
     EXPECT_EQ(entity_blocks(bsp.entities, bsp.entity_length), 182);
     EXPECT_GT(bsp.num_lightmaps, 0u);
     EXPECT_NE(bsp.visdata, nullptr);
     EXPECT_GT(bsp.vis_count, 0u);
     Graphics gfx;
     bsp.unload(gfx);
-    delete[] file;
 }
 
 // stb_image decodes every picture the base archive carries into one of the formats we upload.
@@ -242,13 +249,10 @@ TEST(ArchiveImages, EveryImageOfPak0Decodes) {
 // The texture search on the real list: a shader's ".tga" name whose picture ships as ".jpg".
 TEST(ArchiveImages, TgaNamesFallBackToJpgMembers) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link_content());
-    char* lines[64];
-    unsigned count = 0;
-    char* file = nullptr;
-    newlinelist("media/pk3list.txt", lines, 64, count, &file);
-    ASSERT_GT(count, 0u);
+    ContentList list;
+    ASSERT_GT(list.count, 0u);
+    char** lines = list.lines;
+    unsigned count = list.count;
     // A member stored as .jpg and not as .tga in any listed archive.
     std::string jpg;
     std::set<std::string> all;
@@ -271,7 +275,6 @@ TEST(ArchiveImages, TgaNamesFallBackToJpgMembers) {
     EXPECT_EQ(t.channels, 3) << "a JPEG has no alpha";
     free_decoded_texture(t);
     delete[] found.data;
-    delete[] file;
 }
 
 // The lump start-up turns into the teleport sound, against a reading of the WAD done in Python.
