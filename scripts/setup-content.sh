@@ -6,13 +6,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 pkgs=(openarena-data openarena-088-data freedoom)
 bash "$(dirname "$0")/apt-install.sh" "${pkgs[@]}"
 
-# Lay out media/: every OpenArena archive linked in, pak0.pk3 first in the list, then the rest in
-# name order (later archives patch earlier ones); Freedoom's first IWAD stands in for doom1.wad.
+# Lay out media/: every OpenArena archive linked in; Freedoom's first IWAD stands in for doom1.wad.
+# The list is in lookup order, and every reader takes the first listed archive that holds a name.
+# In the content a later-named archive overrides an earlier one (pak6-patch088.pk3, the newest
+# patch, replaces maps, textures and scripts of pak6-patch085.pk3 and of the base archives down to
+# pak0.pk3), so the list runs in reverse name order: the newest patch first, pak0.pk3 last.
 base=/usr/share/games/openarena/baseoa
 media="$root/media"
 mkdir -p "$media"
-archives=("$base/pak0.pk3")
-for f in "$base"/*.pk3; do [ "$f" = "$base/pak0.pk3" ] || archives+=("$f"); done
+mapfile -t archives < <(printf '%s\n' "$base"/*.pk3 | LC_ALL=C sort -r)
 for f in "${archives[@]}"; do ln -sfn "$f" "$media/$(basename "$f")"; done
 ln -sfn /usr/share/games/doom/freedoom1.wad "$media/doom1.wad"
 

@@ -70,6 +70,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
                 &master_file);
 
     check_archives();
+    drop_unreadable_archives();
 
     tex_notexture = load_texture(graphics, "media/notexture.tga", false, false, 0);
     tex_flare = load_texture(graphics, "media/flare.png", false, false, 0);
@@ -179,6 +180,26 @@ void Engine::check_archives() {
             debugf("\n%s failed hash check:\n\t[%s] expected [%.32s]\n", path, pk3_digest[k], line);
         }
     }
+}
+
+// The reader's own line names the archive and the fault; a missing archive has already been
+// reported by its digest check.
+void Engine::drop_unreadable_archives() {
+    unsigned kept = 0;
+    for (unsigned k = 0; k < pk3_count; k++) {
+        const char* path = pk3_line_path(pk3_list[k]);
+        if (!path || check_zipfile(path) != 0) continue;
+        if (kept != k) {
+            pk3_list[kept] = pk3_list[k];
+            memcpy(pk3_digest[kept], pk3_digest[k], sizeof(pk3_digest[k]));
+        }
+        kept++;
+    }
+    for (unsigned k = kept; k < pk3_count; k++) {
+        pk3_list[k] = nullptr;
+        pk3_digest[k][0] = '\0';
+    }
+    pk3_count = kept;
 }
 
 // Pairs of lines: a shader name, then a number that patches the first shader of that name.

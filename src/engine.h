@@ -172,6 +172,9 @@ public:
 
     // Start-up pieces, each on its own so it can be run and checked alone.
     void check_archives();
+    // Leaves out of pk3_list every archive whose directory cannot be read (missing or damaged):
+    // such an archive answers no lookup, and once out of the list it is reported only here.
+    void drop_unreadable_archives();
     void apply_hacklist(char** lines, int count);
     void parse_shaders();
     // The Windows server's command line: ";"-separated, the first field the program path, every

@@ -14,10 +14,12 @@ struct JZFile {
     int (*error)(JZFile* file);                                  // non-zero after a stream error
     void (*close)(JZFile* file);                                 // closes the stream, frees the handle
     FILE* fp;
+    const char* name;  // the archive's path, which every message names; null for a nameless stream
 };
 
-// Wraps an open stream in a new handle (owned by the caller, released with close()).
-JZFile* jzfile_from_stdio_file(FILE* fp);
+// Wraps an open stream in a new handle (owned by the caller, released with close()). `name` must
+// outlive the handle.
+JZFile* jzfile_from_stdio_file(FILE* fp, const char* name = nullptr);
 
 #pragma pack(push, 1)
 // End of central directory record, 22 bytes on disk.
@@ -87,8 +89,16 @@ static_assert(sizeof(JZLocalFileHeader) == 30, "ZIP local header");
 typedef int (*JZRecordCallback)(JZFile* zip, int index, JZFileHeader* header, char* filename,
                                 void* user_data);
 
-// 0 on success, 1 after a message.
+// Each fault is reported as one line that names the archive: "<archive>: <what is wrong>".
+//
+// Finds the end record: the last one whose comment reaches exactly to the end of the file (so a
+// comment that happens to hold the record's signature is passed over). Refuses multi-disk
+// archives and a directory that does not end where the end record begins. 0 on success, 1 after
+// a message.
 int jzReadEndRecord(JZFile* zip, JZEndRecord* endRecord);
+// Walks the directory entries in order; every entry must lie inside the directory's recorded
+// size, and a walk that visits every entry must use up exactly that size. 0 on success (also when
+// the callback ends the walk), 1 after a message.
 int jzReadCentralDirectory(JZFile* zip, JZEndRecord* endRecord, JZRecordCallback callback,
                            void* userData);
 // Reads the local header at the stream position and leaves the stream at the member's data.
@@ -99,8 +109,9 @@ int jzReadLocalFileHeader(JZFile* zip, JZFileHeader* header, char* filename, int
 // header->uncompressedSize + 1 bytes, and stores a NUL behind it. Method and sizes come from
 // `header` (take them from the central directory: members written with a data descriptor have
 // zeros in their local header). The data must inflate to exactly the recorded size and match
-// the recorded CRC-32. 0 on success, 1 after a message.
-int jzReadData(JZFile* zip, JZFileHeader* header, void* buffer);
+// the recorded CRC-32. 0 on success; 1 on failure, silently, with the reason written to `fault`
+// (`fault_size` bytes) when it is given.
+int jzReadData(JZFile* zip, JZFileHeader* header, void* buffer, char* fault = nullptr, size_t fault_size = 0);
 
 // The state of one get_zipfile lookup.
 struct userdata_t {
@@ -119,3 +130,7 @@ int get_zipfile(const char* archive, const char* member, unsigned char** data, i
 // `capacity` bytes. 0 on success; -1 when the archive cannot be read or the names do not fit
 // (then `names` holds the names that fitted, still terminated).
 int list_zipfile(const char* archive, char* names, int capacity);
+
+// Reads the whole directory of the archive: 0 when every entry reads, -1 when the archive cannot
+// be opened (silently) or its directory is damaged (one line naming the archive and the fault).
+int check_zipfile(const char* archive);

@@ -28,11 +28,11 @@ char* get_pakfile(const char* archive, const char* name, int* size) {
     int32_t dir_offset = (int32_t)read_le32(header + 4);
     int32_t dir_length = (int32_t)read_le32(header + 8);
     if (memcmp(header, "PACK", 4) != 0) {
-        debugf("invalid header id\n");
+        debugf("%s: invalid header id\n", archive);
     } else if (dir_length % 64 != 0) {
-        debugf("invalid dir length\n");
+        debugf("%s: invalid dir length\n", archive);
     } else if (dir_offset < 0 || dir_length < 0 || (long long)dir_offset + dir_length > file_size) {
-        debugf("invalid directory in %s\n", archive);
+        debugf("%s: invalid directory\n", archive);
     } else {
         unsigned char* dir = new (std::nothrow) unsigned char[dir_length ? dir_length : 1];
         if (dir && fseek(fp, dir_offset, SEEK_SET) == 0 && fread(dir, 1, dir_length, fp) == (size_t)dir_length) {
@@ -44,7 +44,7 @@ char* get_pakfile(const char* archive, const char* name, int* size) {
                 int32_t offset = (int32_t)read_le32(entry + 56);
                 int32_t length = (int32_t)read_le32(entry + 60);
                 if (offset < 0 || length < 0 || (long long)offset + length > file_size) {
-                    debugf("member %s lies outside %s\n", name, archive);
+                    debugf("%s: member %.200s lies outside the file\n", archive, name);
                     break;
                 }
                 result = new (std::nothrow) char[length ? length : 1];
@@ -74,7 +74,7 @@ char* get_wadfile(const char* file, const char* lump, int* size, char** buffer) 
     }
     *buffer = data;
     if (length < 12 || (memcmp(data, "IWAD", 4) != 0 && memcmp(data, "PWAD", 4) != 0)) {
-        debugf("Invalid WAD file\n");
+        debugf("%s: Invalid WAD file\n", file);
         return nullptr;
     }
     const unsigned char* u = (const unsigned char*)data;
@@ -82,7 +82,7 @@ char* get_wadfile(const char* file, const char* lump, int* size, char** buffer) 
     int32_t dir = (int32_t)read_le32(u + 8);
     if (lumps <= 0) return nullptr;
     if (dir < 0 || (long long)dir + (long long)lumps * 16 > length) {
-        debugf("WAD directory of %s lies outside the file\n", file);
+        debugf("%s: WAD directory lies outside the file\n", file);
         return nullptr;
     }
     size_t wanted = strlen(lump);
@@ -95,7 +95,7 @@ char* get_wadfile(const char* file, const char* lump, int* size, char** buffer) 
         int32_t offset = (int32_t)read_le32(entry);
         int32_t lump_size = (int32_t)read_le32(entry + 4);
         if (offset < 0 || lump_size < 0 || (long long)offset + lump_size > length) {
-            debugf("WAD lump %s lies outside %s\n", lump, file);
+            debugf("%s: WAD lump %.8s lies outside the file\n", file, lump);
             return nullptr;
         }
         if (size) *size = lump_size;

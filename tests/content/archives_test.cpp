@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bsp_q3.h"
 #include "files.h"
+#include "graphics.h"
 #include "junzip.h"
 #include "md5sum.h"
 #include "pak.h"
@@ -70,6 +72,19 @@ std::vector<zip_entry_t> python_entries(const std::string& path) {
     }
     return entries;
 }
+
+// A scratch media/ with the content linked in and its pk3 list read as start-up reads it.
+struct ContentList {
+    ScratchMedia scratch;
+    char* lines[64] = {};
+    unsigned count = 0;
+    char* file = nullptr;
+
+    ContentList() {
+        if (scratch.link_content()) newlinelist("media/pk3list.txt", lines, 64, count, &file);
+    }
+    ~ContentList() { delete[] file; }
+};
 
 class Archive : public ::testing::TestWithParam<std::string> {
 protected:
@@ -131,6 +146,82 @@ INSTANTIATE_TEST_SUITE_P(OpenArena, Archive, ::testing::ValuesIn(listed_archives
                              return n;
                          });
 
+// The override order: where several archives hold a name, every lookup (the first listed archive
+// that has it) must land on the latest-named one, as the content's patches intend.
+TEST(ArchiveOrder, EveryNameSeveralArchivesHoldIsReadFromTheLatestNamed) {
+    if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
+    std::vector<std::string> list = listed_archives();
+    struct holder_t {
+        std::string archive;  // the latest-named archive holding the name
+        zip_entry_t entry;
+        int count;
+    };
+    std::map<std::string, holder_t> holders;  // by lower-case name
+    for (const std::string& a : list) {
+        std::set<std::string> seen;  // within one archive a lookup yields the first of equal names
+        for (const zip_entry_t& e : python_entries(archive_path(a))) {
+            std::string lower = e.name;
+            for (char& c : lower) c = (char)tolower((unsigned char)c);
+            if (lower.empty() || lower.back() == '/' || !seen.insert(lower).second) continue;
+            auto it = holders.find(lower);
+            if (it == holders.end()) {
+                holders[lower] = {a, e, 1};
+                continue;
+            }
+            it->second.count++;
+            if (a > it->second.archive) it->second.archive = a, it->second.entry = e;
+        }
+    }
+    int shared = 0;
+    for (const auto& h : holders) {
+        if (h.second.count < 2) continue;
+        shared++;
+        unsigned char* data = nullptr;
+        int size = 0;
+        std::string from;
+        for (const std::string& a : list) {
+            if (get_zipfile(archive_path(a).c_str(), h.first.c_str(), &data, &size) == 0 && data) {
+                from = a;
+                break;
+            }
+        }
+        EXPECT_EQ(from, h.second.archive) << h.first;
+        if (data) {
+            EXPECT_EQ(size, h.second.entry.size) << h.first;
+            EXPECT_EQ(crc32(0L, data, (uInt)size), h.second.entry.crc) << h.first;
+        }
+        delete[] data;
+    }
+    EXPECT_GT(shared, 0) << "the patch archives replace members of the base archives";
+}
+
+// Entity blocks of a map's entity text: the braces outside quoted strings.
+int entity_blocks(const char* text, unsigned length) {
+    int blocks = 0;
+    bool quoted = false;
+    for (unsigned i = 0; i < length && text[i]; i++) {
+        if (text[i] == '"') quoted = !quoted;
+        if (text[i] == '{' && !quoted) blocks++;
+    }
+    return blocks;
+}
+
+// oa_ctf2 as the 0.8.8 patch ships it: the older copy in pak1-maps.pk3 has 102 entity blocks, no
+// lightmaps and no visibility data, and its spawn view draws almost black.
+TEST(ArchiveOrder, PatchedCtf2IsTheMapThatLoads) {
+    if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
+    ContentList list;
+    ASSERT_GT(list.count, 0u);
+    Bsp bsp;
+    ASSERT_TRUE(bsp.load("maps/oa_ctf2.bsp", list.lines, (int)list.count));
+    EXPECT_EQ(entity_blocks(bsp.entities, bsp.entity_length), 182);
+    EXPECT_GT(bsp.num_lightmaps, 0u);
+    EXPECT_NE(bsp.visdata, nullptr);
+    EXPECT_GT(bsp.vis_count, 0u);
+    Graphics gfx;
+    bsp.unload(gfx);
+}
+
 // stb_image decodes every picture the base archive carries into one of the formats we upload.
 TEST(ArchiveImages, EveryImageOfPak0Decodes) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
@@ -158,13 +249,10 @@ TEST(ArchiveImages, EveryImageOfPak0Decodes) {
 // The texture search on the real list: a shader's ".tga" name whose picture ships as ".jpg".
 TEST(ArchiveImages, TgaNamesFallBackToJpgMembers) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link_content());
-    char* lines[64];
-    unsigned count = 0;
-    char* file = nullptr;
-    newlinelist("media/pk3list.txt", lines, 64, count, &file);
-    ASSERT_GT(count, 0u);
+    ContentList list;
+    ASSERT_GT(list.count, 0u);
+    char** lines = list.lines;
+    unsigned count = list.count;
     // A member stored as .jpg and not as .tga in any listed archive.
     std::string jpg;
     std::set<std::string> all;
@@ -187,7 +275,6 @@ TEST(ArchiveImages, TgaNamesFallBackToJpgMembers) {
     EXPECT_EQ(t.channels, 3) << "a JPEG has no alpha";
     free_decoded_texture(t);
     delete[] found.data;
-    delete[] file;
 }
 
 // The lump start-up turns into the teleport sound, against a reading of the WAD done in Python.

@@ -251,15 +251,15 @@ TEST(OpenArenaBsp, ArchivesComeBeforeDiskAndEarlierArchivesWin) {
 
     Graphics gfx;
     Bsp bsp;
-    // delta.bsp is in pak1-maps.pk3 and again in pak6-patch088.pk3.
+    // delta.bsp is in pak1-maps.pk3 and again in pak6-patch088.pk3, which the list names first.
     ASSERT_TRUE(bsp.load("maps/delta.bsp", list.data(), int(list.size())));
-    EXPECT_EQ(bsp.file_size, read_member(ScratchMedia::source_media() + "/pak1-maps.pk3", "maps/delta.bsp").size());
+    EXPECT_EQ(bsp.file_size,
+              read_member(ScratchMedia::source_media() + "/pak6-patch088.pk3", "maps/delta.bsp").size());
     bsp.unload(gfx);
 
     std::vector<char*> reversed(list.rbegin(), list.rend());
     ASSERT_TRUE(bsp.load("maps/delta.bsp", reversed.data(), int(reversed.size())));
-    EXPECT_EQ(bsp.file_size,
-              read_member(ScratchMedia::source_media() + "/pak6-patch088.pk3", "maps/delta.bsp").size());
+    EXPECT_EQ(bsp.file_size, read_member(ScratchMedia::source_media() + "/pak1-maps.pk3", "maps/delta.bsp").size());
     bsp.unload(gfx);
 
     // Without the archives the disk file is read.

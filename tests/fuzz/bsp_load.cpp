@@ -8,6 +8,7 @@
 
 #include "bsp_q3.h"
 #include "fixtures/ibsp_writer.h"
+#include "fuzz_input.h"
 
 namespace {
 
@@ -55,13 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string base = base_map();
-    std::string image;
-    if (size > 0 && data[0] == 0) {
-        image = base;
-        for (size_t i = 1; i + 2 < size; i += 3) image[(data[i] | data[i + 1] << 8) % image.size()] = char(data[i + 2]);
-    } else {
-        image.assign(reinterpret_cast<const char*>(data), size);
-    }
+    std::string image = patched(base, data, size);
 
     Bsp bsp;
     if (!bsp.load_image(IbspWriter::buffer(image), unsigned(image.size()), "maps/fuzz.bsp")) return 0;

@@ -10,6 +10,8 @@
 #include "engine.h"
 #include "files.h"
 #include "fixtures/ibsp_writer.h"
+#include "fixtures/zip_writer.h"
+#include "md5sum.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 
@@ -74,6 +76,65 @@ INSTANTIATE_TEST_SUITE_P(
                     "Checking hash for media/a.pk3...Good!\n",
                     false}),
     [](const ::testing::TestParamInfo<ArchiveCase>& info) { return std::string(info.param.name); });
+
+// A damaged archive is reported once at start-up, in one line that names it, and is left out of
+// the list, so neither the shader pass nor later lookups report it again; a sound archive listed
+// beside it still serves.
+TEST(DamagedArchive, IsReportedOnceAndLeftOut) {
+    ScratchMedia scratch;
+    ZipWriter good;
+    good.add("scripts/good.shader", "textures/good\n{\n}\n");
+    ASSERT_TRUE(good.write("media/good.pk3"));
+    ZipWriter bad;
+    bad.add("scripts/bad.shader", "textures/bad\n{\n}\n");
+    bad.directory_offset = 9000000;
+    ASSERT_TRUE(bad.write("media/bad.pk3"));
+    ZipWriter cut;  // a directory whose second header lies
+    cut.add("scripts/cut.shader", "textures/cut\n{\n}\n");
+    cut.add("x", "y").central_comment_length = 3;
+    cut.add("z", "w");
+    ASSERT_TRUE(cut.write("media/cut.pk3"));
+    std::string list;
+    for (const char* name : {"media/bad.pk3", "media/good.pk3", "media/cut.pk3"}) {
+        char digest[33];
+        calc_hash(name, digest);
+        list += std::string(digest) + "  " + name + "\n";
+    }
+    ASSERT_TRUE(scratch.write("media/pk3list.txt", list));
+
+    Engine engine;
+    unsigned long window = 0;
+    char cmdline[] = "Varnok2 ";
+    testing::internal::CaptureStdout();
+    engine.init(nullptr, &window, cmdline);
+    char map[] = "map maps/none.bsp";  // a lookup in every listed archive
+    engine.console(map);
+    std::string log = testing::internal::GetCapturedStdout();
+
+    for (const char* name : {"media/bad.pk3", "media/cut.pk3"}) {
+        std::vector<std::string> faults;
+        size_t at = 0;
+        const std::string mark = std::string(name) + ": ";
+        while ((at = log.find(mark, at)) != std::string::npos) {
+            size_t end = log.find('\n', at);
+            faults.push_back(log.substr(at, end - at));
+            at = end;
+        }
+        EXPECT_EQ(faults.size(), 1u) << name << ":\n" << log;
+        EXPECT_NE(log.find(std::string("Checking hash for ") + name + "...Good!\n"), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("media/bad.pk3: Central directory"), std::string::npos) << log;
+    EXPECT_NE(log.find("media/cut.pk3: Invalid file header signature 2!\n"), std::string::npos) << log;
+    ASSERT_EQ(engine.pk3_count, 1u);
+    EXPECT_STREQ(pk3_line_path(engine.pk3_list[0]), "media/good.pk3");
+    EXPECT_NE(log.find("Parsing scripts/good.shader...\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("scripts/bad.shader"), std::string::npos) << log;
+    EXPECT_EQ(log.find("scripts/cut.shader"), std::string::npos) << log;
+    engine.shell_quit = [] {};
+    testing::internal::CaptureStdout();
+    engine.destroy();
+    testing::internal::GetCapturedStdout();
+}
 
 // The hack list patches shader records by exact name, first match only.
 struct HackCase {

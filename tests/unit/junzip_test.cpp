@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "fixtures/zip_writer.h"
+#include "files.h"
 #include "junzip.h"
 #include "support/scratch.h"
 
@@ -50,6 +52,13 @@ std::string noise(size_t n) {
         s += (char)(x >> 24);
     }
     return s;
+}
+
+// A fault is one whole line, and it names the archive.
+void expect_one_line_naming(const std::string& log, const std::string& archive) {
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(!log.empty() && log.back() == '\n') << log;
+    EXPECT_NE(log.find(archive), std::string::npos) << log;
 }
 
 struct GoodCase {
@@ -163,6 +172,7 @@ TEST_P(ZipRefusesMember, WithAMessage) {
     EXPECT_FALSE(r.has_data);
     EXPECT_EQ(r.size, 0);
     EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+    expect_one_line_naming(r.log, "media/a.pk3");
     // The rest of the archive still reads.
     EXPECT_EQ(read_member("media/a.pk3", "after").data, "also fine");
 }
@@ -237,12 +247,14 @@ TEST_P(ZipRefusesArchive, WithAMessage) {
     EXPECT_FALSE(r.has_data);
     EXPECT_EQ(r.size, 0);
     EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+    expect_one_line_naming(r.log, "media/a.pk3");
 
     char names[64] = "";
     testing::internal::CaptureStdout();
     EXPECT_EQ(list_zipfile("media/a.pk3", names, sizeof(names)), -1);
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    expect_one_line_naming(log, "media/a.pk3");
 }
 
 std::string two_members(std::function<void(ZipWriter&)> damage) {
@@ -269,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Multifile zips not supported!"},
         BadArchiveCase{"directory_beyond_file",
                        [] { return two_members([](ZipWriter& z) { z.directory_offset = 9000000; }); },
-                       "Couldn't read file header 0!"},
+                       "does not end at the end record"},
         BadArchiveCase{"bad_central_signature",
                        [] { return two_members([](ZipWriter& z) { z.bad_central_signature = true; }); },
                        "Invalid file header signature 0!"},
@@ -280,6 +292,140 @@ INSTANTIATE_TEST_SUITE_P(
                        }); },
                        "Couldn't read file header 2!"}),
     [](const testing::TestParamInfo<BadArchiveCase>& i) { return std::string(i.param.what); });
+
+// Archives whose recorded sizes or comment length lie. Each is either refused with one line that
+// names the archive (and the fault), or gives back exactly the member's bytes without a word.
+struct LieCase {
+    const char* what;
+    std::function<void(ZipWriter&)> lie;  // on an archive of "before", "m" (stored or deflated), "after"
+    bool stored;                         // "m" stored rather than deflated
+    const char* ask;
+    const char* refused;  // null: "m"'s bytes come back exactly; else a part of the message
+    int result;           // get_zipfile's answer when refused: -1 for the archive, 0 for the member
+};
+
+// The directory size the writer records for an honest archive.
+int64_t honest_directory_size(ZipWriter z) {
+    z.comment.clear();
+    z.trailing.clear();
+    std::string b = z.bytes();
+    return (int64_t)read_le32(b.data() + b.size() - 22 + 12);
+}
+
+ZipMember& member(ZipWriter& z, const char* name) {
+    for (ZipMember& m : z.members)
+        if (m.name == name) return m;
+    return z.members.front();
+}
+
+class ZipLies : public ::testing::TestWithParam<LieCase> {};
+
+TEST_P(ZipLies, RefusedWithItsMessageOrReadExactly) {
+    const LieCase& c = GetParam();
+    ScratchMedia scratch;
+    ZipWriter zip;
+    zip.add("before", "fine", false);
+    zip.add("m", pattern(5000), !c.stored);
+    zip.add("after", "also fine", false);
+    c.lie(zip);
+    ASSERT_TRUE(zip.write("media/a.pk3"));
+    read_result_t r = read_member("media/a.pk3", c.ask);
+    if (!c.refused) {
+        EXPECT_EQ(r.result, 0) << r.log;
+        EXPECT_EQ(r.data, member(zip, c.ask).data) << r.log;
+        EXPECT_EQ(r.log, "");
+        return;
+    }
+    EXPECT_EQ(r.result, c.result) << r.log;
+    EXPECT_FALSE(r.has_data);
+    EXPECT_EQ(r.size, 0);
+    EXPECT_NE(r.log.find(c.refused), std::string::npos) << r.log;
+    expect_one_line_naming(r.log, "media/a.pk3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ZipLies,
+    ::testing::Values(
+        // The end record's directory size.
+        LieCase{"directory_size_smaller", [](ZipWriter& z) { z.directory_size = honest_directory_size(z) - 1; },
+                false, "m", "does not end at the end record", -1},
+        LieCase{"directory_size_larger", [](ZipWriter& z) { z.directory_size = honest_directory_size(z) + 46; },
+                false, "m", "does not end at the end record", -1},
+        LieCase{"directory_size_zero", [](ZipWriter& z) { z.directory_size = 0; }, false, "m",
+                "does not end at the end record", -1},
+        // The end record's comment length.
+        LieCase{"comment_length_longer",
+                [](ZipWriter& z) {
+                    z.comment = "abc";
+                    z.comment_length = 10;
+                },
+                false, "m", "comment length", -1},
+        LieCase{"comment_length_shorter",
+                [](ZipWriter& z) {
+                    z.comment = std::string(300, 'c');
+                    z.comment_length = 100;
+                },
+                false, "m", "comment length", -1},
+        LieCase{"bytes_after_the_comment", [](ZipWriter& z) { z.trailing = "junk"; }, false, "m", "comment length",
+                -1},
+        // A comment that holds an end record's signature of its own: the real record is the one
+        // whose comment reaches the end of the file.
+        LieCase{"end_record_signature_in_comment",
+                [](ZipWriter& z) { z.comment = std::string("PK\x05\x06") + std::string(30, '\x01'); }, false, "m",
+                nullptr, 0},
+        // Lengths of a central directory entry.
+        LieCase{"file_comment_length_longer", [](ZipWriter& z) { member(z, "m").central_comment_length = 10; },
+                false, "after", "Invalid file header signature 2!", -1},
+        LieCase{"file_comment_length_shorter",
+                [](ZipWriter& z) {
+                    member(z, "m").central_comment = "a note";
+                    member(z, "m").central_comment_length = 0;
+                },
+                false, "after", "Invalid file header signature 2!", -1},
+        LieCase{"last_entry_runs_past_the_directory", [](ZipWriter& z) { member(z, "after").central_extra_length = 9; },
+                false, "zz", "runs past the central directory", -1},
+        LieCase{"name_length_longer", [](ZipWriter& z) { member(z, "m").central_name_length = 4; }, false, "m",
+                "Invalid file header signature 2!", -1},
+        // Sizes in the central directory.
+        LieCase{"compressed_size_larger_inside_the_data",
+                [](ZipWriter& z) {
+                    ZipMember& m = member(z, "m");
+                    m.central_compressed = (int64_t)ZipWriter::deflate_raw(m.data).size() + 10;
+                },
+                false, "m", nullptr, 0},
+        LieCase{"compressed_size_into_the_directory",
+                [](ZipWriter& z) {
+                    ZipMember& m = member(z, "m");
+                    m.central_compressed = (int64_t)ZipWriter::deflate_raw(m.data).size() + 100;
+                },
+                false, "m", "beyond the archive", 0},
+        LieCase{"stored_size_into_the_directory",
+                [](ZipWriter& z) {
+                    member(z, "m").central_compressed = 5100;
+                    member(z, "m").central_uncompressed = 5100;
+                },
+                true, "m", "beyond the archive", 0},
+        // Sizes in the local header: the central directory's are the ones read, and the CRC
+        // shows whether the bytes are the member's.
+        LieCase{"local_compressed_size_larger", [](ZipWriter& z) { member(z, "m").local_compressed = 99999; }, false,
+                "m", nullptr, 0},
+        LieCase{"local_uncompressed_size_smaller", [](ZipWriter& z) { member(z, "m").local_uncompressed = 7; }, false,
+                "m", nullptr, 0},
+        LieCase{"local_sizes_zero_without_descriptor",
+                [](ZipWriter& z) {
+                    member(z, "m").local_compressed = 0;
+                    member(z, "m").local_uncompressed = 0;
+                },
+                false, "m", nullptr, 0},
+        LieCase{"local_stored_sizes_differ", [](ZipWriter& z) { member(z, "m").local_compressed = 4999; }, true, "m",
+                "local file header", 0},
+        LieCase{"local_name_length_longer", [](ZipWriter& z) { member(z, "m").local_name_length = 5; }, true, "m",
+                "CRC-32 mismatch", 0},
+        LieCase{"local_extra_length_longer", [](ZipWriter& z) { member(z, "m").local_extra_length = 8; }, true, "m",
+                "CRC-32 mismatch", 0},
+        LieCase{"local_extra_length_past_the_data", [](ZipWriter& z) { member(z, "m").local_extra_length = 0xFFFF; },
+                true, "m", "beyond the archive", 0}),
+    [](const testing::TestParamInfo<LieCase>& i) { return std::string(i.param.what); });
 
 TEST(ZipList, AppendsNamesInDirectoryOrder) {
     ScratchMedia scratch;

@@ -100,6 +100,13 @@ TEST(PakFile, NamesFillingAllFiftySixBytes) {
     EXPECT_FALSE(pak_member("media/PAK0.PAK", (full + "x").c_str()).found) << "a longer name is another name";
 }
 
+// A refusal is one line that names the file and holds the message.
+void expect_fault_line(const std::string& log, const std::string& file, const std::string& message) {
+    EXPECT_EQ(log.compare(0, file.size() + 2, file + ": "), 0) << log;
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+}
+
 struct BadPakCase {
     const char* what;
     std::function<std::string()> bytes;
@@ -116,7 +123,7 @@ TEST_P(PakRefuses, WithoutCrashing) {
     EXPECT_FALSE(r.found);
     EXPECT_EQ(r.size, 0);
     if (*c.message)
-        EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+        expect_fault_line(r.log, "media/PAK0.PAK", c.message);
     else
         EXPECT_EQ(r.log, "");
 }
@@ -255,7 +262,7 @@ TEST_P(WadRefuses, WithoutCrashing) {
     wad_result_t r = wad_lump("media/doom1.wad", "DSTELEPT");
     EXPECT_FALSE(r.found);
     if (*c.message)
-        EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
+        expect_fault_line(r.log, "media/doom1.wad", c.message);
     else
         EXPECT_EQ(r.log, "");
 }
