@@ -10,11 +10,8 @@
 #include "bsp_q3.h"
 #include "entity.h"
 #include "frame.h"
-#include "graph.h"
 #include "graphics.h"
 #include "hashtable.h"
-#include "isocube.h"
-#include "isosphere.h"
 #include "light.h"
 #include "matrix.h"
 #include "md5model.h"
@@ -22,7 +19,6 @@
 #include "netcode.h"
 #include "parse.h"
 #include "shader.h"
-#include "terrain.h"
 #include "voice.h"
 #include "wave.h"
 
@@ -43,9 +39,6 @@ public:
     int teleport_buffer = 0;
     int fullscreen_countdown = 0;
     int menu_countdown = 0;
-    Terrain terrain;
-    IsoSphere planets[10];
-    IsoCube cubes[10];
     int sources[128];
     int sources_per_pool = 32;
     int render_mode = 1;
@@ -138,7 +131,6 @@ public:
     std::vector<Light*> lights;
     std::vector<wave_t> waves;
     Voice voice;
-    Graph graph;
 
     Global global;
     Post post;

@@ -1,7 +1,0 @@
-// A height-mapped cube.
-#pragma once
-
-class IsoCube {
-public:
-    bool loaded = false;
-};

@@ -1,7 +1,0 @@
-// Height-mapped terrain.
-#pragma once
-
-class Terrain {
-public:
-    bool loaded = false;
-};
