@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "junzip.h"
-#include "md5sum.h"
+#include "files/junzip.h"
+#include "files/md5sum.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bsp_q3.h"
-#include "junzip.h"
+#include "map/bsp_q3.h"
+#include "files/junzip.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "entity.h"
-#include "geometry.h"
-#include "rigidbody.h"
+#include "engine/entity.h"
+#include "physics/geometry.h"
+#include "physics/rigidbody.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "support/gl_context.h"
 
 namespace fs = std::filesystem;

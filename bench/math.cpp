@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "matrix.h"
-#include "quaternion.h"
-#include "sin_table.h"
+#include "math/matrix.h"
+#include "math/quaternion.h"
+#include "math/sin_table.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Varnok2's hardware report: the facts only Windows can tell.
 #include <windows.h>
 
-#include "utility.h"
+#include "files/utility.h"
 
 void show_hw_info() {
     double ticks_per_ms = 0;

@@ -15,13 +15,13 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
-#include "audio.h"
-#include "files.h"
+#include "sound/audio.h"
+#include "files/files.h"
 #include "fixtures/sound_writer.h"
-#include "junzip.h"
+#include "files/junzip.h"
 #include "support/openal_backend.h"
 #include "support/scratch.h"
-#include "wave.h"
+#include "sound/wave.h"
 
 namespace {
 

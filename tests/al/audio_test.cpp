@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "audio.h"
-#include "engine.h"
+#include "sound/audio.h"
+#include "engine/engine.h"
 #include "fixtures/sound_writer.h"
 #include "fixtures/zip_writer.h"
-#include "pak.h"
-#include "rigidbody.h"
-#include "speaker.h"
+#include "files/pak.h"
+#include "physics/rigidbody.h"
+#include "sound/speaker.h"
 #include "support/openal_backend.h"
 #include "support/scratch.h"
-#include "wave.h"
+#include "sound/wave.h"
 
 namespace {
 

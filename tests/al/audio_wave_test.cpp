@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "audio.h"
-#include "engine.h"
+#include "sound/audio.h"
+#include "engine/engine.h"
 #include "fixtures/sound_writer.h"
-#include "files.h"
-#include "pak.h"
+#include "files/files.h"
+#include "files/pak.h"
 #include "support/openal_backend.h"
 #include "support/scratch.h"
-#include "wave.h"
+#include "sound/wave.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "bsp_q3.h"
-#include "files.h"
-#include "graphics.h"
-#include "junzip.h"
-#include "md5sum.h"
-#include "pak.h"
+#include "map/bsp_q3.h"
+#include "files/files.h"
+#include "render/graphics.h"
+#include "files/junzip.h"
+#include "files/md5sum.h"
+#include "files/pak.h"
 #include "support/scratch.h"
-#include "wave.h"
+#include "sound/wave.h"
 
 namespace {
 

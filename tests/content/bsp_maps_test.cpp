@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bsp_q3.h"
+#include "map/bsp_q3.h"
 #include "fixtures/ibsp_writer.h"
-#include "junzip.h"
+#include "files/junzip.h"
 #include "support/scratch.h"
 
 namespace {

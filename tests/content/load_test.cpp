@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "files.h"
-#include "junzip.h"
-#include "md5sum.h"
+#include "engine/engine.h"
+#include "files/files.h"
+#include "files/junzip.h"
+#include "files/md5sum.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "junzip.h"
-#include "menu.h"
+#include "files/junzip.h"
+#include "ui/menu.h"
 #include "support/scratch.h"
 
 namespace {

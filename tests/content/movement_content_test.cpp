@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "files.h"
-#include "player.h"
-#include "rigidbody.h"
+#include "engine/engine.h"
+#include "files/files.h"
+#include "game/player.h"
+#include "physics/rigidbody.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 

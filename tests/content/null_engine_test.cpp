@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "support/scratch.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "junzip.h"
-#include "parse.h"
+#include "files/junzip.h"
+#include "map/parse.h"
 #include "support/scratch.h"
 
 namespace {

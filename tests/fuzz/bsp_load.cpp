@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bsp_q3.h"
+#include "map/bsp_q3.h"
 #include "fixtures/ibsp_writer.h"
 #include "fuzz_input.h"
 

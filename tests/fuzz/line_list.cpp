@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "files.h"
+#include "files/files.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

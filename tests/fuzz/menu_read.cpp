@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "menu.h"
+#include "ui/menu.h"
 
 namespace {
 

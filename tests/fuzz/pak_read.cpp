@@ -5,7 +5,7 @@
 
 #include "fixtures/sound_writer.h"
 #include "fuzz_input.h"
-#include "pak.h"
+#include "files/pak.h"
 
 namespace {
 

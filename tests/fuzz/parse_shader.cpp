@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "parse.h"
+#include "map/parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);

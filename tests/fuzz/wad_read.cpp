@@ -5,8 +5,8 @@
 
 #include "fixtures/sound_writer.h"
 #include "fuzz_input.h"
-#include "pak.h"
-#include "wave.h"
+#include "files/pak.h"
+#include "sound/wave.h"
 
 namespace {
 

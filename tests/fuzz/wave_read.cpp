@@ -7,7 +7,7 @@
 
 #include "fixtures/sound_writer.h"
 #include "fuzz_input.h"
-#include "wave.h"
+#include "sound/wave.h"
 
 namespace {
 

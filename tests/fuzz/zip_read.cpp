@@ -7,7 +7,7 @@
 
 #include "fixtures/zip_writer.h"
 #include "fuzz_input.h"
-#include "junzip.h"
+#include "files/junzip.h"
 
 namespace {
 

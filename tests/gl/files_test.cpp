@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "files/files.h"
 #include "fixtures/zip_writer.h"
 #include "support/gl_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shader.h"
+#include "render/shader.h"
 #include "support/gl_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "support/gl_fixture.h"
 
 namespace {

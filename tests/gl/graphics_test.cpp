@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shader.h"
+#include "render/shader.h"
 #include "support/gl_fixture.h"
 
 namespace {

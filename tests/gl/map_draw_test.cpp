@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bsp_q3.h"
+#include "map/bsp_q3.h"
 #include "fixtures/draw_map.h"
-#include "parse.h"
-#include "shader.h"
+#include "map/parse.h"
+#include "render/shader.h"
 #include "support/gl_fixture.h"
 
 namespace {

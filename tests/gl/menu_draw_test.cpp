@@ -15,10 +15,10 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "common.h"
-#include "graphics.h"
-#include "menu.h"
-#include "shader.h"
+#include "engine/common.h"
+#include "render/graphics.h"
+#include "ui/menu.h"
+#include "render/shader.h"
 #include "support/gl_context.h"
 #include "support/scratch.h"
 #include "fixtures/zip_writer.h"

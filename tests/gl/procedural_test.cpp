@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "procedural.h"
+#include "render/procedural.h"
 #include "support/gl_fixture.h"
 
 namespace {

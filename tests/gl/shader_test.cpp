@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "entity.h"
-#include "light.h"
-#include "shader.h"
+#include "engine/entity.h"
+#include "render/light.h"
+#include "render/shader.h"
 #include "support/gl_fixture.h"
 
 namespace {

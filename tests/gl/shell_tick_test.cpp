@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "xloop.h"
+#include "x11/xloop.h"
 
 namespace {
 

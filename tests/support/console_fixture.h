@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "basegame.h"
-#include "common.h"
-#include "engine.h"
-#include "entity.h"
-#include "light.h"
+#include "game/basegame.h"
+#include "engine/common.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "render/light.h"
 
 // Records every line the engine hands to the game's interpreter.
 class RecordingGame : public BaseGame {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "graphics.h"
+#include "render/graphics.h"
 #include "support/gl_context.h"
 #include "support/scratch.h"
 

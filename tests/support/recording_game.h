@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "engine/engine.h"
 
 struct RecordingGame : BaseGame {
     Engine* engine = nullptr;

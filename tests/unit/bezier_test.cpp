@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "bezier.h"
+#include "physics/bezier.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "support/console_fixture.h"
 #include "support/scratch.h"
-#include "xkeys.h"
+#include "x11/xkeys.h"
 
 namespace {
 

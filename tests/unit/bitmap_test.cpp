@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
-#include "graphics.h"
+#include "files/bitmap.h"
+#include "render/graphics.h"
 #include "support/scratch.h"
 
 namespace {

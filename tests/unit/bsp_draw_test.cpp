@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "bezier.h"
-#include "bsp_q3.h"
+#include "physics/bezier.h"
+#include "map/bsp_q3.h"
 #include "fixtures/draw_map.h"
 #include "fixtures/zip_writer.h"
-#include "parse.h"
-#include "shader.h"
+#include "map/parse.h"
+#include "render/shader.h"
 #include "support/scratch.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "bsp_q3.h"
-#include "common.h"
+#include "map/bsp_q3.h"
+#include "engine/common.h"
 #include "fixtures/ibsp_writer.h"
 
 namespace {

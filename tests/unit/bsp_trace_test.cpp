@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bsp_q3.h"
-#include "common.h"
+#include "map/bsp_q3.h"
+#include "engine/common.h"
 #include "fixtures/ibsp_writer.h"
 
 namespace {

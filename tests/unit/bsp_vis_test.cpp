@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "bsp_q3.h"
+#include "map/bsp_q3.h"
 #include "fixtures/ibsp_writer.h"
 
 namespace {

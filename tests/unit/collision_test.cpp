@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "entity.h"
-#include "player.h"
-#include "rigidbody.h"
+#include "engine/entity.h"
+#include "game/player.h"
+#include "physics/rigidbody.h"
 
 namespace {
 

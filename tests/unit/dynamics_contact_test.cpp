@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine.h"
-#include "entity.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 #include "fixtures/ibsp_writer.h"
-#include "player.h"
-#include "rigidbody.h"
+#include "game/player.h"
+#include "physics/rigidbody.h"
 
 namespace {
 

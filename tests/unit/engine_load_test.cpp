@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <string>
 
-#include "common.h"
-#include "engine.h"
-#include "files.h"
+#include "engine/common.h"
+#include "engine/engine.h"
+#include "files/files.h"
 #include "fixtures/ibsp_writer.h"
-#include "light.h"
-#include "md5sum.h"
-#include "rigidbody.h"
+#include "render/light.h"
+#include "files/md5sum.h"
+#include "physics/rigidbody.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "engine.h"
-#include "rigidbody.h"
-#include "speaker.h"
-#include "trigger.h"
+#include "engine/engine.h"
+#include "physics/rigidbody.h"
+#include "sound/speaker.h"
+#include "game/trigger.h"
 
 namespace {
 

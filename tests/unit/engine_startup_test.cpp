@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
-#include "engine.h"
-#include "files.h"
+#include "engine/common.h"
+#include "engine/engine.h"
+#include "files/files.h"
 #include "fixtures/ibsp_writer.h"
 #include "fixtures/zip_writer.h"
-#include "md5sum.h"
+#include "files/md5sum.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "constructable.h"
-#include "engine.h"
-#include "light.h"
-#include "player.h"
-#include "portal_camera.h"
-#include "projectile.h"
-#include "rigidbody.h"
-#include "speaker.h"
-#include "trigger.h"
+#include "game/constructable.h"
+#include "engine/engine.h"
+#include "render/light.h"
+#include "game/player.h"
+#include "game/portal_camera.h"
+#include "game/projectile.h"
+#include "physics/rigidbody.h"
+#include "sound/speaker.h"
+#include "game/trigger.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "files/files.h"
 #include "fixtures/zip_writer.h"
-#include "graphics.h"
+#include "render/graphics.h"
 #include "support/scratch.h"
 
 #pragma GCC diagnostic push

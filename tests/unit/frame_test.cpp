@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "frame.h"
+#include "engine/frame.h"
 
 namespace {
 

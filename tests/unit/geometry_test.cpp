@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "geometry.h"
+#include "physics/geometry.h"
 
 namespace {
 

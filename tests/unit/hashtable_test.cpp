@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "hashtable.h"
+#include "engine/hashtable.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "constructable.h"
-#include "engine.h"
-#include "entity.h"
+#include "game/constructable.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
 #include "fixtures/ibsp_writer.h"
-#include "player.h"
-#include "rigidbody.h"
+#include "game/player.h"
+#include "physics/rigidbody.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fixtures/zip_writer.h"
-#include "files.h"
-#include "junzip.h"
+#include "files/files.h"
+#include "files/junzip.h"
 #include "support/scratch.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "matrix.h"
+#include "math/matrix.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "md5sum.h"
+#include "files/md5sum.h"
 #include "support/scratch.h"
 
 namespace {

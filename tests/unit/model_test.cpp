@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "common.h"
-#include "entity.h"
+#include "engine/common.h"
+#include "engine/entity.h"
 #include "fixtures/model_writer.h"
-#include "frame.h"
-#include "model.h"
-#include "rigidbody.h"
+#include "engine/frame.h"
+#include "render/model.h"
+#include "physics/rigidbody.h"
 #include "support/scratch.h"
 
 namespace {

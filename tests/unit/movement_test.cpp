@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "entity.h"
-#include "frame.h"
-#include "player.h"
-#include "rigidbody.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "game/player.h"
+#include "physics/rigidbody.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics.h"
-#include "shader.h"
+#include "render/graphics.h"
+#include "render/shader.h"
 #include "support/scratch.h"
 
 namespace {

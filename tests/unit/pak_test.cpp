@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fixtures/zip_writer.h"
-#include "pak.h"
+#include "files/pak.h"
 #include "support/scratch.h"
-#include "wave.h"
+#include "sound/wave.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
-#include "light.h"
-#include "parse.h"
-#include "portal_camera.h"
-#include "rigidbody.h"
-#include "speaker.h"
-#include "trigger.h"
+#include "engine/engine.h"
+#include "render/light.h"
+#include "map/parse.h"
+#include "game/portal_camera.h"
+#include "physics/rigidbody.h"
+#include "sound/speaker.h"
+#include "game/trigger.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "parse.h"
+#include "map/parse.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "plane.h"
+#include "math/plane.h"
 
 namespace {
 

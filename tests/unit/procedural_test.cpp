@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "graphics.h"
-#include "procedural.h"
+#include "render/graphics.h"
+#include "render/procedural.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <random>
 
-#include "quaternion.h"
+#include "math/quaternion.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "entity.h"
-#include "frame.h"
-#include "rigidbody.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "physics/rigidbody.h"
 
 namespace {
 

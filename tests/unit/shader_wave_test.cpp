@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "shader_wave.h"
-#include "sin_table.h"
+#include "render/shader_wave.h"
+#include "math/sin_table.h"
 
 namespace {
 

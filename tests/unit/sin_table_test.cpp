@@ -7,7 +7,7 @@
 #include <ostream>
 #include <limits>
 
-#include "sin_table.h"
+#include "math/sin_table.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "entity.h"
-#include "rigidbody.h"
+#include "engine/entity.h"
+#include "physics/rigidbody.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "engine/engine.h"
 #include "fixtures/ibsp_writer.h"
-#include "light.h"
-#include "rigidbody.h"
+#include "render/light.h"
+#include "physics/rigidbody.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
-#include "trigger.h"
+#include "game/trigger.h"
 
 namespace {
 

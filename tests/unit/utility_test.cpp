@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "utility.h"
+#include "files/utility.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "vector.h"
+#include "math/vector.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "fixtures/sound_writer.h"
 #include "fixtures/zip_writer.h"
 #include "support/scratch.h"
-#include "wave.h"
+#include "sound/wave.h"
 
 namespace {
 

@@ -1,0 +1,420 @@
+// The engine object: its construction, start-up sequence and orderly shutdown.
+#include "engine/engine.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <ctime>
+#include <thread>
+
+#include "engine/common.h"
+#include "files/files.h"
+#include "files/junzip.h"
+#include "files/md5sum.h"
+#include "files/pak.h"
+#include "render/procedural.h"
+#include "game/quake3.h"
+#include "physics/rigidbody.h"
+
+Engine::Engine() : netcode(this) {
+    memset(sources, 0, sizeof(sources));
+    memset(pk3_list, 0, sizeof(pk3_list));
+    memset(pk3_digest, 0, sizeof(pk3_digest));
+    memset(cmd_list, 0, sizeof(cmd_list));
+    memset(shader_files, 0, sizeof(shader_files));
+    camera.reset();
+}
+
+Engine::~Engine() {}
+
+void Engine::init(void* display_in, void* window_in, char* cmdline) {
+    (void)cmdline;
+    display = display_in;
+    window_address = window_in;
+    started = true;
+    snprintf(voice.peer, sizeof(voice.peer), "%s", "127.0.0.1:65530");
+    srand((unsigned)time(nullptr));
+
+    ssao_level = 1.0f;
+    object_level = 1.0f;
+    ssao_radius = 0.01f;
+    ssao_randomize = true;
+    ssao_points = 8;
+    r_map = true;
+    r_terrain = false;
+    r_planet = false;
+    graphics.StencilFunc(GL_ALWAYS, 255, 255);
+    graphics.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    r_stencil = false;
+    rebuild_shadow_volumes = false;
+    mouse_sensitivity = 1.0f;
+    selected_light = 107;
+
+    game = new Quake3();
+
+    debugf("Varnok2 built %s\n", __DATE__);
+    bind_keys();
+    ortho = matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    projection = ortho;
+
+    graphics.init(display, window_address);
+    graphics.clear();
+    graphics.swap();
+    graphics.CreateVertexArrayObject(vao);
+    graphics.SelectVertexArrayObject(vao);
+    CreateObjects();
+
+    newlinelist("media/cmdlist.txt", cmd_list, max_cmds, cmd_count, &cmd_file);
+    newlinelist("media/pk3list.txt", pk3_list, max_pk3, pk3_count, &pk3_file);
+    newlinelist("media/sv_master.txt", netcode.master_list, Netcode::max_master, netcode.master_count,
+                &master_file);
+
+    check_archives();
+    drop_unreadable_archives();
+
+    tex_notexture = load_texture(graphics, "media/notexture.tga", false, false, 0);
+    tex_flare = load_texture(graphics, "media/flare.png", false, false, 0);
+    tex_palette = load_texture(graphics, "media/palette.png", false, false, 0);
+    tex_palette2 = load_texture(graphics, "media/palette2.png", false, false, 0);
+
+    make_skybox(graphics, bsp.sky_num_verts, bsp.sky_num_indices, bsp.sky_vbo, bsp.sky_ibo, true);
+
+    spare_body = new Entity();
+    spare_body->rigid = new RigidBody(spare_body);
+    spare_body->model = spare_body->rigid;
+    spare_body->rigid->load(graphics, "media/models/thug22/thug22");
+    for (vec3& corner : spare_body->rigid->aabb) corner = corner * 0.7f;
+
+    global.init(&graphics);
+    audio.init();
+    voice.init(audio, netcode.port);
+    audio.capture_start();
+
+    int lump_size = 0;
+    char* lump = get_wadfile("media/doom1.wad", "DSTELEPT", &lump_size, &wad_file);
+    if (lump) {
+        // files: the lump's description needs a format block of the caller's.
+        wave_format_t format = {};
+        wave_t wave = {};
+        wave.fmt = &format;
+        if (lump_to_wave(lump, lump_size, &wave)) audio.load_doom(wave, teleport_buffer);
+    }
+
+    menu.init(&graphics, &audio, pk3_list, (int)pk3_count);
+
+    for (int i = 0; i < sources_per_pool; i++) {
+        sources[i] = audio.create_source(false, false);
+        sources[32 + i] = audio.create_source(false, true);
+        sources[64 + i] = audio.create_source(true, false);
+        sources[96 + i] = audio.create_source(true, true);
+    }
+    set_reference_distance(100.0f);
+
+    game->init(this);
+
+    if (demo_content)
+        menu.load("media/newmenu.txt", "media/newstate.txt");
+    else
+        menu.load("media/fullmenu.txt", "media/fullstate.txt");
+
+    debugf("Loading md5 models...\n");
+    load_md5();
+
+    target_width = target_height = (int)(res_scale * 1024);
+    graphics.CreateFramebuffer(target_width, target_height, fb_main, fb_main_color, fb_main_depth, fb_main_color2,
+                               multisample, true);
+    for (int i = 0; i < 4; i++) {
+        unsigned unused = 0;
+        graphics.CreateFramebuffer(target_width, target_height, fb_post[i], fb_post_color[i], fb_post_depth[i],
+                                   unused, 0, false);
+    }
+
+    parse_shaders();
+
+    unsigned hack_count = 0;
+    char* hack_lines[max_hacklist];
+    newlinelist("media/hacklist.txt", hack_lines, max_hacklist, hack_count, &hack_file);
+    apply_hacklist(hack_lines, (int)hack_count);
+
+    debugf("Done\n");
+    graphics.resize(width, height);
+    menu.render(global, false);
+    graphics.swap();
+    if (render_mode == 1) {
+        graphics.bindFramebuffer(fb_main, 2);
+        graphics.resize(target_width, target_height);
+        graphics.bindFramebuffer(0, 1);
+    }
+}
+
+// Hashes every listed archive on a thread of its own, then reports in list order. A line that is
+// not in md5sum's form is skipped: every user of the list takes the path 34 characters in.
+void Engine::check_archives() {
+    std::thread threads[max_pk3];
+    bool started_thread[max_pk3] = {false};
+    for (unsigned k = 0; k < pk3_count; k++) {
+        pk3_digest[k][0] = '\0';
+        const char* line = pk3_list[k];
+        bool hex = strlen(line) >= 35;
+        for (int i = 0; hex && i < 32; i++)
+            hex = strchr("0123456789abcdefABCDEF", line[i]) != nullptr;
+        if (!hex) {
+            debugf("Skipping malformed line %u of media/pk3list.txt: %.40s\n", k + 1, line);
+            continue;
+        }
+        threads[k] = std::thread(calc_hash, line + 34, pk3_digest[k]);
+        started_thread[k] = true;
+    }
+    for (unsigned k = 0; k < pk3_count; k++) {
+        if (!started_thread[k]) continue;
+        threads[k].join();
+        const char* line = pk3_list[k];
+        const char* path = line + 34;
+        debugf("Checking hash for %s...", path);
+        if (strncmp(line, pk3_digest[k], 32) == 0) {
+            debugf("Good!\n");
+        } else if (strstr(line, "media/pak0.pk3") && strstr(pk3_digest[k], demo_pak0_digest)) {
+            debugf("pak0.pk3 is from Q3A Demo\n");
+            demo_content = true;
+        } else {
+            debugf("\n%s failed hash check:\n\t[%s] expected [%.32s]\n", path, pk3_digest[k], line);
+        }
+    }
+}
+
+// The reader's own line names the archive and the fault; a missing archive has already been
+// reported by its digest check.
+void Engine::drop_unreadable_archives() {
+    unsigned kept = 0;
+    for (unsigned k = 0; k < pk3_count; k++) {
+        const char* path = pk3_line_path(pk3_list[k]);
+        if (!path || check_zipfile(path) != 0) continue;
+        if (kept != k) {
+            pk3_list[kept] = pk3_list[k];
+            memcpy(pk3_digest[kept], pk3_digest[k], sizeof(pk3_digest[k]));
+        }
+        kept++;
+    }
+    for (unsigned k = kept; k < pk3_count; k++) {
+        pk3_list[k] = nullptr;
+        pk3_digest[k][0] = '\0';
+    }
+    pk3_count = kept;
+}
+
+// Pairs of lines: a shader name, then a number that patches the first shader of that name.
+void Engine::apply_hacklist(char** lines, int count) {
+    for (int i = 0; i + 1 < count; i += 2) {
+        const char* name = lines[i];
+        long number = strtol(lines[i + 1], nullptr, 10);
+        for (size_t s = 0; s < surface_list.size(); s++) {
+            surface_t* surface = surface_list[s];
+            if (strcmp(surface->name, name) != 0) continue;
+            if (number >= 0) {
+                surface->num_stage = (unsigned)(number < MAX_STAGE ? number : MAX_STAGE);
+            } else if (number == -1) {
+                unsigned used = surface->num_stage < (unsigned)MAX_STAGE ? surface->num_stage : MAX_STAGE;
+                for (unsigned j = 0; j < used; j++) {
+                    stage_t& st = surface->stage[j];
+                    st.lightmap = false;
+                    st.alpha = true;
+                    st.blend_add = st.blend_filter = st.blend_blend = st.blend_zero_one = st.blend_one_zero =
+                        st.blend_one_one = st.blend_one_src_color = st.blend_dst_color_one =
+                            st.blend_dst_color_zero = st.blend_dst_color_one_minus_dst_alpha = false;
+                    st.blend_dst_color_src_alpha = st.blend_one_minus_src_alpha_src_alpha =
+                        st.blend_src_alpha_one_minus_src_alpha = st.blend_one_src_alpha =
+                            st.blend_one_minus_dst_color_zero = st.blend_zero_src_color =
+                                st.blend_dst_color_src_color = st.blend_zero_src_alpha = false;
+                }
+            } else if (number == -2) {
+                delete surface;
+                surface_list.erase(surface_list.begin() + s);
+            }
+            break;
+        }
+    }
+}
+
+void Engine::get_shaderlist_pk3(char** names, int& count) {
+    const int buffer_size = 512 * 1024;
+    char* buffer = new char[buffer_size];
+    for (unsigned a = 0; a < pk3_count; a++) {
+        const char* archive = pk3_line_path(pk3_list[a]);
+        if (!archive) continue;
+        buffer[0] = '\0';
+        list_zipfile(archive, buffer, buffer_size);
+        for (char* line = strtok(buffer, "\n"); line; line = strtok(nullptr, "\n")) {
+            if (!strstr(line, ".shader")) continue;
+            bool known = false;
+            for (int i = 0; i < count && !known; i++) known = names[i] && strcmp(names[i], line) == 0;
+            if (known) continue;
+            if (count >= max_shader_files) {
+                debugf("Too many shader scripts, ignoring %s and the rest\n", line);
+                delete[] buffer;
+                return;
+            }
+            names[count] = new char[256];
+            snprintf(names[count], 256, "%s", line);
+            count++;
+        }
+    }
+    delete[] buffer;
+}
+
+// Reads every script from the first archive of the list that holds it: scripts outside
+// media/pak0.pk3 are parsed too.
+void Engine::parse_shaders() {
+    debugf("Loading Quake3 shaders...\n");
+    shader_file_count = 0;
+    get_shaderlist_pk3(shader_files, shader_file_count);
+    if (shader_file_count == 0) debugf("Unable to load shaders!\n");
+    for (int i = 0; i < shader_file_count; i++) {
+        if (!shader_files[i]) continue;
+        unsigned char* text = nullptr;
+        int size = 0;
+        for (unsigned a = 0; a < pk3_count && !text; a++) {
+            if (const char* archive = pk3_line_path(pk3_list[a])) get_zipfile(archive, shader_files[i], &text, &size);
+        }
+        debugf("Parsing %s...\n", shader_files[i]);
+        if (text) {
+            parse_shader((char*)text, surface_list, shader_files[i]);
+            delete[] text;
+        }
+        delete[] shader_files[i];
+        shader_files[i] = nullptr;
+    }
+}
+
+void Engine::CreateObjects() {
+    vertex_t quad[4];
+    const vec3 positions[4] = {vec3(-1, -1, 0), vec3(-1, 1, 0), vec3(1, -1, 0), vec3(1, 1, 0)};
+    const vec2 coords[4] = {vec2(0, 0), vec2(0, 1), vec2(1, 0), vec2(1, 1)};
+    for (int i = 0; i < 4; i++) {
+        quad[i] = vertex_t();
+        quad[i].position = positions[i];
+        quad[i].texcoord = coords[i];
+        quad[i].color = (int)0xFFFFFFFFu;
+    }
+    unsigned indices[6] = {0, 1, 3, 0, 3, 2};
+    quad_ibo = graphics.CreateIndexBuffer(indices, 6);
+    quad_vbo = graphics.CreateVertexBuffer(quad, 4, false);
+    bsp.quad_ibo = menu.quad_ibo = quad_ibo;
+    bsp.quad_vbo = menu.quad_vbo = quad_vbo;
+    gen_spiral(graphics, spiral_ibo, spiral_vbo);
+    gen_lightning(graphics, lightning_ibo, lightning_vbo);
+}
+
+void Engine::load_md5() {
+    const char* animations[2] = {"media/md5/chaingun_stand_fire.md5anim", "media/md5/chaingun_idle.md5anim"};
+    player_model.load("media/md5/zcc.md5mesh", animations, 2, graphics, 0);
+}
+
+int Engine::reload_shaders() {
+    lighting.destroy();
+    lighting.init(&graphics, true);
+    global.destroy();
+    global.init(&graphics);
+    particle_update.destroy();
+    particle_update.init(&graphics);
+    particle_render.destroy();
+    particle_render.init(&graphics);
+    post.destroy();
+    return post.init(&graphics);
+}
+
+void Engine::load_models() {
+    for (size_t i = (size_t)max_dynamic; i < entity_list.size(); i++)
+        if (entity_list[i] && entity_list[i]->model) game->map_model(*entity_list[i]);
+}
+
+void Engine::fullscreen() {
+    if (fullscreen_countdown != 0) return;
+    is_fullscreen = !is_fullscreen;
+    if (shell_fullscreen && window_address) shell_fullscreen(display, window_address);
+    fullscreen_countdown = 125;
+}
+
+void Engine::enum_resolutions() {}
+
+void Engine::quit() {
+    if (shell_quit)
+        shell_quit();
+    else
+        exit(0);
+}
+
+// The map is left before the game goes, because leaving the map calls into the game.
+void Engine::destroy() {
+    if (recording) {
+        char stop[] = "stop";
+        console(stop);
+    }
+    close_demo();  // a demo still playing
+    delete spare_body;
+    spare_body = nullptr;
+    graphics.DeleteIndexBuffer(quad_ibo);
+    graphics.DeleteVertexBuffer(quad_vbo);
+    delete[] wad_file;
+    delete[] pk3_file;
+    delete[] cmd_file;
+    delete[] hack_file;
+    delete[] master_file;
+    wad_file = pk3_file = cmd_file = hack_file = master_file = nullptr;
+    pk3_count = cmd_count = 0;
+    netcode.master_count = 0;
+
+    debugf("destroying buffers\n");
+    destroy_buffers();
+    debugf("unloading\n");
+    unload();
+
+    if (game) {
+        game->destroy();
+        delete game;
+        game = nullptr;
+    }
+    debugf("Shutting down.\n");
+    for (surface_t* s : surface_list) delete s;
+    surface_list.clear();
+
+    graphics.GetDebugLog();
+    debugf("Destroying gfx\n");
+    graphics.destroy();
+    debugf("Destroying audio\n");
+    audio.capture_stop();
+    audio.destroy();
+    voice.destroy();
+    debugf("quit\n");
+    quit();
+}
+
+void Engine::run_cmdline(const char* cmdline) {
+    static const char* default_cmdline = ";bind 65535;map media/maps/q3tourney2.bsp;";
+    debugf("Dedicated server mode\n");
+    debugf("Sending cmdline to console\n");
+    debugf("semicolon delimited example:\n%s\n", default_cmdline);
+    if (!cmdline || strlen(cmdline) < 2) {
+        debugf("No cmdline set, using default: %s\n", default_cmdline);
+        cmdline = default_cmdline;
+    }
+    std::string text(cmdline);
+    size_t start = 0;
+    bool first = true;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(start, end - start);
+        if (first) {
+            // The program path: the default command line has an empty one, so both its commands run.
+            if (!piece.empty()) debugf("Binary path: %s\n", piece.c_str());
+            first = false;
+        } else if (!piece.empty()) {
+            debugf("Command string: %s\n", piece.c_str());
+            std::vector<char> cmd(piece.begin(), piece.end());
+            cmd.push_back('\0');
+            console(cmd.data());
+        }
+        start = end + 1;
+    }
+    debugf("Finished processing cmdline\n");
+}

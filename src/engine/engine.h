@@ -1,0 +1,344 @@
+// The one object of each program that owns every other component.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "sound/audio.h"
+#include "game/basegame.h"
+#include "map/bsp_hl.h"
+#include "map/bsp_q3.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "render/graphics.h"
+#include "engine/hashtable.h"
+#include "render/light.h"
+#include "math/matrix.h"
+#include "render/md5model.h"
+#include "ui/menu.h"
+#include "net/netcode.h"
+#include "map/parse.h"
+#include "render/shader.h"
+#include "sound/voice.h"
+#include "sound/wave.h"
+
+// The digest of the demo release's pak0.pk3: an archive listed as the full release's but carrying
+// this digest switches to the demo menus.
+#define DEMO_PAK0_DIGEST "2b6a2dd8ac5cd3f1ab0fa6a23e4f6a54"
+
+class Engine {
+public:
+    static constexpr int max_pk3 = 64;
+    static constexpr int max_cmds = 1024;
+    static constexpr int max_shader_files = 256;
+    static constexpr int max_hacklist = 1024;
+
+    int width = 0, height = 0;
+    int tick = 0;
+    int quad_ibo = -1, quad_vbo = -1;
+    int teleport_buffer = 0;
+    int fullscreen_countdown = 0;
+    int menu_countdown = 0;
+    int sources[128];
+    int sources_per_pool = 32;
+    int render_mode = 1;
+    bool dynamic_res = false;
+
+    char* pk3_list[max_pk3];
+    unsigned pk3_count = 0;
+    char pk3_digest[max_pk3][33];
+    char* cmd_list[max_cmds];
+    unsigned cmd_count = 0;
+    char* shader_files[max_shader_files];
+    int shader_file_count = 0;
+    HashTable bindings;
+
+    // Whole-file buffers behind the lists.
+    char* pk3_file = nullptr;
+    char* cmd_file = nullptr;
+    char* hack_file = nullptr;
+    char* master_file = nullptr;
+    char* wad_file = nullptr;
+
+    Entity* spare_body = nullptr;
+    std::vector<Entity*> entity_list;
+
+    // Render and debug switches.
+    bool demo_content = false;
+    // The digest that marks the demo release's pak0.pk3 (a setting, DEMO_PAK0_DIGEST by default).
+    char demo_pak0_digest[33] = DEMO_PAK0_DIGEST;
+    bool showhud = true;
+    bool r_bloom = true;
+    bool r_entities = true;
+    bool r_stencil = false;
+    bool r_shadowmaps = false;
+    bool r_portal = false;
+    bool r_map = true;
+    bool r_terrain = false;
+    bool r_planet = false;
+    bool rebuild_shadow_volumes = false;
+    bool is_fullscreen = false;
+    int r_res = 0;
+    int cg_model = 21;
+    int cg_team = 2;
+    float mouse_sensitivity = 1.0f;
+    int selected_light = 107;
+
+    BaseGame* game = nullptr;
+    Netcode netcode;
+    bool recording = false;
+    bool playback = false;
+    FILE* demo_file = nullptr;
+    // Closes the demo file, recorded or played, and ends both.
+    void close_demo();
+
+    MD5Model player_model;
+    MD5Model second_model;
+    std::vector<surface_t*> surface_list;
+    Bsp bsp;
+    HLBsp hlbsp;
+    float res_scale = 1.0f;
+
+    ScreenSpace screen_space;
+    float ssao_level = 0.0f, object_level = 0.0f, ssao_radius = 0.0f;
+    bool ssao_randomize = false;
+    int ssao_points = 0;
+    float bloom_threshold = 0.9f, bloom_strength = 0.5f, bloom_amount = 20.0f;
+    float dof_near = 0.4f, dof_far = 0.1f;
+
+    float znear = 1.0f, zfar = 2001.0f;
+    bool infinite_far = true;
+    float fov = 50.0f;
+    matrix4 projection, ortho;
+
+    Graphics graphics;
+    Audio audio;
+    Menu menu;
+    Frame camera;
+
+    unsigned spiral_ibo = 0, spiral_vbo = 0;
+    unsigned lightning_ibo = 0, lightning_vbo = 0;
+    unsigned vao = 0;
+    unsigned fb_main = 0, fb_main_color = 0, fb_main_depth = 0, fb_main_color2 = 0;
+    unsigned fb_post[4] = {0}, fb_post_color[4] = {0}, fb_post_depth[4] = {0};
+    int target_width = 1024, target_height = 1024;
+    int multisample = 0;
+
+    int tex_notexture = 0, tex_flare = 0, tex_palette = 0, tex_palette2 = 0;
+    int max_dynamic = 100;
+    int max_player = 16;
+
+    std::vector<Light*> lights;
+    std::vector<wave_t> waves;
+    Voice voice;
+
+    Global global;
+    Post post;
+    mLight2 lighting;
+    ParticleUpdate particle_update;
+    ParticleRender particle_render;
+
+    bool started = false;
+    void* display = nullptr;
+    void* window_address = nullptr;
+
+    // The shell's platform operations, set by the shell before init: the full-screen toggle and
+    // the way the program ends. Left null they do nothing / exit(0).
+    void (*shell_fullscreen)(void* display, void* window) = nullptr;
+    void (*shell_quit)() = nullptr;
+
+    Engine();
+    ~Engine();
+
+    // Life cycle.
+    void init(void* display, void* window_address, char* cmdline);
+    void destroy();
+    void quit();
+    void fullscreen();
+    void CreateObjects();
+    void load_md5();
+    void get_shaderlist_pk3(char** names, int& count);
+    int reload_shaders();
+    void load_models();
+    void enum_resolutions();
+
+    // Start-up pieces, each on its own so it can be run and checked alone.
+    void check_archives();
+    // Leaves out of pk3_list every archive whose directory cannot be read (missing or damaged):
+    // such an archive answers no lookup, and once out of the list it is reported only here.
+    void drop_unreadable_archives();
+    void apply_hacklist(char** lines, int count);
+    void parse_shaders();
+    // The Windows server's command line: ";"-separated, the first field the program path, every
+    // further non-empty field a console command.
+    void run_cmdline(const char* cmdline);
+
+    // Per tick, per frame, per event.
+    void step(int tick);
+    void render(double last_frametime);
+    void resize(int width, int height);
+    void keypress(const char* key, bool pressed);
+    void keystroke(char code, const char* key);
+    bool mousepos(int x, int y, int deltax, int deltay);
+    void console(char* cmd);
+    void bind_keys();
+
+    // key bindings and input routing
+    // Who takes a typed code, by the open modes: the console, the menu, value entry inside the
+    // menu (its command runs when the entry ends), the chat line, value entry over the game,
+    // nobody, or the game; bind marks a key the settings menu captures first.
+    enum key_target_t { KEY_CONSOLE, KEY_MENU, KEY_MENU_VALUE, KEY_CHAT, KEY_VALUE, KEY_NONE, KEY_GAME };
+    struct key_route_t {
+        bool bind;
+        key_target_t target;
+    };
+    key_route_t key_route() const;
+    input_t input = {};       // the local key state, one byte per action
+    bool raw_mouse = false;   // Windows raw input: mousepos_raw turns the camera, mousepos does not
+    bool mouse_latch = true;  // the next captured motion is the shell's recentring, not a turn
+    void handle_game(char code);
+    bool mousepos_raw(int x, int y, int deltax, int deltay);
+    void paste(char* text, unsigned length);
+    void copy(char* buffer, unsigned size);
+
+    // console commands
+    bool r_ssao = false;
+    bool postprocess = false;
+    bool bloom_debug = false;
+    bool blur = false;
+    bool emboss = false;
+    bool g_collision = true;  // rigid-body dynamics for every body, not only the player slots
+    int in_controller = 0;
+    double com_maxfps = 4.0;  // the server build's render interval in milliseconds
+    bool voted = false;       // one vote per run
+    int votes_yes = 0, votes_no = 0;
+    static const int max_display_modes = 32;
+    char display_modes[max_display_modes][80] = {};
+    int display_mode_count = 0;
+    // Captures the frame; unless quiet writes it as a numbered bitmap. Sets the luminance average.
+    void screenshot(unsigned& average, bool quiet);
+
+    // Maps.
+    void load(char* map);
+    void unload();
+    void destroy_buffers();
+
+    // sound-source pools and listener
+    // Wave id that plays the built-in teleport sound in the positional pools.
+    static constexpr int teleport_wave = 302;
+    // The next source of each pool (positional, global, positional loop, global loop).
+    int source_cursor[4] = {0, 0, 0, 0};
+    int get_load_wave(const char* name);
+    bool select_wave(int source, const char* name);
+    int get_source();
+    int get_loop_source();
+    int get_global_source();
+    int get_global_loop_source();
+    bool play_wave_source(int source, int w);
+    int play_wave(vec3& position, int w);
+    int play_wave_loop(vec3& position, int w);
+    int play_wave_global(int w);
+    int play_wave_global_loop(int w);
+    void set_reference_distance(float distance);
+    void set_max_distance(float distance);
+    void set_rolloff_factor(float factor);
+    void update_audio();
+    void create_sources();
+
+    // entity pool
+    int dynamic_search = 16;  // where get_entity goes on looking (max_player at first)
+    int player_search = 0;    // where get_player goes on looking
+    // A free dynamic slot (16 to 99), cleaned and reset; -1 after a message when none is free.
+    int get_entity();
+    // A slot (0 to 15) holding no player, cleaned and reset; -1 after a message when none is free.
+    int get_player();
+    // Gives back what the slot holds in sound and physics: sources, sentry, body or model, and
+    // its light's place in the active list. Other components stay until the reset.
+    void clean_entity(int index);
+    // Index of the n-th entity (from 0) of that type, -1 when there are fewer.
+    int find_type(int code, int n);
+
+    // map loading
+    // Loads a map unless one is loaded. `load` is for a name the local user gave; a name a peer
+    // chose goes through load_named_by_peer, which never writes the side file.
+    void load_named_by_peer(char* map);
+    // True when the name passes the map-name rule and names a map that can be read and is not
+    // refused; otherwise false after the message loading it would print. Changes nothing.
+    bool map_available(const char* map);
+    int lights_created = 0;  // lights the entity text made for this map: each light's number
+    void load_map(char* map, bool local);
+    void load_entities();
+
+    // fixed step
+    // A flooding sender cannot hold the step: at most this many datagrams a tick per receive loop.
+    static constexpr int max_datagrams_per_tick = 256;
+    // Runs receive until it reports no more waiting datagrams or the cap is reached; the count run.
+    template <class Receive>
+    static int receive_capped(Receive receive) {
+        int n = 0;
+        while (n < max_datagrams_per_tick && receive()) n++;
+        return n;
+    }
+    static constexpr float light_range_squared = 5760000.0f;  // 2400 units
+    void spatial_testing();
+    void activate_light(float distance_squared, Light* light);
+    // Integrates and collides the bodies (engine_dynamics.cpp).
+    void dynamics();
+
+    // body dynamics (engine_dynamics.cpp)
+    // One sub-step's contact test: the map, then the other bodies (players and sentries only).
+    bool collision_detect(RigidBody& b);
+    // Map contact with the response (clip against the plane, step-up, landing); true on contact.
+    bool map_collision(RigidBody& b);
+    // True when the body's box overlaps one it is tested against.
+    bool body_collision(RigidBody& b);
+    // The spring demonstration between the first entities of types 2 and 29 (nothing calls it).
+    void handle_springs();
+    // How far each brush model moved in the last tick (from its offset), so that a mover pushes
+    // what it runs into with its own motion; the offsets of the tick before, and the map they
+    // belong to.
+    vec3 mover_delta[Bsp::max_models];
+    vec3 mover_last_offset[Bsp::max_models];
+    const void* mover_map = nullptr;
+    bool movers_moving = false;  // some brush model moved in the last tick
+    // What the mover contacts of the body under way ask for: carry it out of the mover (once a
+    // tick), applied when its sub-step is undone.
+    vec3 mover_carry;
+    bool mover_carried = false;
+    void track_movers();
+    // One map point of the body in mover `model`: records its push and its carry.
+    void mover_contact(RigidBody& b, int model, const vec3& P, const vec3& O, const plane_t& found,
+                       vec3& push_normal, float& push_speed);
+
+    // hitscan
+    // The nearest entity with a player's or a sentry's body that the ray from origin along dir
+    // meets before the map stops it, within range (0 or less: unlimited), never self: hits[0]
+    // and count 1, else count 0.
+    void hitscan(vec3& origin, vec3& dir, int* hits, int& count, int self, float range);
+
+    // frame drawing (engine_render.cpp)
+    // The graphics statistics of the last presented frame (the counters restart at every swap).
+    int frame_drawcalls = 0, frame_triangles = 0;
+    void present();
+    void render_to_framebuffer(double last_frametime);
+    void render_scene(bool lit);
+    void render_entities(matrix4& view, matrix4& projection, bool lit, bool second, bool cull);
+    void render_texture(int texture, bool flag);
+    void zoom(float factor);
+    // The bloom pass inside the scene target (the first of the full-screen passes).
+    void render_bloom(bool debug);
+    // Draws into post target t (colour and depth attached, cleared) with the post program, the
+    // inputs on units 0 and 1 (0: none).
+    void draw_post_target(int t, unsigned input0, unsigned input1, int effect, int dir);
+    // A plain copy of the scene target: what passes read while they draw into the scene target,
+    // and the resolved image when the scene target is multisampled.
+    unsigned fb_resolve = 0, fb_resolve_color = 0, fb_resolve_depth = 0;
+    int resolve_width = 0, resolve_height = 0;
+    // The scene target's colour as a texture that can be read: the resolved copy when the scene
+    // target is multisampled.
+    unsigned scene_color();
+    // Copies the scene target into fb_resolve (made or re-made at the target size).
+    void resolve_scene();
+    void create_render_targets();
+    void delete_render_targets();
+};

@@ -1,0 +1,860 @@
+// The engine's console commands: one ordered chain of rows. A line is dispatched on its command
+// word exactly, then the row reads its arguments; a row whose arguments do not fit lets the line
+// go on to the later rows of the same word. Lines no row takes go to the game while a map runs.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <climits>
+
+#include "engine/common.h"
+#include "engine/engine.h"
+#include "files/files.h"
+#include "files/junzip.h"
+#include "map/parse.h"
+
+namespace {
+
+const char* const models[] = {"anarki", "biker", "bitterman", "bones", "crash", "doom",  "grunt", "hunter",
+                              "keel",   "klesk", "lucy",      "major", "mynx",  "orbb",  "ranger", "razor",
+                              "sarge",  "slash", "sorlag",    "tankjr", "uriel", "visor", "xaero"};
+const int model_count = (int)(sizeof(models) / sizeof(models[0]));
+const char* const teams[] = {"Red", "Blue", "None"};
+const int team_count = 3;
+
+const int word_size = 256;   // an argument word of this length or more is not read
+const int line_size = 1024;  // the commands the console builds and runs again
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A line split into its command word and its arguments.
+struct command_t {
+    char* line;        // as given: the game receives it unchanged
+    char word[64];     // the command word; empty when longer than any command name
+    const char* rest;  // the arguments, leading white space skipped
+    bool bare;         // nothing after the word but white space
+};
+
+void split(char* line, command_t& c) {
+    c.line = line;
+    const char* p = line;
+    while (is_space(*p)) p++;
+    size_t n = 0;
+    while (p[n] && !is_space(p[n])) n++;
+    if (n < sizeof(c.word)) {
+        memcpy(c.word, p, n);
+        c.word[n] = '\0';
+    } else {
+        c.word[0] = '\0';
+    }
+    p += n;
+    while (is_space(*p)) p++;
+    c.rest = p;
+    c.bare = *p == '\0';
+}
+
+// Argument word n (0 the first) into out; false when there is none or it does not fit.
+bool arg(const command_t& c, int n, char* out, size_t size) {
+    const char* p = c.rest;
+    for (;;) {
+        while (is_space(*p)) p++;
+        if (!*p) return false;
+        size_t length = 0;
+        while (p[length] && !is_space(p[length])) length++;
+        if (n == 0) {
+            if (length >= size) return false;
+            memcpy(out, p, length);
+            out[length] = '\0';
+            return true;
+        }
+        p += length;
+        n--;
+    }
+}
+
+// Whether any argument word equals w.
+bool has_word(const command_t& c, const char* w) {
+    char word[word_size];
+    for (int i = 0; arg(c, i, word, sizeof(word)); i++)
+        if (strcmp(word, w) == 0) return true;
+    return false;
+}
+
+// Decimal conversions of an argument: bad text reads as 0, out-of-range and non-finite values
+// are bounded so no setting ever holds an infinity or an undefined conversion.
+int to_int(const char* s) {
+    long v = strtol(s, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return (int)v;
+}
+
+float to_float(const char* s) {
+    double v = strtod(s, nullptr);
+    if (!std::isfinite(v) || v > 1e30 || v < -1e30) return 0.0f;
+    return (float)v;
+}
+
+// A "%f" argument: there must be a number.
+bool arg_float(const command_t& c, int n, float& v) {
+    char word[word_size];
+    if (!arg(c, n, word, sizeof(word))) return false;
+    char* end = nullptr;
+    double d = strtod(word, &end);
+    if (end == word || !std::isfinite(d) || d > 1e30 || d < -1e30) return false;
+    v = (float)d;
+    return true;
+}
+
+// The console print: a formatted reply into the console rows.
+void reply(Engine& e, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+void reply(Engine& e, const char* format, ...) {
+    char text[line_size];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    e.menu.print(text);
+}
+
+// Runs a command the console builds itself.
+void run(Engine& e, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+void run(Engine& e, const char* format, ...) {
+    char text[line_size];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    e.console(text);
+}
+
+// Text of host names and messages of the day: letters, digits and spaces only.
+bool alphanumeric_space(const char* s) {
+    for (; *s; s++) {
+        char ch = *s;
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The text between the double quotes of NAME "TEXT": up to the closing quote or the end of the
+// line, at most 511 characters. False when the arguments do not open with a quote.
+bool quoted(const command_t& c, char (&out)[512]) {
+    if (*c.rest != '"') return false;
+    const char* p = c.rest + 1;
+    size_t n = strcspn(p, "\"");
+    if (n > 511) n = 511;
+    memcpy(out, p, n);
+    out[n] = '\0';
+    return true;
+}
+
+// Settings steppers move their value by tenths. Each step lands on the tenth, so float error
+// cannot carry a value past its end and skip it.
+float tenth(float v) { return std::round(v * 10.0f) / 10.0f; }
+
+void step_unit(float& v, bool up, float top) {
+    v = tenth(up ? v + 0.1f : v - 0.1f);
+    if (up && v > top) v = 0.0f;
+    if (!up && v < 0.0f) v = 1.0f;
+}
+
+// Next or previous value of a cycle; a value not in it counts as the first.
+int step_cycle(int v, bool up, const int* cycle, int count) {
+    int at = 0;
+    for (int i = 0; i < count; i++)
+        if (cycle[i] == v) at = i;
+    return cycle[(at + (up ? 1 : count - 1)) % count];
+}
+
+void copy_text(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text); }
+
+// The settings menu's bindable actions: the word in the line, the command bound, the label.
+struct bindable_t {
+    const char* word;
+    const char* command;
+    char (Menu::*label)[64];
+};
+
+// "toggle NAME ...": true when a stepper took the line.
+bool stepper(Engine& e, const command_t& c) {
+    char name[word_size];
+    if (strcmp(c.word, "toggle") != 0 || !arg(c, 0, name, sizeof(name))) return false;
+    Menu& m = e.menu;
+    bool up = has_word(c, "up"), down = has_word(c, "down");
+    bool stepped = up || down;
+    auto is = [&](const char* n) { return strcmp(name, n) == 0; };
+
+    if (is("r_stencil") && stepped) {
+        e.r_stencil = !e.r_stencil;
+        m.d_shadowvol = e.r_stencil;
+    } else if (is("r_ssao") && stepped) {
+        run(e, "r_ssao");
+        m.d_ssao = e.r_ssao;
+    } else if (is("r_skyray") && stepped) {
+        m.d_skyray = !m.d_skyray;
+    } else if (is("r_bloom") && stepped) {
+        e.r_bloom = !e.r_bloom;
+        m.d_bloom = e.r_bloom;
+    } else if (is("r_portal") && stepped) {
+        e.r_portal = !e.r_portal;
+        m.d_portal = e.r_portal;
+    } else if (is("r_shadowmaps") && stepped) {
+        run(e, "r_shadowmaps");
+        m.d_shadowmaps = e.r_shadowmaps;
+    } else if (is("r_fullscreen") && stepped) {
+        e.fullscreen();
+        m.d_fullscreen = e.is_fullscreen;
+    } else if (is("r_antialias") && stepped) {
+        static const int cycle[] = {0, 2, 4, 8, 16};
+        m.d_antialias = step_cycle(m.d_antialias, up, cycle, 5);
+        run(e, "r_multisample %d", m.d_antialias);
+    } else if (is("r_anisotropic") && stepped) {
+        if (up)
+            m.d_anisotropic = m.d_anisotropic <= 0 ? 2 : (m.d_anisotropic >= 16 ? 0 : m.d_anisotropic * 2);
+        else
+            m.d_anisotropic = m.d_anisotropic <= 0 ? 16 : m.d_anisotropic / 2;
+    } else if (is("r_brightness") && stepped) {
+        step_unit(m.d_brightness, up, 1.001f);
+        e.lighting.set_exposure(2.0f * m.d_brightness);
+    } else if (is("r_contrast") && stepped) {
+        step_unit(m.d_contrast, up, 1.001f);
+        e.lighting.set_contrast(2.0f * m.d_contrast + 1.0f);
+    } else if (is("r_rscale") && stepped) {
+        float& v = m.d_rscale;
+        v = tenth(up ? v + 0.1f : v - 0.1f);
+        if (up && v > 1.0f) v = 0.1f;
+        if (!up && v < 0.01f) v = 1.0f;
+        run(e, "res_scale %f", 2.0 * v);
+    } else if (is("r_res") && stepped) {
+        // Mode 0 is the current one: the choice runs over modes 1 to count - 1.
+        int count = e.display_mode_count < Engine::max_display_modes ? e.display_mode_count
+                                                                     : Engine::max_display_modes;
+        if (count >= 2) {
+            if (e.r_res < 0 || e.r_res > count - 2) e.r_res = 0;
+            if (up)
+                e.r_res = e.r_res + 2 < count ? e.r_res + 1 : 0;
+            else
+                e.r_res = e.r_res > 0 ? e.r_res - 1 : count - 2;
+            copy_text(m.d_resolution, sizeof(m.d_resolution), e.display_modes[e.r_res + 1]);
+            copy_text(m.d_apply, sizeof(m.d_apply), "Apply");
+        }
+    } else if (is("cg_crosshair") && stepped) {
+        if (up && m.d_crosshair < 10) m.d_crosshair++;
+        if (down && !up && m.d_crosshair > -1) m.d_crosshair--;
+        run(e, "cg_crosshair %d", m.d_crosshair);
+    } else if (is("in_mouse") && stepped) {
+        m.d_mousemode = up ? 1 : 0;
+        run(e, "in_mouse %d", m.d_mousemode);
+    } else if (is("r_vsync") && stepped) {
+        static const int cycle[] = {0, 1, 2};
+        m.d_vsync = step_cycle(m.d_vsync, up, cycle, 3);
+    } else if (is("in_invert")) {
+        m.d_invert = !m.d_invert;
+    } else if (is("s_volume") && stepped) {
+        step_unit(m.d_volume, up, 1.01f);
+    } else if (is("s_musicvol") && stepped) {
+        step_unit(m.d_musicvol, up, 1.01f);
+    } else if (is("s_sfxvol") && stepped) {
+        step_unit(m.d_sfxvol, up, 1.01f);
+    } else if (is("cg_model") && stepped) {
+        if (e.cg_model < 0 || e.cg_model >= model_count) e.cg_model = 0;
+        e.cg_model = (e.cg_model + (up ? 1 : model_count - 1)) % model_count;
+        copy_text(m.d_model, sizeof(m.d_model), models[e.cg_model]);
+    } else if (is("cg_team") && stepped) {
+        if (e.cg_team < 0 || e.cg_team >= team_count) e.cg_team = 0;
+        e.cg_team = (e.cg_team + (up ? 1 : team_count - 1)) % team_count;
+        copy_text(m.d_team, sizeof(m.d_team), teams[e.cg_team]);
+    } else if (is("cg_fov") && stepped) {
+        step_unit(m.d_fov, up, 1.01f);
+        run(e, "cg_fov %d", (int)(m.d_fov * 100.0f + 90.0f));
+    } else if (is("sensitivity") && stepped) {
+        step_unit(m.d_sensitivity, up, 1.01f);
+        run(e, "sensitivity %lf", m.d_sensitivity * 2.5);
+    } else if (is("name") && has_word(c, "string")) {
+        m.open_value_entry(m.d_name, "name");
+    } else if (is("bind")) {
+        // The settings menu names the movement and weapon keys by their own words; bind the
+        // actions the key handler knows.
+        static const bindable_t bindables[] = {
+            {"attack", "attack", &Menu::d_attack},         {"zoom", "zoom", &Menu::d_zoom},
+            {"jump", "jump", &Menu::d_jump},               {"duck", "duck", &Menu::d_duck},
+            {"use", "use", &Menu::d_use},                  {"moveleft", "moveleft", &Menu::d_left},
+            {"moveright", "moveright", &Menu::d_right},    {"moveforward", "moveup", &Menu::d_forward},
+            {"moveback", "movedown", &Menu::d_backward},   {"weapnext", "weapon_up", &Menu::d_weapnext},
+            {"weapprev", "weapon_down", &Menu::d_weapprev}, {"walk", "walk", &Menu::d_walk},
+            {"spectate", "spectate", &Menu::d_spectate},   {"console", "console", &Menu::d_console},
+            {"menu", "togglemenu", &Menu::d_menu},         {"scores", "scores", &Menu::d_scores},
+        };
+        for (const bindable_t& b : bindables) {
+            if (!has_word(c, b.word)) continue;
+            m.bind_mode = true;
+            copy_text(m.bind_command, sizeof(m.bind_command), b.command);
+            m.bind_label = m.*b.label;
+            copy_text(m.bind_label, 64, "???");
+            return true;
+        }
+        return false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void stop_recording(Engine& e) {
+    reply(e, "stopping playeback");
+    e.close_demo();
+}
+
+// The demo header: "demo", a zero byte and the 64 bytes of the map name.
+const int demo_header_size = 69;
+
+void record(Engine& e, const char* name) {
+    if (!e.bsp.loaded) {
+        reply(e, "Load map first");
+        return;
+    }
+    if (e.playback) {
+        reply(e, "Unable to record while a demo plays\n");
+        return;
+    }
+    reply(e, "recording");
+    reply(e, "recording");
+    if (!safe_relative_path(name, word_size)) {
+        reply(e, "Invalid demo file name\n");
+        return;
+    }
+    if (e.recording) stop_recording(e);
+    FILE* f = fopen(name, "wb");
+    unsigned char header[demo_header_size] = {'d', 'e', 'm', 'o', 0};
+    memcpy(header + 5, e.bsp.map_name, 64);
+    header[demo_header_size - 1] = 0;
+    if (!f || fwrite(header, 1, sizeof(header), f) != sizeof(header)) {
+        if (f) fclose(f);
+        reply(e, "Unable to create demofile %s\n", name);
+        return;
+    }
+    e.demo_file = f;
+    e.recording = true;
+}
+
+void play(Engine& e, const char* name) {
+    if (e.bsp.loaded) {
+        reply(e, "unload map first");
+        return;
+    }
+    reply(e, "playing");
+    if (e.recording) stop_recording(e);
+    // A playback whose map went another way (a connect, a failed map change) still holds its file.
+    e.close_demo();
+    FILE* f = safe_relative_path(name, word_size) ? fopen(name, "rb") : nullptr;
+    unsigned char header[demo_header_size];
+    if (!f || fread(header, 1, sizeof(header), f) != sizeof(header) || memcmp(header, "demo", 5) != 0) {
+        if (f) fclose(f);
+        reply(e, "Unable to open demofile");
+        return;
+    }
+    char map[64];
+    memcpy(map, header + 5, sizeof(map));
+    if (!memchr(map, '\0', sizeof(map)) || !safe_map_name(map)) {
+        fclose(f);
+        reply(e, "Invalid map name in demofile\n");
+        return;
+    }
+    e.demo_file = f;
+    e.playback = true;
+    e.load_named_by_peer(map);
+    if (!e.bsp.loaded) e.close_demo();
+}
+
+// Logs "map NAME" for every map in the listed archives.
+void list_maps(Engine& e) {
+    const int size = 512 * 1024;
+    char* names = new char[size];
+    for (unsigned a = 0; a < e.pk3_count; a++) {
+        const char* archive = pk3_line_path(e.pk3_list[a]);
+        if (!archive) continue;
+        names[0] = '\0';
+        list_zipfile(archive, names, size);
+        for (char* name = strtok(names, "\n"); name; name = strtok(nullptr, "\n"))
+            if (strstr(name, ".bsp")) debugf("map %s", name);
+    }
+    delete[] names;
+}
+
+void rebuild_targets(Engine& e) {
+    Graphics& g = e.graphics;
+    g.DeleteFrameBuffer((int)e.fb_main, (int)e.fb_main_color, (int)e.fb_main_depth);
+    g.DeleteTexture((int)e.fb_main_color2);
+    for (int i = 0; i < 4; i++) g.DeleteFrameBuffer((int)e.fb_post[i], (int)e.fb_post_color[i], (int)e.fb_post_depth[i]);
+    g.CreateFramebuffer(e.target_width, e.target_height, e.fb_main, e.fb_main_color, e.fb_main_depth,
+                        e.fb_main_color2, e.multisample, true);
+    for (int i = 0; i < 4; i++) {
+        unsigned unused = 0;
+        g.CreateFramebuffer(e.target_width, e.target_height, e.fb_post[i], e.fb_post_color[i], e.fb_post_depth[i],
+                            unused, 0, false);
+    }
+}
+
+void look(Engine& e, const char* name, vec3 up, vec3 forward) {
+    e.camera.up = up;
+    e.camera.forward = forward;
+    reply(e, "%s", name);
+}
+
+// "NAME N" switches: n != 0 on. Prints the on or off text.
+bool on_off(Engine& e, const command_t& c, const char* name, bool& flag, const char* on, const char* off) {
+    char word[word_size];
+    if (strcmp(c.word, name) != 0 || !arg(c, 0, word, sizeof(word))) return false;
+    flag = to_int(word) != 0;
+    reply(e, "%s", flag ? on : off);
+    return true;
+}
+
+// "NAME V" sets a float setting and logs the text given.
+bool set_float(const command_t& c, const char* name, float& v) {
+    char word[word_size];
+    if (strcmp(c.word, name) != 0 || !arg(c, 0, word, sizeof(word))) return false;
+    debugf("Setting %s to %s\n", name, word);
+    v = to_float(word);
+    return true;
+}
+
+// Bare "NAME" flips: prints the on or off text.
+bool flip(Engine& e, const command_t& c, const char* name, bool& flag, const char* on, const char* off) {
+    if (strcmp(c.word, name) != 0) return false;
+    flag = !flag;
+    reply(e, "%s", flag ? on : off);
+    return true;
+}
+
+}  // namespace
+
+// Rows of the chain up to "r_res": menus, votes, the server's texts, maps, demos and sound.
+static bool console_rows_a(Engine& e, const command_t& c) {
+    const char* w = c.word;
+    auto is = [&](const char* n) { return strcmp(w, n) == 0; };
+    auto exact = [&](const char* n) { return is(n) && c.bare; };
+    char a0[word_size], a1[word_size];
+    char text[512];
+    float f0 = 0;
+
+    if (is("centerview")) {
+        reply(e, "centerview");
+        e.camera.reset();
+    } else if (is("talk") || is("talkteam")) {
+        e.menu.chat_mode = true;
+    } else if (exact("togglemenu")) {
+        if (e.menu_countdown == 0) e.menu.show_menu = !e.menu.show_menu;
+        e.menu_countdown = 7;
+    } else if (is("voteyes") || is("voteno")) {
+        if (!e.voted) {
+            e.voted = true;
+            reply(e, "%s", w);
+            if (is("voteyes"))
+                e.votes_yes++;
+            else
+                e.votes_no++;
+        }
+    } else if (exact("screenshot")) {
+        unsigned average = 0;
+        e.screenshot(average, false);
+        reply(e, "screenshot taken with luminance average %d", (int)average);
+    } else if ((is("sv_hostname") || is("sv_motd")) && quoted(c, text)) {
+        bool host = is("sv_hostname");
+        if (!alphanumeric_space(text)) {
+            debugf("Invalid name, must be alphanumeric + space\n");
+        } else {
+            char* target = host ? e.netcode.sv_hostname : e.netcode.sv_motd;
+            snprintf(target, 128, "%.127s", text);
+            debugf(host ? "sv_hostname: %s\n" : "sv_motd: %s\n", target);
+        }
+    } else if (is("r_num_shadowmap") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        e.lighting.set_num_shadowmap(n < 0 ? 0 : (n > mLight2::max_shadowmap ? mLight2::max_shadowmap : n));
+    } else if (is("r_shadowmap_res_scale") && arg(c, 0, a0, sizeof(a0))) {
+        // read and not used
+    } else if (is("serverlist")) {
+        e.netcode.query_master();
+    } else if (is("echo") && arg(c, 0, a0, sizeof(a0))) {
+        reply(e, "%s\n", a0);
+    } else if (is("map") && arg(c, 0, a0, sizeof(a0))) {
+        // A refused or missing map leaves the game in progress as it was, with the map's message.
+        if (!e.map_available(a0)) return true;
+        e.unload();
+        reply(e, "Loading %s\n", a0);
+        e.load(a0);
+    } else if (is("bind") && arg(c, 0, a0, sizeof(a0)) && arg(c, 1, a1, sizeof(a1))) {
+        // The command is everything after the key word.
+        const char* command = c.rest + strlen(a0);
+        while (is_space(*command)) command++;
+        size_t n = strlen(command);
+        while (n > 0 && is_space(command[n - 1])) n--;
+        // bind KEY "COMMAND" as in the binding file: one surrounding pair of quotes is not part
+        // of the command, which would otherwise never match an action or a console command.
+        if (n >= 2 && command[0] == '"' && command[n - 1] == '"') {
+            command++;
+            n -= 2;
+        }
+        if (n == 0 || n >= 512) {
+            reply(e, "Invalid input");
+            return true;
+        }
+        char text[512];
+        memcpy(text, command, n);
+        text[n] = '\0';
+        if (!e.bindings.update(a0, text)) e.bindings.insert(a0, text);
+        reply(e, "binding key");
+    } else if (is("record") && arg(c, 0, a0, sizeof(a0))) {
+        record(e, a0);
+    } else if (is("play") && arg(c, 0, a0, sizeof(a0))) {
+        play(e, a0);
+    } else if (is("stop")) {
+        if (e.recording)
+            stop_recording(e);
+        else
+            reply(e, "not recording");
+    } else if (is("al_reference_dist") && arg_float(c, 0, f0)) {
+        debugf("Setting audio reference distance to %f\n", f0);
+        e.set_reference_distance(f0);
+    } else if (is("al_max_dist") && arg_float(c, 0, f0)) {
+        debugf("Setting audio max distance to %f\n", f0);
+        e.set_max_distance(f0);
+    } else if (is("al_rolloff") && arg_float(c, 0, f0)) {
+        debugf("Setting audio rolloff factor to %f\n", f0);
+        e.set_rolloff_factor(f0);
+    } else if (is("al_model") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        debugf("Setting audio model to %d\n", n);
+        e.audio.set_audio_model(n);
+    } else if (is("sv_maxclients") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        if ((unsigned)n <= 8) {
+            debugf("setting max clients");
+            e.netcode.sv_maxclients = n;
+        } else {
+            debugf("Invalid input");
+        }
+    } else if (is("in_controller") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        if ((unsigned)n <= 3) {
+            debugf("setting controller index to %d", n);
+            e.in_controller = n;
+        } else {
+            debugf("Invalid input");
+        }
+    } else if (is("net_port") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        if ((unsigned)n <= 65535) {
+            debugf("setting port");
+            e.netcode.port = (unsigned short)n;
+        } else {
+            debugf("Invalid input");
+        }
+    } else if (is("maps") || is("shadowmaps")) {
+        list_maps(e);
+    } else if (exact("clear")) {
+        e.menu.clear_console();
+    } else if (exact("fullscreen")) {
+        reply(e, "fullscreen");
+        e.fullscreen();
+        e.menu.d_fullscreen = e.is_fullscreen;
+    } else if (is("connect") && arg(c, 0, a0, sizeof(a0))) {
+        if (e.bsp.loaded) e.unload();
+        reply(e, "Connecting to %s\n", a0);
+        e.netcode.connect(a0);
+    } else if (exact("r_apply")) {
+        debugf("Setting resolution to %s\n", e.menu.d_resolution);
+        e.menu.d_apply[0] = '\0';
+    } else if (exact("r_res")) {
+        reply(e, "Resolution: %dx%d\n", e.graphics.width, e.graphics.height);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Rows from the map's drawing switches to the post-processing settings.
+static bool console_rows_b(Engine& e, const command_t& c) {
+    const char* w = c.word;
+    auto is = [&](const char* n) { return strcmp(w, n) == 0; };
+    auto exact = [&](const char* n) { return is(n) && c.bare; };
+    char a0[word_size];
+    float r = 0, g = 0, b = 0;
+    mLight2& light = e.lighting;
+    Bsp& map = e.bsp;
+
+    if (on_off(e, c, "r_texture", map.textures_on, "textures enabled", "textures disabled")) {
+    } else if (on_off(e, c, "r_stencil", e.r_stencil, "stencil enabled", "stencil disabled")) {
+        e.menu.d_shadowvol = e.r_stencil;
+    } else if (on_off(e, c, "r_fog", map.fog_on, "fog enabled", "fog disabled")) {
+    } else if (on_off(e, c, "r_patch", map.patches_on, "patches enabled", "patches disabled")) {
+    } else if (is("r_maxlight") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        light.set_max(n);
+        reply(e, "Setting max lights to %d", n);
+    } else if (is("r_ambient") && arg(c, 0, a0, sizeof(a0))) {
+        float v = to_float(a0);
+        light.set_ambient(v);
+        reply(e, "Setting ambient light to %f", v);
+    } else if (is("r_clearcolor") && arg_float(c, 0, r) && arg_float(c, 1, g) && arg_float(c, 2, b)) {
+        vec3 color(r, g, b);
+        e.graphics.clear_color(color);
+        reply(e, "Setting clear color to %f %f %f", r, g, b);
+    } else if (is("r_brightness") && arg(c, 0, a0, sizeof(a0))) {
+        float v = to_float(a0);
+        light.set_brightness(v - 1.0f);
+        reply(e, "Setting brightness to %f", v);
+        e.menu.d_brightness = v * 0.5f;
+    } else if (is("r_tone") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        light.set_tone(n);
+        reply(e, "Setting tone to %d", n);
+    } else if (is("r_normalmap") && arg(c, 0, a0, sizeof(a0))) {
+        float v = to_float(a0);
+        light.set_normalmap((int)v);
+        reply(e, "Setting normalmap to %f", v);
+        map.normal_maps_on = v > 0.0f;
+    } else if (is("r_brightness")) {
+        reply(e, "brightness %f", light.brightness + 1.0f);
+    } else if (is("r_exposure") && arg(c, 0, a0, sizeof(a0))) {
+        float v = to_float(a0);
+        light.set_exposure(v);
+        reply(e, "Setting exposure to %f", v);
+    } else if (is("r_exposure")) {
+        reply(e, "exposure %f", light.exposure);
+    } else if (is("ssao_radius") && arg(c, 0, a0, sizeof(a0))) {
+        e.ssao_radius = to_float(a0);
+    } else if (is("ssao_radius")) {
+        reply(e, "ssao_radius %f", e.ssao_radius);
+    } else if (is("r_contrast") && arg(c, 0, a0, sizeof(a0))) {
+        float v = to_float(a0);
+        light.set_contrast(v);
+        reply(e, "Setting contrast to %f", v);
+        e.menu.d_contrast = v;
+    } else if (is("r_contrast")) {
+        reply(e, "contrast %f", light.contrast);
+    } else if (is("com_maxfps") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        if (n >= 1) {
+            reply(e, "Setting com_maxfps to %d", n);
+            e.com_maxfps = 1000.0 / n;
+        }
+    } else if (is("com_maxfps")) {
+        reply(e, "com_maxfps %f", e.com_maxfps / 1000.0);
+    } else if (is("r_lightmap") && arg(c, 0, a0, sizeof(a0))) {
+        float v = to_float(a0);
+        light.set_lightmap(v);
+        reply(e, "Setting lightmap to %f", v);
+    } else if (exact("r_shadowmaps")) {
+        e.r_shadowmaps = !e.r_shadowmaps;
+        if (!e.r_shadowmaps) {
+            reply(e, "Disabling shadowmaps");
+            e.menu.d_shadowmaps = false;
+            light.set_shadowmap(0.0f);
+        } else {
+            light.set_shadowmap(1.0f);
+            reply(e, "Enabling shadowmaps");
+            e.menu.d_shadowmaps = true;
+            for (size_t i = (size_t)e.max_dynamic; i < e.entity_list.size(); i++) {
+                Entity* ent = e.entity_list[i];
+                if (ent && ent->light && ent->light->fbo[0] == 0) ent->light->generate_cubemaps(e.graphics);
+            }
+        }
+    } else if (flip(e, c, "postprocess", e.postprocess, "postprocessing on", "postprocessing off")) {
+    } else if (set_float(c, "bloom_threshold", e.bloom_threshold) || set_float(c, "bloom_strength", e.bloom_strength) ||
+               set_float(c, "bloom_amount", e.bloom_amount) || set_float(c, "dof_near", e.dof_near) ||
+               set_float(c, "dof_far", e.dof_far)) {
+    } else if (flip(e, c, "bloom_debug", e.bloom_debug, "bloom debug on", "bloom debug off")) {
+    } else if (flip(e, c, "r_bloom", e.r_bloom, "bloom on", "bloom off")) {
+        e.menu.d_bloom = e.r_bloom;
+    } else if (flip(e, c, "r_ssao", e.r_ssao, "ssao on", "ssao off")) {
+        e.menu.d_ssao = e.r_ssao;
+    } else if (flip(e, c, "blur", e.blur, "blur on", "blur off")) {
+    } else if (flip(e, c, "emboss", e.emboss, "emboss on", "emboss off")) {
+    } else if (flip(e, c, "r_map", e.r_map, "render map on", "render map off")) {
+    } else if (flip(e, c, "r_terrain", e.r_terrain, "render terrain on", "render terrain off")) {
+    } else if (flip(e, c, "r_planet", e.r_planet, "render planet on", "render planet off")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Rows from the camera views to "exit".
+static bool console_rows_c(Engine& e, const command_t& c) {
+    const char* w = c.word;
+    auto is = [&](const char* n) { return strcmp(w, n) == 0; };
+    auto exact = [&](const char* n) { return is(n) && c.bare; };
+    char a0[word_size], a1[word_size];
+    int port = 0;
+    Bsp& map = e.bsp;
+
+    if (is("lookforward")) {
+        look(e, w, vec3(0, 1, 0), vec3(0, 0, 1));
+    } else if (is("lookdown")) {
+        look(e, w, vec3(0, 0, 1), vec3(0, 1, 0));
+    } else if (is("lookright")) {
+        look(e, w, vec3(0, 1, 0), vec3(1, 0, 0));
+    } else if (is("lookleft")) {
+        look(e, w, vec3(0, 1, 0), vec3(-1, 0, 0));
+    } else if (is("lookback")) {
+        look(e, w, vec3(0, 1, 0), vec3(0, 0, -1));
+    } else if (is("lookup")) {
+        look(e, w, vec3(0, 0, -1), vec3(0, -1, 0));
+    } else if (is("movelight")) {
+        int player = e.find_type(ENT_LOCAL_PLAYER, 0);
+        int light = e.selected_light;
+        bool valid = light >= 0 && (size_t)light < e.entity_list.size() && e.entity_list[light] &&
+                     e.entity_list[light]->light;
+        if (e.r_shadowmaps && player >= 0 && valid) {
+            vec3& at = e.entity_list[light]->position;
+            debugf("Moving shadow light to player position %3.3f %3.3f %3.3f\n", at.x, at.y, at.z);
+            at = e.entity_list[player]->position;
+        }
+    } else if (is("r_light") && arg(c, 0, a0, sizeof(a0))) {
+        // ambient, contrast (negative: unchanged), lightmap, max lights
+        static const float modes[4][4] = {{1.5f, -1, 0, 0}, {2.0f, -1, 1.0f, 0}, {0, -1, 0, 64}, {1.0f, 2.0f, 0.5f, 64}};
+        int n = to_int(a0);
+        if (n >= 0 && n <= 3) {
+            e.lighting.set_ambient(modes[n][0]);
+            if (modes[n][1] >= 0) e.lighting.set_contrast(modes[n][1]);
+            e.lighting.set_lightmap(modes[n][2]);
+            e.lighting.set_max((int)modes[n][3]);
+            reply(e, "setting lightmode to %d", n);
+        } else {
+            reply(e, "Invalid light mode [0-3]");
+        }
+    } else if (is("cl_skip") && arg(c, 0, a0, sizeof(a0))) {
+        debugf("Setting cl_skip to %s\n", a0);
+        e.netcode.cl_skip = to_int(a0);
+    } else if (is("g_collision") && arg(c, 0, a0, sizeof(a0))) {
+        e.g_collision = to_int(a0) != 0;
+        reply(e, e.g_collision ? "Enabling rigid body dynamics" : "Disabling rigid body dynamics");
+    } else if (on_off(e, c, "r_sky", map.sky_on, "Enabling skybox", "Disabling skybox")) {
+    } else if (exact("r_max_particles")) {
+        reply(e, "max particles is: %d\n", (int)ParticleUpdate::max_particles);
+    } else if (is("r_max_particles") && arg(c, 0, a0, sizeof(a0))) {
+        reply(e, "%s", c.line);
+        int n = to_int(a0);
+        // Both particle buffers are made at this size on the next map load.
+        if (n >= 0 && n <= 1000000)
+            ParticleUpdate::max_particles = (unsigned)n;
+        else
+            reply(e, "Invalid input");
+    } else if (exact("r_reload_shaders")) {
+        reply(e, "reloading gpu shaders");
+        e.reload_shaders();
+    } else if (exact("r_no_pixel_shader")) {
+        reply(e, "disabling pixel shader");
+        e.lighting.destroy();
+        e.lighting.init(&e.graphics, false);
+    } else if (on_off(e, c, "r_shader", map.stages_on, "Enabling q3 shaders", "Disabling q3 shaders")) {
+    } else if (on_off(e, c, "r_entities", e.r_entities, "Enabling entities", "Disabling entities")) {
+    } else if (on_off(e, c, "r_blend", map.blends_on, "Enabling blends", "Disabling blends")) {
+    } else if (is("r_maxstage") && arg(c, 0, a0, sizeof(a0))) {
+        map.max_stage = to_int(a0);
+        reply(e, "Setting q3 shader max stage to %d", map.max_stage);
+    } else if (on_off(e, c, "r_portal", e.r_portal, "Enabling portals", "Disabling portals")) {
+        e.menu.d_portal = e.r_portal;
+    } else if (is("cg_fov") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        n = n < 1 ? 1 : (n > 179 ? 179 : n);
+        reply(e, "Setting fov to %d\n", n);
+        e.fov = n * 0.5f;
+        float aspect = e.height > 0 ? (float)e.width / (float)e.height : 1.0f;
+        e.projection.perspective(e.fov, aspect, e.znear, e.zfar, e.infinite_far);
+    } else if (is("r_rendermode") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        if (n == 0) {
+            reply(e, "Setting rendermode to forward\n");
+            e.render_mode = 0;
+        } else if (n == 1) {
+            reply(e, "Setting rendermode to indirect\n");
+            e.render_mode = 1;
+        }
+    } else if (is("r_multisample") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        if (n < 0 || n > 16) {
+            reply(e, "Invalid input");
+            return true;
+        }
+        e.multisample = n;
+        e.menu.d_antialias = n;
+        reply(e, n != 0 ? "Enabling multisampling" : "Disabling multisampling");
+        e.graphics.Multisample(n != 0);
+    } else if (exact("sensitivity")) {
+        debugf("Mouse sensitivity is %f\n", e.mouse_sensitivity);
+    } else if (is("sensitivity") && arg(c, 0, a0, sizeof(a0))) {
+        e.mouse_sensitivity = to_float(a0);
+        reply(e, "Setting mouse sensitivity to %3.3f\n", e.mouse_sensitivity);
+    } else if (is("res_scale") && arg(c, 0, a0, sizeof(a0))) {
+        float v = to_float(a0);
+        v = v < 0.1f ? 0.1f : (v > 2.5f ? 2.5f : v);
+        reply(e, "Setting resolution scale to %3.3f\n", v);
+        e.res_scale = v;
+        e.target_width = e.target_height = (int)(v * 1024);
+        rebuild_targets(e);
+        e.menu.d_rscale = e.res_scale * 0.5f;
+    } else if (is("dynamic_res") && arg(c, 0, a0, sizeof(a0))) {
+        e.dynamic_res = to_int(a0) != 0;
+        reply(e, e.dynamic_res ? "Dynamic resolution on\n" : "Dynamic resolution off\n");
+    } else if (is("bind") && sscanf(c.rest, "%d", &port) == 1) {
+        if (port < 0 || port > 65535) {
+            debugf("Invalid input");
+            return true;
+        }
+        reply(e, "binding to port %d\n", port);
+        e.netcode.bind(port);
+    } else if (is("bind") && arg(c, 0, a0, sizeof(a0)) && strcmp(a0, "default") == 0 && !arg(c, 1, a1, sizeof(a1))) {
+        reply(e, "binding to port %d\n", (int)e.netcode.port);
+        e.netcode.bind(e.netcode.port);
+    } else if (exact("quit")) {
+        if (e.bsp.loaded) e.unload();
+        e.destroy();
+    } else if (exact("exit")) {
+        exit(0);
+    } else if (is("r_polygonmode") && arg(c, 0, a0, sizeof(a0))) {
+        int n = to_int(a0);
+        reply(e, n == 2 ? "Point rendering" : (n == 1 ? "Line rendering" : "Normal rendering"));
+        e.graphics.PolygonMode(n == 2 ? 2 : (n == 1 ? 1 : 0));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Engine::console(char* cmd) {
+    if (!cmd) return;
+    command_t c;
+    split(cmd, c);
+
+    if (strcmp(c.word, "console") == 0 && c.bare) {
+        menu.show_console = !menu.show_console;
+        return;
+    }
+    if (stepper(*this, c)) return;
+    if (console_rows_a(*this, c) || console_rows_b(*this, c) || console_rows_c(*this, c)) return;
+
+    char a0[word_size];
+    if (strcmp(c.word, "r_frontface") == 0 && arg(c, 0, a0, sizeof(a0))) {
+        bool ccw = to_int(a0) == 1;
+        reply(*this, ccw ? "Counter clockwise winding" : "Clockwise winding");
+        graphics.FrontFace(ccw);
+    }
+
+    if (!bsp.loaded || !game) return;
+    int player = find_type(ENT_LOCAL_PLAYER, 0);
+    if (player < 0 && find_type(ENT_LOCAL_SPECTATOR, 0) < 0) return;
+    game->console(player, cmd, menu, entity_list);
+}

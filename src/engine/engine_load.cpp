@@ -1,0 +1,234 @@
+// Loading and leaving a map.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/common.h"
+#include "engine/engine.h"
+#include "files/files.h"
+#include "render/light.h"
+#include "files/md5sum.h"
+#include "map/parse.h"
+#include "game/portal_camera.h"
+#include "game/projectile.h"
+#include "physics/rigidbody.h"
+#include "sound/speaker.h"
+#include "game/trigger.h"
+
+namespace {
+
+// Writes the side file, making its directory first: the mark line, then the lump's text.
+// Failure only costs the editable copy.
+void write_side_file(const char* path, const char* digest, const char* lump) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+    std::string text = std::string(side_file_mark) + digest + "\n" + lump;
+    if (write_file(path, text.data(), (int)text.size()) != 0) debugf("Unable to write %s\n", path);
+}
+
+// The map-name rule, with the message a refused name gets.
+bool accepted_map_name(const char* name) {
+    if (name && safe_map_name(name)) return true;
+    debugf("Refusing map name %.64s: a relative .bsp path of [A-Za-z0-9_./-] under 64 characters\n",
+           name ? name : "(null)");
+    return false;
+}
+
+// Where the first frame looks from: the first deathmatch spawn point, else the first team spawn
+// point, else the first player start; -1 when the map has none of them.
+int camera_spawn(const std::vector<Entity*>& list, size_t first) {
+    const int deathmatch = ENT_SPAWN_DEATHMATCH, team_first = 70, team_last = 73, player_start = 60;
+    int team = -1, start = -1;
+    for (size_t i = first; i < list.size(); i++) {
+        if (!list[i]) continue;
+        const int type = list[i]->ent_type;
+        if (type == deathmatch) return (int)i;
+        if (team < 0 && type >= team_first && type <= team_last) team = (int)i;
+        if (start < 0 && type == player_start) start = (int)i;
+    }
+    return team >= 0 ? team : start;
+}
+
+}  // namespace
+
+void Engine::load(char* map) { load_map(map, true); }
+
+// The map is read and checked into a map object of its own, which the running game never sees.
+bool Engine::map_available(const char* name) {
+    if (!accepted_map_name(name)) return false;
+    std::unique_ptr<Bsp> probe(new Bsp());
+    return probe->load(name, pk3_list, (int)pk3_count);
+}
+
+void Engine::load_named_by_peer(char* map) { load_map(map, false); }
+
+// The side files ("media/<map>.ent", "media/<map>.nav") sit beside the map under its own name.
+void Engine::load_map(char* name, bool local) {
+    if (bsp.loaded) return;
+    if (!accepted_map_name(name)) return;
+
+    if (game) game->load(strstr(name, "ctf") ? GAMETYPE_CTF : GAMETYPE_DEATHMATCH);
+    // The loading screen steps through its events, drawn after each, so it shows progress.
+    menu.delta("load", *this);
+    graphics.clear();
+    menu.render(global, false);
+    graphics.swap();
+    camera.reset();
+
+    if (post.init(&graphics) != 0) menu.print("Failed to load post shader");
+    if (lighting.init(&graphics, true) != 0) menu.print("Failed to load mlight2 shader");
+    if (particle_render.init(&graphics) != 0) menu.print("Failed to load particle_render shader");
+    if (particle_update.init(&graphics) != 0) menu.print("Failed to load particle_update shader");
+    if (screen_space.init(&graphics) != 0) menu.print("Failed to load screen_space shader");
+
+    lighting.fog = 0.0f;
+    lighting.fog_start = 100.0f;
+    lighting.fog_end = 500.0f;
+    lighting.fog_color = vec3(0.0f, 1.0f, 0.0f);
+    lighting.contrast = 2.0f;
+    lighting.ambient = 0.2f;
+    lighting.lightmap = 1.0f;
+    lighting.exposure = 1.0f;
+    lighting.max_lights = 64;
+
+    if (!bsp.load(name, pk3_list, (int)pk3_count)) return;
+    bsp.generate_meshes(graphics);  // map drawing: the map's geometry
+
+    menu.delta("entities", *this);
+    graphics.clear();
+    menu.render(global, false);
+    graphics.swap();
+
+    char ent_path[96];
+    char nav_path[96];
+    snprintf(ent_path, sizeof(ent_path), "media/%s.ent", name);
+    snprintf(nav_path, sizeof(nav_path), "media/%s.nav", name);
+
+    // The side file is the editable copy of this map's entities; one written from another copy
+    // of the map (an older or newer file under the same name) would put its spawns, items and
+    // lights on geometry they were not made for, so it gives way to the map's own text.
+    char* lump = bsp.get_entities();
+    char digest[33];
+    md5sum(lump ? lump : "", lump ? (int)strlen(lump) : 0, digest);
+    char* text = get_file(ent_path, nullptr);
+    if (text && !side_file_matches(text, digest)) {
+        delete[] text;
+        text = nullptr;
+        if (local) {
+            std::string old_path = std::string(ent_path) + ".old";
+            std::error_code ec;
+            std::filesystem::rename(ent_path, old_path, ec);
+            debugf("%s was written for another copy of %s: rewriting it from the map%s%s\n", ent_path, name,
+                   ec ? "" : ", the old file kept as ", ec ? "" : old_path.c_str());
+        } else {
+            debugf("%s was written for another copy of %s: reading the map's own entities\n", ent_path, name);
+        }
+    }
+    for (int i = 0; i < max_dynamic; i++) entity_list.push_back(new Entity());
+    lights_created = 0;
+    if (text) {
+        parse_entity(this, text, entity_list, graphics, audio);
+        delete[] text;
+    } else if (lump) {
+        parse_entity(this, lump, entity_list, graphics, audio);
+        // A name a peer chose never makes us write a file.
+        if (local) write_side_file(ent_path, digest, lump);
+    }
+    int map_entities = (int)entity_list.size() - max_dynamic;
+    debugf("Loaded %d entities\n", map_entities);
+
+    char* nav = get_file(nav_path, nullptr);
+    if (nav) {
+        parse_entity(this, nav, entity_list, graphics, audio);
+        delete[] nav;
+    }
+
+    if (game) game->setup_func(entity_list, bsp);
+    load_entities();
+
+    // A map without deathmatch spawns (a team or single-player map) still opens inside the world.
+    int spawn = camera_spawn(entity_list, (size_t)max_dynamic);
+    auto place_camera = [&]() {
+        if (spawn < 0) return;
+        Entity& e = *entity_list[spawn];
+        if (e.rigid) e.rigid->frame2ent(&camera, input);
+        camera.pos = e.position;
+    };
+    place_camera();
+
+    // A first frame, so the level shows while its textures load.
+    spatial_testing();
+    graphics.clear();
+    global.Select();
+    place_camera();
+    for (int unit = 0; unit < 4; unit++) graphics.SelectTexture(unit, tex_notexture);
+    global.Select();
+    matrix4 view;
+    camera.set(view);
+    matrix4 mvp = view * projection;
+    global.Params(mvp, 0);
+    bsp.textures_on = false;
+    bsp.last_leaf = -2;
+
+    menu.delta("textures", *this);
+    graphics.clear();
+    menu.render(global, false);
+    graphics.swap();
+    bsp.load_textures(graphics, surface_list, pk3_list, (int)pk3_count, menu.d_anisotropic);  // map drawing
+
+    menu.delta("loaded", *this);
+    menu.stop();
+    menu.show_console = false;
+    menu.show_menu = false;
+}
+
+void Engine::load_entities() {
+    if (game && !netcode.client) {
+        int index = -1;
+        char name[] = "UnnamedPlayer";
+        game->add_player(entity_list, PLAYER_LOCAL, index, name);
+    }
+    create_sources();
+    for (size_t i = (size_t)max_dynamic; i < entity_list.size(); i++)
+        if (entity_list[i] && entity_list[i]->model && game) game->map_model(*entity_list[i]);
+    for (Entity* e : entity_list)
+        if (e && e->light && e->rigid) e->rigid->set_flag(BODY_GRAVITY, false);
+}
+
+void Engine::unload() {
+    if (!bsp.loaded) return;
+    if (game) game->unload();
+    menu.show_menu = false;
+
+    for (Entity* e : entity_list) {
+        if (!e) continue;
+        if (e->speaker) e->speaker->destroy(audio);
+        if (e->trigger) e->trigger->destroy(audio);
+        if (e->projectile) e->projectile->destroy(audio);
+        if (e->light) e->light->destroy(graphics);
+        if (e->portal_camera) e->portal_camera->destroy(graphics);
+        delete e;
+    }
+    entity_list.clear();
+    lights.clear();
+
+    // Every program the load built goes with the map.
+    post.destroy();
+    lighting.destroy();
+    particle_render.destroy();
+    particle_update.destroy();
+    screen_space.destroy();
+    bsp.unload(graphics);
+
+    menu.play();
+    menu.delta("unload", *this);
+    graphics.clear();
+    menu.render(global, false);
+    graphics.swap();
+    menu.show_console = false;
+}

@@ -1,0 +1,90 @@
+// One slot of the engine's entity list: a position with optional owned components.
+//
+// List layout: slots 0 to 15 players, 16 to 99 dynamic entities (projectiles, drops, gibs,
+// sentries), map entities from 100 in file order, then the navigation points.
+#pragma once
+
+#include "math/vector.h"
+
+class RigidBody;
+class Model;
+class Projectile;
+class Player;
+class Trigger;
+class Light;
+class Speaker;
+class Constructable;
+class PortalCamera;
+
+// The three names the entity text gives a map entity (each at most 63 characters).
+struct entity_keys_t {
+    char classname[64];
+    char target[64];
+    char targetname[64];
+};
+
+// A moving brush model's state: written by the entity text (angle, height) and the game's movers.
+struct mover_t {
+    int angle = 0;  // 0, 90, 180, 270, 360, or -1 up, -2 down
+    vec3 offset;
+    float progress = 0.0f;  // 0 to 1
+    bool active = false;
+    float height = 0.0f;
+    vec3 start;
+};
+
+// Bits of Entity::flags.
+enum entity_flag_t {
+    ENT_VISIBLE = 0x01,     // visible this tick
+    ENT_IN_FRUSTUM = 0x02,  // inside the view frustum
+    ENT_IN_PVS = 0x04,      // a box corner lies in a potentially visible cluster
+    ENT_LOGIC = 0x08,       // logic only: never drawn, not moved by the dynamics
+    ENT_TRAIL = 0x10,       // draws a particle trail of trail_count particles
+};
+
+// Type codes set by the engine and the game; map codes come from the classname table.
+enum entity_type_t {
+    ENT_FREE = 0,
+    ENT_SPAWN_DEATHMATCH = 61,
+    ENT_LOCAL_SPECTATOR = 51,
+    ENT_LOCAL_PLAYER = 52,
+    ENT_BOT = 53,
+    ENT_REMOTE_PLAYER = 54,
+    ENT_NET_CLIENT = 55,
+    ENT_SENTRY_BASE = 143,
+    ENT_SENTRY = 144,
+};
+
+class Entity {
+public:
+    vec3 position;
+    RigidBody* rigid = nullptr;  // when set, model points to the same object
+    Model* model = nullptr;
+    Projectile* projectile = nullptr;
+    Player* player = nullptr;
+    entity_keys_t* keys = nullptr;
+    Trigger* trigger = nullptr;
+    Light* light = nullptr;
+    Speaker* speaker = nullptr;
+    mover_t* mover = nullptr;
+    Constructable* constructable = nullptr;
+    PortalCamera* portal_camera = nullptr;
+    int ent_type = ENT_FREE;  // 0: a free slot
+    int brush_model = -1;     // the map brush model this entity moves, -1 none
+    int leaf = 0;             // map leaf last found by the visibility test
+    int trail_count = 0;
+    int net_type = 0;
+    unsigned char flags = 0;  // entity_flag_t bits
+
+    Entity();
+    // Deletes every component, the sentry included.
+    ~Entity();
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+
+    // Deletes the components and clears the record so the slot can be filled again in place.
+    // The type code, leaf, trail count, the flag bits other than visible and trail, and the
+    // sentry pointer keep their values: a recycled slot is free only once its user sets the type
+    // back to 0, and the sentry is released by Engine::clean_entity before the reset.
+    void reset();
+};

@@ -1,6 +1,0 @@
-// The client's texture upload: every image found is decoded and handed to the GPU.
-#include "files.h"
-
-int upload_texture(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy) {
-    return decode_and_upload(gfx, data, size, clamp, anisotropy);
-}

@@ -1,0 +1,413 @@
+// The Quake III map: loading, visibility, render lists, brush collision and traces.
+//
+// The map file stays whole in memory while the map is loaded: every lump pointer points into that
+// one image. Loading checks the header, every lump's place in the file and every index a record
+// holds, so the rest of the map code can follow indices without checks; then it turns the file's
+// z-up coordinates into the engine's y-up ones in place.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/graphics.h"
+#include "map/parse.h"
+#include "math/plane.h"
+#include "physics/touched_models.h"
+#include "math/vector.h"
+
+// The file's records, little-endian, laid out as stored.
+struct bsp_lump_t {
+    int32_t offset;
+    int32_t length;
+};
+
+const int BSP_LUMPS = 17;
+
+struct bsp_header_t {
+    char magic[4];  // "IBSP"
+    int32_t version;  // 0x2E, or 0x2F with external lightmaps
+    bsp_lump_t lumps[BSP_LUMPS];
+};
+
+struct bsptexture_t {
+    char name[64];
+    uint32_t surface;   // surface flags
+    uint32_t contents;  // contents flags
+};
+
+struct bspnode_t {
+    int32_t plane;
+    int32_t front;  // a negative child c is leaf -(c + 1)
+    int32_t back;
+    int32_t mins[3];
+    int32_t maxs[3];
+};
+
+struct leaf_t {
+    int32_t cluster;  // negative: outside the map, no visibility row
+    int32_t area;
+    int32_t mins[3];
+    int32_t maxs[3];
+    int32_t leaf_face;
+    int32_t num_leaf_faces;
+    int32_t leaf_brush;
+    int32_t num_leaf_brushes;
+};
+
+struct bspmodel_t {
+    vec3 mins;
+    vec3 maxs;
+    int32_t face;
+    int32_t num_faces;
+    int32_t brush;
+    int32_t num_brushes;
+};
+
+struct brush_t {
+    int32_t side;
+    int32_t num_sides;
+    int32_t texture;
+};
+
+struct brushside_t {
+    int32_t plane;  // its normal points out of the brush
+    int32_t texture;
+};
+
+struct bspvertex_t {
+    vec3 position;
+    vec2 texcoord;
+    vec2 lightcoord;
+    vec3 normal;
+    uint8_t color[4];
+};
+
+struct bspeffect_t {
+    char name[64];
+    int32_t brush;
+    int32_t unused;
+};
+
+struct bspface_t {
+    int32_t texture;
+    int32_t effect;  // -1: no fog
+    int32_t type;    // 1 polygon, 2 bezier patch, 3 mesh, 4 billboard
+    int32_t vertex;
+    int32_t num_vertices;
+    int32_t mesh_index;
+    int32_t num_mesh_indices;
+    int32_t lightmap;  // negative: none
+    int32_t lightmap_start[2];
+    int32_t lightmap_size[2];
+    vec3 lightmap_origin;
+    vec3 lightmap_vecs[2];
+    vec3 normal;
+    int32_t patch_size[2];  // control points across and down
+};
+
+struct bsplightmap_t {
+    uint8_t texels[128][128][3];
+};
+
+static_assert(sizeof(bsp_header_t) == 144, "IBSP header");
+static_assert(sizeof(bsptexture_t) == 72, "IBSP texture");
+static_assert(sizeof(plane_t) == 16, "IBSP plane");
+static_assert(sizeof(bspnode_t) == 36, "IBSP node");
+static_assert(sizeof(leaf_t) == 48, "IBSP leaf");
+static_assert(sizeof(bspmodel_t) == 40, "IBSP model");
+static_assert(sizeof(brush_t) == 12, "IBSP brush");
+static_assert(sizeof(brushside_t) == 8, "IBSP brush side");
+static_assert(sizeof(bspvertex_t) == 44, "IBSP vertex");
+static_assert(sizeof(bspeffect_t) == 72, "IBSP effect");
+static_assert(sizeof(bspface_t) == 104, "IBSP face");
+static_assert(sizeof(bsplightmap_t) == 49152, "IBSP lightmap");
+
+// Contents and surface bits the map code looks at.
+const uint32_t CONTENTS_SOLID = 0x1;
+const uint32_t CONTENTS_LAVA = 0x8;
+const uint32_t CONTENTS_SLIME = 0x10;
+const uint32_t CONTENTS_WATER = 0x20;
+const uint32_t CONTENTS_FOG = 0x40;
+const uint32_t CONTENTS_PLAYERCLIP = 0x10000;  // stops bodies, not shots
+// What bodies stand on and bump into, and what shots are stopped by.
+const uint32_t CONTENTS_BODY_SOLID = CONTENTS_SOLID | CONTENTS_PLAYERCLIP;
+const uint32_t CONTENTS_SHOT_SOLID = CONTENTS_SOLID;
+const uint32_t SURF_NODRAW = 0x80;
+const uint32_t SURF_NONSOLID = 0x4000;
+
+// What a point test found about the brushes around the point.
+struct content_flag_t {
+    bool lava;
+    bool slime;
+    bool water;
+    bool fog;
+    unsigned int contents;
+    unsigned int surface;
+};
+
+// The drawing state of one texture record of the map (filled by the texture loading).
+struct texture_t {
+    char name[128];
+    int stage_tex[4];    // texture ids of stages 0 to 3; entry 0 also the plain texture
+    int anim_frames[8];  // the animated stage's frames
+    int anim_stage;
+    int anim_period;     // ticks between frame changes
+    int anim_count;
+    int anim_frame;
+    int shader_index;    // in the engine's shader list; -1 when none
+    int base_count;
+    bool portal;
+};
+
+// One tessellated 3x3-control-point piece of a patch face.
+struct patch_piece_t {
+    vertex_t* vertices;
+    int* indices;
+    int num_vertices;
+    int num_indices;
+    int first_vertex;  // of the face it belongs to
+    int vertex_buffer;
+    int index_buffer;
+    int piece_count;   // pieces of its face
+};
+
+// One render-list entry: one face drawn with one shader stage.
+struct faceinfo_t {
+    char* name;
+    int face;
+    bool has_shader;
+    bool sky;
+    bool rotate[4], scroll_on[4], scale_on[4], stretch_sin[4], stretch_square[4], stretch_triangle[4],
+        stretch_sawtooth[4], stretch_inversesawtooth[4];
+    vec4 stretch[4];
+    float rotate_speed[4];
+    vec2 scroll[4];
+    vec2 scale[4];
+    vec2 scroll_pos[4];
+    bool cull_off;
+    bool blend;
+    bool filter, add, one_zero, zero_one, dst_color_one, dst_color_zero, blend_alpha,
+        dst_color_one_minus_dst_alpha, dst_color_src_alpha, spare, one_minus_src_alpha_src_alpha,
+        src_alpha_one_minus_src_alpha, one_src_alpha, one_minus_dst_color_zero, zero_src_color,
+        dst_color_src_color, zero_src_alpha;
+    bool alpha_gt0, alpha_ge128, alpha_lt128;
+    bool environment;
+    bool turb;
+    bool portal;
+    bool alpha;
+    bool rgbgen_identity;
+    bool rgbgen_sin[4], rgbgen_square[4], rgbgen_triangle[4], rgbgen_sawtooth[4], rgbgen_inversesawtooth[4];
+    vec4 rgbgen_wave[4];
+    bool lightmap[4];
+    int stage;
+    bool fog;
+    vec3 fog_color;
+    int fog_distance;
+};
+
+class Bsp {
+public:
+    static const int max_models = 128;  // the per-model tables; a map with more is refused
+    static const int max_depth = 1024;  // of the node tree; deeper trees are refused
+    static const int external_lightmaps = 32;
+
+    bool trace_hit = false;  // set by a trace that entered a solid brush; the engine clears it
+    bool loaded = false;
+    bool wad_map = false;    // converted from older content: limits texture loading
+
+    bsp_header_t* header = nullptr;
+    char* entities = nullptr;
+    bsptexture_t* textures = nullptr;
+    plane_t* planes = nullptr;
+    bspnode_t* nodes = nullptr;
+    leaf_t* leafs = nullptr;
+    int32_t* leaf_faces = nullptr;
+    int32_t* leaf_brushes = nullptr;
+    bspvertex_t* vertices = nullptr;
+    bspface_t* faces = nullptr;
+    uint8_t* visdata = nullptr;  // cluster rows, bytes per row, then the rows
+    int32_t* mesh_indices = nullptr;
+    bspeffect_t* effects = nullptr;
+    brush_t* brushes = nullptr;
+    brushside_t* brush_sides = nullptr;
+    bsplightmap_t* lightmaps = nullptr;
+    bspmodel_t* models = nullptr;
+
+    unsigned entity_length = 0;
+    unsigned num_textures = 0;
+    unsigned num_planes = 0;
+    unsigned num_nodes = 0;
+    unsigned num_leafs = 0;
+    unsigned num_leaf_faces = 0;
+    unsigned num_leaf_brushes = 0;
+    unsigned num_models = 0;
+    unsigned num_brushes = 0;
+    unsigned num_brush_sides = 0;
+    unsigned num_vertices = 0;
+    unsigned num_faces = 0;
+    unsigned vis_count = 0;  // non-zero when the map has visibility rows
+    unsigned num_mesh_indices = 0;
+    unsigned num_lightmaps = 0;
+    unsigned num_effects = 0;
+
+    char map_name[64] = {0};
+
+    std::vector<texture_t*> animated;  // texture records with an animated stage
+    texture_t* texture_info = nullptr;  // num_textures records
+
+    // The sky sphere and the unit quad the map draws with; made by the engine start-up.
+    unsigned sky_num_verts = 0;
+    unsigned sky_num_indices = 0;
+    int sky_vbo = -1;
+    int sky_ibo = -1;
+    int quad_vbo = -1;
+    int quad_ibo = -1;
+
+    std::vector<faceinfo_t> opaque_list;
+    std::vector<faceinfo_t> blend_list;
+    std::vector<int> leaf_list;
+    int last_leaf = -2;  // the eye leaf the render lists belong to
+
+    // Per brush model, written by the game and its movers; zero after a load.
+    int model_type[max_models] = {0};
+    vec3 model_offset[max_models];
+    vec3 model_velocity[max_models];
+    int portal_texture = 0;
+
+    bool fog_on = true;
+    bool textures_on = false;
+    bool stages_on = true;
+    bool blends_on = true;
+    bool patches_on = true;
+    bool sky_on = true;
+    bool normal_maps_on = false;
+    int max_stage = 4;
+
+    char* file_image = nullptr;
+    unsigned file_size = 0;
+    bool buffers_bound = false;
+    vertex_t* render_vertices = nullptr;
+    patch_piece_t* patch_pieces = nullptr;
+    int tessellation_level = 8;
+    int num_patches = 0;
+    int index_buffer = 0;
+    int vertex_buffer = 0;
+    int* normal_map_ids = nullptr;  // num_textures entries, -1 until loaded
+    int* lightmap_ids = nullptr;    // num_lightmap_ids entries, -1 until loaded
+    unsigned num_lightmap_ids = 0;  // num_lightmaps, or 32 for external lightmaps
+    int sky_face = -1;
+
+    Bsp() {}
+    ~Bsp();
+    Bsp(const Bsp&) = delete;
+    Bsp& operator=(const Bsp&) = delete;
+
+    // Reads the map from the first archive of the list that has it (the archive path starts 34
+    // characters into each line), else from disk, and loads it. False after a message, leaving
+    // the map unloaded.
+    bool load(const char* path, char** pk3_list, int pk3_count);
+    // Loads a map image already in memory: a new[] buffer of size bytes plus one, which the map
+    // takes over (freed on refusal too). False after a message, leaving the map unloaded.
+    bool load_image(char* image, unsigned size, const char* path);
+    void change_axis();
+    char* get_entities();
+    void unload(Graphics& gfx);
+
+    // The leaf a point lies in (a point on a node's plane goes to the front side).
+    int find_leaf(const vec3& p) const;
+    // Cluster `from` can see cluster `to`; true without visibility data or for negative clusters.
+    bool cluster_visible(int from, int to) const;
+    bool vis_test(const vec3& a, const vec3& b, int& leaf_a, int& leaf_b) const;
+    // Appends the visible leaves under a node, nearest first (or farthest first).
+    void sort_leaf(std::vector<int>& list, int node, const vec3& eye, const leaf_t* eye_leaf,
+                   bool back_to_front) const;
+
+    // Point tests against brushes: true when p is inside brush `brush` that is solid to bodies
+    // (solid or player clip); for a liquid brush around p the liquid flag (and for water the
+    // depth below its surface) is set instead.
+    bool is_point_in_brush(int brush, const vec3& p, const vec3& prev, float* depth, plane_t* plane,
+                           content_flag_t& flags, float& water_depth, bool verbose) const;
+    // True when p is inside a brush solid to bodies, of its leaf or of a brush model (moved by its
+    // offset); plane and depth then describe the side through which prev lay outside, and model
+    // is the brush model (left alone for the world). Trigger volumes are not solid: every one
+    // around p is added to triggers (which is not emptied first), leaving the other results as
+    // they were.
+    bool collision_detect(const vec3& p, const vec3& prev, plane_t* plane, float* depth,
+                          float& water_depth, std::vector<surface_t*>& shaders, bool verbose,
+                          vec3& unused, const vec3& unused_velocity, touched_models_t& triggers, int& model,
+                          content_flag_t& flags) const;
+
+    // Sets trace_hit when the segment meets a brush with any of the contents bits (by default
+    // those that stop shots) of the world or of a brush model (moved by its offset; trigger
+    // volumes excepted); touching a brush counts. Returns end; normal is not written.
+    vec3 trace(const vec3& start, const vec3& end, vec3& normal, uint32_t contents = CONTENTS_SHOT_SOLID);
+    // The steps of trace: true as soon as the piece s to e is found to hit.
+    bool check_node(int node, float start_fraction, float end_fraction, const vec3& start, const vec3& end);
+    bool check_brush(const brush_t* brush, const vec3& start, const vec3& end) const;
+
+    // A brush model is a trigger volume, not solid: by the game's type of its entity (the
+    // trigger_* codes), or, when the game gave none, by the nodraw bit of the brush's texture.
+    bool trigger_volume(unsigned model, const bsptexture_t& brush_texture) const;
+    // The centre of a brush model's box; (0, 0, 0) after a message for a bad index.
+    vec3 model_origin(unsigned model) const;
+
+private:
+    uint32_t trace_contents = CONTENTS_SHOT_SOLID;  // of the trace under way
+    void free_arrays();
+
+public:
+    // drawing (bsp_q3_textures.cpp: meshes, textures, lightmaps; bsp_q3_render.cpp: render lists
+    // and drawing)
+    static constexpr int max_anim_frames = 8;
+    static constexpr int max_lightmap_files = 10000;  // lm_0000 to lm_9999
+    // lightmap_ids holds the map's own lightmaps first, then the external lightmap files from
+    // external_lightmap_first on: a face's lightmap k is the map's own k when the map has any,
+    // else file k.
+    unsigned external_lightmap_first = 0;
+    unsigned num_external_lightmaps = 0;
+    std::vector<int> face_piece;           // per face: its first patch piece, -1 when none
+    std::vector<unsigned> face_list_mark;  // per face: the list rebuild that last added it
+    unsigned list_rebuild = 0;
+    int last_mode = 0;  // blend preset last applied; cleared at the start of every blend pass
+    int portal_bound = 0;  // non-zero while a portal entry draws: the texture every stage shows
+
+    void generate_meshes(Graphics& gfx);
+    void load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** pk3_list, int pk3_count,
+                       int anisotropy);
+    void load_from_shader(char* name, std::vector<surface_t*>& shaders, texture_t* tex, Graphics& gfx,
+                          char** pk3_list, int pk3_count, int anisotropy);
+    int load_from_file(char* name, texture_t& tex, Graphics& gfx, char** pk3_list, int pk3_count, int anisotropy);
+    // Copies the 9 control points of piece number `piece` (from 1) of a width x height patch.
+    static void get_control_points(bspvertex_t* out, const bspvertex_t* face_vertices, int piece, int width,
+                                   int height);
+    // Pieces of a patch of that size: both sizes odd and at least 3, else none.
+    static int patch_piece_count(int width, int height);
+    // One piece at level L: (L + 1)^2 vertices, L strips of 2(L + 1) indices; new[] arrays.
+    static void tessellate(int level, bspvertex_t* control, vertex_t** vertices, int& num_vertices, int** indices,
+                           int& num_indices);
+    // The lightmap texture of a face, 0 when it has none.
+    int face_lightmap(const bspface_t& face) const;
+
+    void gen_renderlists(int eye_leaf, std::vector<surface_t*>& shaders, vec3& eye);
+    void add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i);
+
+    void render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, class mLight2& light, int tick);
+    void set_blend_mode(Graphics& gfx, faceinfo_t& e);
+    static void set_tcmod(class mLight2& light, faceinfo_t& e, int tick, float seconds);
+    void render_face(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader);
+    void render_patch(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader);
+    void render_billboard(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader);
+    void render_sky(Graphics& gfx, class mLight2& light, int tick, std::vector<surface_t*> shaders);
+    void render_brush_entity(unsigned model, Graphics& gfx);
+    // The map triangles a light sees, as vertices with one index each, at most `capacity` of them
+    // (a message when more would follow).
+    static constexpr int shadow_capacity = 204800;
+    void CreateShadowVolumes(Graphics& gfx, vec3& light, int unused, vertex_t* out_vertices,
+                             unsigned int* out_indices, int& out_count, int capacity = shadow_capacity);
+
+private:
+    // The texture units of one face draw (render_face step 2); false when nothing is to be drawn.
+    bool bind_face_units(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
+                         bool skip_lightmap_stage);
+    void unbind_stage(Graphics& gfx, int stage, bool has_shader);
+};

@@ -1,0 +1,536 @@
+// The map's render lists (one entry per face and drawn shader stage, opaque ones nearest leaf first,
+// blended ones farthest leaf first) and their drawing with the lighting program.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "map/bsp_q3.h"
+#include "engine/common.h"
+#include "render/shader.h"
+
+namespace {
+
+float fract(float x) { return x - std::floor(x); }
+
+// The blend kind a stage's blend function sets, in the order they are looked at.
+struct blend_kind_t {
+    bool stage_t::*flag;
+    bool faceinfo_t::*kind;
+};
+const blend_kind_t blend_kinds[] = {
+    {&stage_t::blend_add, &faceinfo_t::add},
+    {&stage_t::blend_one_one, &faceinfo_t::add},
+    {&stage_t::blend_one_zero, &faceinfo_t::one_zero},
+    {&stage_t::blend_blend, &faceinfo_t::blend_alpha},
+    {&stage_t::blend_filter, &faceinfo_t::filter},
+    {&stage_t::blend_dst_color_one, &faceinfo_t::dst_color_one},
+    {&stage_t::blend_dst_color_zero, &faceinfo_t::dst_color_zero},
+    {&stage_t::blend_dst_color_src_alpha, &faceinfo_t::dst_color_src_alpha},
+    {&stage_t::blend_dst_color_one_minus_dst_alpha, &faceinfo_t::dst_color_one_minus_dst_alpha},
+    {&stage_t::blend_spare, &faceinfo_t::spare},
+    {&stage_t::blend_one_minus_src_alpha_src_alpha, &faceinfo_t::one_minus_src_alpha_src_alpha},
+    {&stage_t::blend_src_alpha_one_minus_src_alpha, &faceinfo_t::src_alpha_one_minus_src_alpha},
+    {&stage_t::blend_one_minus_dst_color_zero, &faceinfo_t::one_minus_dst_color_zero},
+    {&stage_t::blend_one_src_alpha, &faceinfo_t::one_src_alpha},
+    {&stage_t::blend_zero_src_color, &faceinfo_t::zero_src_color},
+    {&stage_t::blend_dst_color_src_color, &faceinfo_t::dst_color_src_color},
+    {&stage_t::blend_zero_src_alpha, &faceinfo_t::zero_src_alpha},
+};
+
+int stage_of(const faceinfo_t& e) { return std::min(std::max(e.stage, 0), MAX_DRAWN_STAGE - 1); }
+
+}  // namespace
+
+// ---- render lists
+
+void Bsp::gen_renderlists(int eye_leaf, std::vector<surface_t*>& shaders, vec3& eye) {
+    opaque_list.clear();
+    blend_list.clear();
+    leaf_list.clear();
+    if (!loaded) return;
+    const leaf_t* eye_record = eye_leaf >= 0 && (unsigned)eye_leaf < num_leafs ? &leafs[eye_leaf] : nullptr;
+    sort_leaf(leaf_list, 0, eye, eye_record, false);
+
+    // A face in several visible leaves is listed once a pass: two fresh marks per rebuild.
+    if (face_list_mark.size() != num_faces || list_rebuild > 0xFFFFFFF0u) {
+        face_list_mark.assign(num_faces, 0);
+        list_rebuild = 0;
+    }
+    list_rebuild += 2;
+    const int n = (int)leaf_list.size();
+    for (int i = 0; i < n; i++) add_list(shaders, false, i);
+    for (int i = n - 1; i >= 0; i--) add_list(shaders, true, i);
+}
+
+void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
+    if (!loaded || i < 0 || (size_t)i >= leaf_list.size()) return;
+    const leaf_t& leaf = leafs[leaf_list[i]];
+    const unsigned mark = blend_pass ? list_rebuild : list_rebuild - 1;
+    const bool marking = face_list_mark.size() == num_faces;
+    const int stage_limit = std::min(std::max(max_stage, 0), MAX_DRAWN_STAGE);
+
+    for (int k = 0; k < leaf.num_leaf_faces; k++) {
+        const int f = leaf_faces[leaf.leaf_face + k];
+        if (marking) {
+            if (face_list_mark[f] == mark) continue;
+            face_list_mark[f] = mark;
+        }
+        texture_t& rec = texture_info[faces[f].texture];
+        surface_t* s = nullptr;
+        if (rec.shader_index >= 0 && (size_t)rec.shader_index < shaders.size()) s = shaders[rec.shader_index];
+
+        if (!s || !stages_on) {
+            faceinfo_t e{};
+            e.face = f;
+            e.name = rec.name;
+            if (rec.stage_tex[0] < 0) {
+                // An image without alpha channel.
+                e.blend = e.blend_alpha = true;
+                if (blend_pass) blend_list.push_back(e);
+            } else if (!blend_pass) {
+                opaque_list.push_back(e);
+            }
+            continue;
+        }
+
+        faceinfo_t e{};
+        e.face = f;
+        e.has_shader = true;
+        e.sky = s->sky;
+        if (e.sky) sky_face = f;
+        e.turb = s->water || s->slime || s->lava;
+        e.portal = s->portal;
+        e.cull_off = s->cull_none || s->twosided || s->cull_disable;
+        e.fog = s->fogparms;
+        if (s->fogparms) {
+            e.fog_color = s->fog_color;
+            e.fog_distance = s->fog_distance;
+        }
+        const int stages = std::min((int)std::min(s->num_stage, (unsigned)MAX_DRAWN_STAGE), stage_limit);
+        for (int t = 0; t < stages; t++) {
+            stage_t& st = s->stage[t];
+            e.rotate[t] = st.tcmod_rotate;
+            e.rotate_speed[t] = st.rotate_speed;
+            e.scroll_on[t] = st.tcmod_scroll;
+            e.scroll[t] = st.scroll;
+            e.scale_on[t] = st.tcmod_scale;
+            e.scale[t] = st.scale;
+            e.stretch_sin[t] = st.stretch_sin;
+            e.stretch_square[t] = st.stretch_square;
+            e.stretch_triangle[t] = st.stretch_triangle;
+            e.stretch_sawtooth[t] = st.stretch_sawtooth;
+            e.stretch_inversesawtooth[t] = st.stretch_inversesawtooth;
+            e.stretch[t] = st.stretch;
+            e.lightmap[t] = st.lightmap;
+            e.rgbgen_sin[t] = st.rgbgen_sin;
+            e.rgbgen_square[t] = st.rgbgen_square;
+            e.rgbgen_triangle[t] = st.rgbgen_triangle;
+            e.rgbgen_sawtooth[t] = st.rgbgen_sawtooth;
+            e.rgbgen_inversesawtooth[t] = st.rgbgen_inversesawtooth;
+            e.rgbgen_wave[t] = st.rgbgen_wave;
+            e.stage = t;
+            e.name = st.map_file;
+            e.alpha_ge128 = st.alpha_ge128;
+            e.alpha_lt128 = st.alpha_lt128;
+            e.alpha_gt0 = st.alpha_gt0;
+            e.environment = st.tcgen_environment;
+            e.rgbgen_identity = st.rgbgen_identity;
+            e.blend = false;
+            if (st.alpha) e.alpha = true;
+
+            // An alpha-tested stage is opaque; otherwise its first blend function decides. Each
+            // entry carries its own stage's kind only: a later stage never blends by an earlier
+            // stage's function.
+            for (const blend_kind_t& b : blend_kinds) e.*b.kind = false;
+            if (!(st.alpha_gt0 || st.alpha_ge128 || st.alpha_lt128)) {
+                for (const blend_kind_t& b : blend_kinds) {
+                    if (!(st.*b.flag)) continue;
+                    e.blend = true;
+                    e.*b.kind = true;
+                    break;
+                }
+            }
+            if (e.blend && blend_pass) blend_list.push_back(e);
+            if (!e.blend && !blend_pass) opaque_list.push_back(e);
+        }
+    }
+}
+
+// ---- drawing
+
+void Bsp::set_tcmod(mLight2& light, faceinfo_t& e, int tick, float t) {
+    const int s = stage_of(e);
+    if (e.rotate[s]) light.tcmod_rotate(e.rotate_speed[s] * t, s);
+    if (e.scroll_on[s]) {
+        // The offset at this time, not a sum over frames: the same at a given time however many
+        // frames were drawn before, and kept within one texture repeat.
+        e.scroll_pos[s] = vec2(fract(e.scroll[s].x * t), fract(e.scroll[s].y * t));
+        light.tcmod_scroll(e.scroll_pos[s], s);
+    }
+    if (e.scale_on[s]) light.tcmod_scale(e.scale[s], s);
+    // Waves are stored as base, amplitude, phase, frequency. The sine and square forms get the
+    // components the lighting program's first forms were written for; triangle and sawtooth get
+    // amplitude, phase and frequency, as their own operations take them.
+    const vec4& w = e.stretch[s];
+    if (e.stretch_sin[s]) light.tcmod_stretch_sin(w.x, w.y, w.z, tick, s);
+    if (e.stretch_square[s]) light.tcmod_stretch_square(w.y, w.z, w.w, tick, s);
+    if (e.stretch_triangle[s]) light.tcmod_stretch_triangle(w.y, w.z, w.w, tick, s);
+    if (e.stretch_sawtooth[s]) light.tcmod_stretch_sawtooth(w.y, w.z, w.w, tick, s);
+    if (e.stretch_inversesawtooth[s]) light.tcmod_stretch_inverse_sawtooth(w.y, w.z, w.w, tick, s);
+    const vec4& c = e.rgbgen_wave[s];
+    if (e.rgbgen_sin[s]) light.rgbgen_wave_sin(c.x, c.y, c.z, tick, s);
+    if (e.rgbgen_square[s]) light.rgbgen_wave_square(c.y, c.z, c.w, tick, s);
+    if (e.rgbgen_triangle[s]) light.rgbgen_wave_triangle(c.y, c.z, c.w, tick, s);
+    if (e.rgbgen_sawtooth[s]) light.rgbgen_wave_sawtooth(c.y, c.z, c.w, tick, s);
+    if (e.rgbgen_inversesawtooth[s]) light.rgbgen_wave_inverse_sawtooth(c.y, c.z, c.w, tick, s);
+}
+
+void Bsp::set_blend_mode(Graphics& gfx, faceinfo_t& e) {
+    int mode;
+    void (Graphics::*preset)();
+    if (e.add) {
+        mode = 1, preset = &Graphics::BlendFuncOneOne;
+    } else if (e.blend_alpha) {
+        mode = 2, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
+    } else if (e.filter && e.stage == 0) {
+        mode = 99, preset = &Graphics::BlendFuncZeroSrcColor;
+    } else if (e.filter) {
+        mode = 98, preset = &Graphics::BlendFuncDstColorZero;
+    } else if (e.dst_color_one) {
+        mode = 3, preset = &Graphics::BlendFuncDstColorOne;
+    } else if (e.one_zero) {
+        mode = 4, preset = &Graphics::BlendFuncOneZero;
+    } else if (e.zero_one) {
+        mode = 5, preset = &Graphics::BlendFuncZeroOne;
+    } else if (e.dst_color_one_minus_dst_alpha) {
+        mode = 6, preset = &Graphics::BlendFuncDstColorOneMinusDstAlpha;
+    } else if (e.dst_color_src_alpha) {
+        mode = 7, preset = &Graphics::BlendFuncDstColorSrcAlpha;
+    } else if (e.one_minus_src_alpha_src_alpha) {
+        mode = 8, preset = &Graphics::BlendFuncOneMinusSrcAlphaSrcAlpha;
+    } else if (e.src_alpha_one_minus_src_alpha) {
+        mode = 9, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
+    } else if (e.one_src_alpha) {
+        mode = 10, preset = &Graphics::BlendFuncOneSrcAlpha;
+    } else if (e.one_minus_dst_color_zero) {
+        mode = 11, preset = &Graphics::BlendFuncOneMinusDstColorZero;
+    } else if (e.zero_src_color) {
+        mode = 12, preset = &Graphics::BlendFuncZeroSrcColor;
+    } else if (e.dst_color_src_color) {
+        mode = 13, preset = &Graphics::BlendFuncDstColorSrcColor;
+    } else if (e.zero_src_alpha) {
+        mode = 14, preset = &Graphics::BlendFuncZeroSrcAlpha;
+    } else if (e.dst_color_zero) {
+        mode = 15, preset = &Graphics::BlendFuncDstColorZero;
+    } else {
+        mode = 2, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
+    }
+    if (mode == last_mode) return;
+    (gfx.*preset)();
+    last_mode = mode;
+}
+
+bool Bsp::bind_face_units(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
+                          bool skip_lightmap_stage) {
+    if (stage > 0 && has_shader) gfx.DeselectTexture(0);
+    const int lightmap = face_lightmap(*f);
+    if (lightmap_stage && f->lightmap >= 0) {
+        if (skip_lightmap_stage) return false;
+        gfx.SelectTexture(stage, lightmap);
+        gfx.SelectTexture(8, 0);
+    } else {
+        const int tex = portal_bound ? portal_bound : texture_info[f->texture].stage_tex[stage];
+        gfx.SelectTexture(stage, tex);
+        gfx.SelectTexture(8, lightmap);
+    }
+    if (normal_maps_on) {
+        const int normal = normal_map_ids ? normal_map_ids[f->texture] : 0;
+        gfx.SelectTexture(9, normal == -1 ? 0 : normal);
+    }
+    return true;
+}
+
+void Bsp::unbind_stage(Graphics& gfx, int stage, bool has_shader) {
+    if (stage > 0 && has_shader && textures_on) gfx.DeselectTexture(stage);
+}
+
+void Bsp::render_face(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader) {
+    stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
+    if (!buffers_bound) {
+        gfx.SelectVertexBuffer(vertex_buffer);
+        gfx.SelectIndexBuffer(index_buffer);
+        buffers_bound = true;
+    }
+    if (textures_on) bind_face_units(f, gfx, stage, lightmap_stage, has_shader, false);
+    gfx.DrawArrayTri(f->mesh_index, f->vertex, (unsigned)f->num_mesh_indices, f->num_vertices);
+    unbind_stage(gfx, stage, has_shader);
+}
+
+// A patch's pieces are found through the index generate_meshes built; its lightmap stage draws
+// as a flat face's does.
+void Bsp::render_patch(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader) {
+    stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
+    const long index = f - faces;
+    if (!patch_pieces || face_piece.size() != num_faces || index < 0 || index >= (long)num_faces) return;
+    const int first = face_piece[index];
+    const int L = tessellation_level;
+    if (first < 0 || first >= num_patches || L < 1) return;
+    if (textures_on) bind_face_units(f, gfx, stage, lightmap_stage, has_shader, false);
+    const int count = patch_pieces[first].piece_count;
+    for (int p = first; p < first + count && p < num_patches; p++) {
+        patch_piece_t& piece = patch_pieces[p];
+        buffers_bound = false;
+        gfx.SelectVertexBuffer(piece.vertex_buffer);
+        gfx.SelectIndexBuffer(piece.index_buffer);
+        if (textures_on && normal_maps_on) {
+            const int normal = normal_map_ids ? normal_map_ids[f->texture] : 0;
+            gfx.SelectTexture(9, normal == -1 ? 0 : normal);
+        }
+        const int strip = 2 * L + 2;
+        for (int r = 0; r < L && (r + 1) * strip <= piece.num_indices; r++)
+            gfx.DrawArrayTriStrip(r * strip, 0, (unsigned)strip, piece.num_vertices);
+    }
+    unbind_stage(gfx, stage, has_shader);
+}
+
+void Bsp::render_billboard(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader) {
+    stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
+    if (quad_vbo < 0 || quad_ibo < 0) return;
+    if (textures_on && !bind_face_units(f, gfx, stage, lightmap_stage, has_shader, true)) return;
+    buffers_bound = false;
+    gfx.SelectIndexBuffer(quad_ibo);
+    gfx.SelectVertexBuffer(quad_vbo);
+    gfx.DrawArrayTri(0, 0, 6, 4);
+    unbind_stage(gfx, stage, has_shader);
+}
+
+void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLight2& light, int tick) {
+    if (!loaded) return;
+    const float t = (float)tick / 125.0f;
+    const int leaf = find_leaf(eye);
+    buffers_bound = false;
+    if (leaf != last_leaf) {
+        gen_renderlists(leaf, shaders, eye);
+        last_leaf = leaf;
+    }
+    gfx.Blend(false);
+    bool cull_changed = false;
+
+    auto culling = [&](const faceinfo_t& e) {
+        if (e.cull_off) {
+            gfx.CullFace(2);
+            cull_changed = true;
+        } else {
+            gfx.CullFace(3);
+        }
+    };
+    auto start_portal = [&](const faceinfo_t& e) {
+        if (!e.portal) return;
+        light.portal(255);
+        portal_bound = portal_texture;
+    };
+    auto draw = [&](faceinfo_t& e, bspface_t* f) {
+        const int s = stage_of(e);
+        const bool fogged = f->effect >= 0 && (unsigned)f->effect < num_effects && fog_on;
+        if (fogged) {
+            if (e.fog_distance == 0) {
+                for (surface_t* sh : shaders) {
+                    if (!sh || strcmp(sh->name, effects[f->effect].name) != 0) continue;
+                    e.fog_color = sh->fog_color;
+                    e.fog_distance = sh->fog_distance;
+                    break;
+                }
+            }
+            light.set_fog(1.0f, 200.0f, 1500.0f, e.fog_color);
+        }
+        switch (f->type) {
+            case 1:
+            case 3: render_face(f, gfx, s, e.lightmap[s], e.has_shader); break;
+            case 2:
+                if (patches_on)
+                    render_patch(f, gfx, s, e.lightmap[s], e.has_shader);
+                else
+                    render_billboard(f, gfx, s, e.lightmap[s], e.has_shader);
+                break;
+            default: render_billboard(f, gfx, s, e.lightmap[s], e.has_shader); break;
+        }
+        if (e.portal) {
+            light.portal(0);
+            portal_bound = 0;
+        }
+        if (fogged) light.set_fog(0.0f, 200.0f, 1500.0f, e.fog_color);
+    };
+    // What the entry switched on for its stage goes off again.
+    auto reset_stage = [&](const faceinfo_t& e, const bspface_t* f) {
+        const int s = stage_of(e);
+        light.tcmod_rotate(0.0f, s);
+        vec2 zero(0.0f, 0.0f), one(1.0f, 1.0f);
+        light.tcmod_scroll(zero, s);
+        light.tcmod_scale(one, s);
+        light.rgbgen_scale(s, 1.0f);
+        if (e.lightmap[s] && f->lightmap >= 0) light.set_lightmap_stage(0);
+        if (e.environment) light.envmap(s, 0);
+        if (e.turb) light.turb(s, 0);
+    };
+
+    for (faceinfo_t& e : opaque_list) {
+        if (e.sky) continue;
+        bspface_t* f = &faces[e.face];
+        const int s = stage_of(e);
+        const bool shaded = e.has_shader && textures_on;
+        if (shaded) {
+            light.alphatest(s, e.alpha_gt0 ? 1 : e.alpha_lt128 ? 2 : e.alpha_ge128 ? 3 : 0);
+            culling(e);
+            set_tcmod(light, e, tick, t);
+            if (e.environment) light.envmap(s, 255);
+            if (e.turb) light.turb(s, 255);
+            light.set_alpha(e.alpha ? 1.0f : -1.0f);
+            start_portal(e);
+            if (e.lightmap[s] && f->lightmap >= 0) light.set_lightmap_stage(1);
+        } else if (cull_changed) {
+            gfx.CullFace(3);
+        }
+        draw(e, f);
+        if (shaded) {
+            for (int i = 0; i < MAX_DRAWN_STAGE; i++) light.alphatest(i, 0);
+            reset_stage(e, f);
+        }
+    }
+
+    if (!blend_list.empty() && textures_on) {
+        light.set_light(1.0f, 1.0f, 0);
+        if (blends_on) {
+            gfx.DepthFunc(GL_LEQUAL);
+            gfx.Blend(true);
+        }
+        // Other drawing changes the blend function between frames: the first entry sets it anew.
+        last_mode = 0;
+        for (faceinfo_t& e : blend_list) {
+            if (e.sky) continue;
+            bspface_t* f = &faces[e.face];
+            const int s = stage_of(e);
+            const bool shaded = e.has_shader && textures_on;
+            if (shaded) {
+                set_tcmod(light, e, tick, t);
+                if (e.lightmap[s] && f->lightmap >= 0)
+                    light.set_lightmap_stage(1);
+                else if (e.environment)
+                    light.envmap(s, 255);
+                else if (e.turb)
+                    light.turb(s, 255);
+                light.set_alpha(e.alpha ? 1.0f : -1.0f);
+                culling(e);
+                start_portal(e);
+            } else if (cull_changed) {
+                gfx.CullFace(3);
+            }
+            if (e.blend) set_blend_mode(gfx, e);
+            draw(e, f);
+            if (shaded) reset_stage(e, f);
+        }
+        // The brush models and the sky are lit as the opaque faces are, not as blended stages.
+        light.set_light(light.ambient, light.lightmap, light.num_lights);
+    }
+    if (blends_on) {
+        gfx.DepthFunc(GL_LESS);
+        gfx.Blend(false);
+    }
+
+    for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++) {
+        const vec3& o = model_offset[i];
+        if (std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) < 0.001f) render_brush_entity(i, gfx);
+    }
+
+    gfx.SelectTexture(0, 0);
+    gfx.SelectTexture(8, 0);
+    gfx.CullFace(3);
+    render_sky(gfx, light, tick, shaders);
+}
+
+void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
+    if (!loaded || model >= num_models) {
+        debugf("Invalid model index\n");
+        return;
+    }
+    buffers_bound = false;
+    const bspmodel_t& m = models[model];
+    for (int k = 0; k < m.num_faces; k++) {
+        const unsigned fi = (unsigned)(m.face + k);
+        if (fi >= num_faces) break;
+        bspface_t* f = &faces[fi];
+        if (f->type == 1 || f->type == 3)
+            render_face(f, gfx, 0, false, false);
+        else if (f->type == 2)
+            render_patch(f, gfx, 0, false, false);
+        else
+            render_billboard(f, gfx, 0, false, false);
+    }
+}
+
+// The sky sphere with the sky face's texture or the stages its shader has; a scrolling layer
+// shows the offset at this time.
+void Bsp::render_sky(Graphics& gfx, mLight2& light, int tick, std::vector<surface_t*> shaders) {
+    if (!loaded || sky_face < 0 || (unsigned)sky_face >= num_faces || !sky_on) return;
+    if (sky_vbo < 0 || sky_ibo < 0) return;
+    buffers_bound = false;
+    gfx.SelectVertexBuffer(sky_vbo);
+    gfx.SelectIndexBuffer(sky_ibo);
+    int stages = 0;
+    if (textures_on) {
+        texture_t& r = texture_info[faces[sky_face].texture];
+        const float t = (float)tick / 125.0f;
+        surface_t* s = nullptr;
+        if (r.shader_index >= 0 && (size_t)r.shader_index < shaders.size()) s = shaders[r.shader_index];
+        if (!s) {
+            gfx.SelectTexture(0, r.stage_tex[0]);
+        } else {
+            stages = (int)std::min(s->num_stage, (unsigned)MAX_DRAWN_STAGE);
+            for (int l = 0; l < stages; l++) {
+                stage_t& st = s->stage[l];
+                if (st.tcmod_rotate) light.tcmod_rotate(st.rotate_speed * t, l);
+                if (st.tcmod_scroll) {
+                    vec2 offset(fract(st.scroll.x * t), fract(st.scroll.y * t));
+                    light.tcmod_scroll(offset, l);
+                }
+                if (st.tcmod_scale) light.tcmod_scale(st.scale, l);
+                gfx.SelectTexture(l, r.stage_tex[l]);
+            }
+        }
+    }
+    gfx.DrawArrayTri(0, 0, sky_num_indices, (int)sky_num_verts);
+    if (textures_on) {
+        vec2 zero(0.0f, 0.0f), one(1.0f, 1.0f);
+        for (int l = 0; l < std::max(stages, 1); l++) {
+            light.tcmod_scroll(zero, l);
+            light.tcmod_scale(one, l);
+            light.tcmod_rotate(0.0f, l);
+        }
+        for (int unit = 0; unit < 4; unit++) gfx.DeselectTexture(unit);
+    }
+}
+
+void Bsp::CreateShadowVolumes(Graphics&, vec3& light_position, int, vertex_t* out_vertices,
+                              unsigned int* out_indices, int& out_count, int capacity) {
+    out_count = 0;
+    if (!loaded || !render_vertices || !out_vertices || !out_indices) return;
+    const int light_cluster = leafs[find_leaf(light_position)].cluster;
+    for (unsigned l = 0; l < num_leafs; l++) {
+        const leaf_t& leaf = leafs[l];
+        if (leaf.num_leaf_faces <= 0) continue;
+        if (!(light_cluster < 0 || vis_count == 0 || cluster_visible(leaf.cluster, light_cluster))) continue;
+        for (int k = 0; k < leaf.num_leaf_faces; k++) {
+            const bspface_t& f = faces[leaf_faces[leaf.leaf_face + k]];
+            if (f.num_mesh_indices <= 0) continue;
+            if (out_count + f.num_mesh_indices > capacity) {
+                debugf("Shadow volume of the map stops at %d vertices\n", capacity);
+                return;
+            }
+            // Mesh indices count from the face's first vertex; the output is one vertex an index.
+            for (int m = 0; m < f.num_mesh_indices; m++) {
+                out_vertices[out_count] = render_vertices[f.vertex + mesh_indices[f.mesh_index + m]];
+                out_indices[out_count] = (unsigned)out_count;
+                out_count++;
+            }
+        }
+    }
+}

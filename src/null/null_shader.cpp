@@ -1,0 +1,72 @@
+// The server build's programs: nothing is read or compiled, every init reports success and every
+// upload does nothing.
+#include "render/shader.h"
+
+void Shader::Select() {}
+Shader::~Shader() {}
+int Shader::init(Graphics*, const char*, const char*, const char*) { return 0; }
+void Shader::destroy() {}
+
+int mFont::init(Graphics*) { return 0; }
+void mFont::prelink() {}
+void mFont::Params(char, float, float, float, vec3&) {}
+
+int Global::init(Graphics*) { return 0; }
+void Global::prelink() {}
+void Global::Params(matrix4&, int) {}
+
+int Post::init(Graphics*) { return 0; }
+void Post::prelink() {}
+void Post::Params(int, int) {}
+void Post::BloomParams(int, float, float, float, int, int) {}
+void Post::resize(int, int) {}
+
+int ScreenSpace::init(Graphics*) { return 0; }
+void ScreenSpace::prelink() {}
+void ScreenSpace::Params(float, float, float, bool, int, int, int) {}
+
+int ParticleUpdate::init(Graphics*) { return 0; }
+void ParticleUpdate::prelink() {}
+int ParticleRender::init(Graphics*) { return 0; }
+void ParticleRender::prelink() {}
+
+int mLight2::init(Graphics*, bool) { return 0; }
+void mLight2::prelink() {}
+void mLight2::Select() {}
+void mLight2::Params(matrix4&, std::vector<Light*>&, unsigned long, vec3&, int) {}
+void mLight2::set_light(float, float, int) {}
+void mLight2::set_fog(float, float, float, vec3&) {}
+void mLight2::set_clip(vec4*) {}
+void mLight2::set_matrix(matrix4&) {}
+void mLight2::set_shadow_matrix(int, matrix4&) {}
+void mLight2::set_alpha(float) {}
+void mLight2::set_lightmap(float) {}
+void mLight2::set_lightmap_stage(int) {}
+void mLight2::set_normalmap(int) {}
+void mLight2::set_num_shadowmap(int) {}
+void mLight2::set_tone(int) {}
+void mLight2::set_depth(int) {}
+void mLight2::portal(int) {}
+void mLight2::set_ambient(float) {}
+void mLight2::set_brightness(float) {}
+void mLight2::set_exposure(float) {}
+void mLight2::set_contrast(float) {}
+void mLight2::set_shadowmap(float) {}
+void mLight2::set_max(int) {}
+void mLight2::tcmod_scroll(vec2&, int) {}
+void mLight2::tcmod_scale(vec2&, int) {}
+void mLight2::tcmod_rotate(float, int) {}
+void mLight2::rgbgen_scale(int, float) {}
+void mLight2::envmap(int, int) {}
+void mLight2::turb(int, int) {}
+void mLight2::alphatest(int, int) {}
+void mLight2::tcmod_stretch_sin(float, float, float, int, int) {}
+void mLight2::tcmod_stretch_sawtooth(float, float, float, int, int) {}
+void mLight2::tcmod_stretch_inverse_sawtooth(float, float, float, int, int) {}
+void mLight2::tcmod_stretch_triangle(float, float, float, int, int) {}
+void mLight2::tcmod_stretch_square(float, float, float, int, int) {}
+void mLight2::rgbgen_wave_sin(float, float, float, int, int) {}
+void mLight2::rgbgen_wave_sawtooth(float, float, float, int, int) {}
+void mLight2::rgbgen_wave_inverse_sawtooth(float, float, float, int, int) {}
+void mLight2::rgbgen_wave_triangle(float, float, float, int, int) {}
+void mLight2::rgbgen_wave_square(float, float, float, int, int) {}

@@ -1,4 +1,0 @@
-#include "voice.h"
-
-void Voice::init(Audio&, unsigned short id) { sender_id = id; }
-void Voice::destroy() {}
