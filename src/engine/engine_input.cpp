@@ -69,13 +69,7 @@ bool parse_binding(const char* line, char* key, char* command) {
 
 }  // namespace
 
-void Engine::bind_keys() {
-    int size = 0;
-    char* file = get_file("media/config.cfg", &size);
-    if (!file) {
-        for (auto& binding : default_bindings) bindings.insert(binding[0], binding[1]);
-        return;
-    }
+void read_bindings(char* file, int size, HashTable& table) {
     // Lines end at any run of CR and LF characters.
     char* p = file;
     char* end = file + size;
@@ -86,12 +80,22 @@ void Engine::bind_keys() {
         line_number++;
         char key[max_key], command[max_command];
         if (parse_binding(p, key, command))
-            bindings.insert(key, command);
+            table.insert(key, command);
         else if (strncmp(p, "bind", 4) == 0)
             debugf("media/config.cfg line %d is not bind KEY \"COMMAND\": skipped\n", line_number);
         p += length + 1;
         while (p < end && (*p == '\r' || *p == '\n')) p++;
     }
+}
+
+void Engine::bind_keys() {
+    int size = 0;
+    char* file = get_file("media/config.cfg", &size);
+    if (!file) {
+        for (auto& binding : default_bindings) bindings.insert(binding[0], binding[1]);
+        return;
+    }
+    read_bindings(file, size, bindings);
     delete[] file;
 }
 

@@ -36,3 +36,8 @@ public:
     // steps visit every slot once.
     static unsigned hash(const char* s, unsigned k);
 };
+
+// Reads the key-binding file's text (size bytes followed by a NUL, changed in place): every line of
+// the form bind KEY "COMMAND" goes into the table; other lines that start with "bind" are skipped
+// with a message naming their line.
+void read_bindings(char* file, int size, HashTable& table);
