@@ -102,7 +102,7 @@ char* read_regular_file(const char* path, int cap, int* size) {
 char* find_wave_image(const char* name, char** pk3_list, int count, int* size) {
     if (size) *size = 0;
     if (!name) return nullptr;
-    if (!safe_relative_path(name, wave_name_cap)) {
+    if (!safe_sound_name(name, wave_name_cap)) {
         debugf("Unable to load wave %.64s: not a safe relative name\n", name);
         return nullptr;
     }

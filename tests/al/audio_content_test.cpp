@@ -103,8 +103,8 @@ TEST_F(ContentSounds, EveryWaveLoadsOrIsRefusedForItsFormat) {
             ASSERT_NE(at, std::string::npos) << m.first << ": " << out;
             std::string reason = out.substr(at + m.first.size());
             reason = reason.substr(0, reason.find('('));
-            // Only names outside the strict path rule and formats that do not play are refused.
-            if (safe_relative_path(m.first.c_str(), wave_name_cap)) {
+            // Only names outside the sound-name rule and formats that do not play are refused.
+            if (safe_sound_name(m.first.c_str(), wave_name_cap)) {
                 EXPECT_NE(reason.find("PCM"), std::string::npos) << m.first << ": " << out;
             } else {
                 EXPECT_NE(reason.find("not a safe relative name"), std::string::npos) << m.first << ": " << out;

@@ -14,10 +14,12 @@
 #include "fixtures/sound_writer.h"
 #include "fixtures/zip_writer.h"
 #include "pak.h"
+#include "parse.h"
 #include "rigidbody.h"
 #include "speaker.h"
 #include "support/openal_backend.h"
 #include "support/scratch.h"
+#include "trigger.h"
 #include "wave.h"
 
 namespace {
@@ -420,6 +422,72 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     testing::internal::CaptureStdout();
     sp->destroy(e.audio);  // already given back: nothing to delete
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Parses map text after the 100 pool slots, as a map load does; returns the map's entities.
+std::vector<Entity*> parse_map(Engine& e, const std::string& text) {
+    while (e.entity_list.size() < 100) e.entity_list.push_back(new Entity());
+    size_t first = e.entity_list.size();
+    parse_entity(&e, text.c_str(), e.entity_list, e.graphics, e.audio);
+    return std::vector<Entity*>(e.entity_list.begin() + first, e.entity_list.end());
+}
+
+// Sound names of shipped maps load as the content means them; names that would leave the archive
+// or media tree, or hold control characters, are refused with a message.
+TEST_F(EnginePools, MapSoundNamesLoadAsTheContentMeansThem) {
+    ScratchMedia scratch;
+    Engine& e = *engine;
+    std::string sound = wav_file(1, 8000, 8, std::string(400, '\x90'));
+    ZipWriter zip;
+    for (const char* name : {"sound/world/wind1.wav", "sound/items/cl_ ammoregen.wav", "music/sonic3.wav",
+                             "music/intro.wav", "music/loop.wav"})
+        zip.add(name, sound);
+    ASSERT_TRUE(zip.write("media/a.pk3"));
+    static std::string line = std::string(32, '0') + "  media/a.pk3";
+    e.pk3_list[0] = &line[0];
+    e.pk3_count = 1;
+    struct {
+        const char* key;
+        const char* value;
+        const char* loads;  // the record's name, null for refused
+    } rows[] = {
+        {"noise", "/sound/world/wind1.wav", "sound/world/wind1.wav"},
+        {"noise", "sound/items/cl_ ammoregen.wav", "sound/items/cl_ ammoregen.wav"},
+        {"music", "music/sonic3.wav    ", "music/sonic3.wav"},
+        {"music", "music/intro.wav music/loop.wav", "music/intro.wav"},
+        {"music", "/music/loop.wav", "music/loop.wav"},
+        {"noise", "../sound/world/wind1.wav", nullptr},
+        {"noise", "/../../etc/passwd", nullptr},
+        {"noise", "sound/world/../../../wind1.wav", nullptr},
+        {"music", "media/../music/intro.wav", nullptr},
+        {"noise", "sound\\world\\wind1.wav", nullptr},
+        {"noise", "sound/world/\x01wind1.wav", nullptr},
+        {"noise", "sound/world/\twind1.wav", nullptr},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + " \"" + r.value + "\"");
+        std::string text = std::string("{\n\"") + r.key + "\" \"" + r.value + "\"\n}\n";
+        size_t before = e.waves.size();
+        testing::internal::CaptureStdout();
+        std::vector<Entity*> map = parse_map(e, text);
+        std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(map.size(), 1u);
+        Entity& ent = *map[0];
+        int w = strcmp(r.key, "music") == 0 ? (ent.speaker ? ent.speaker->wave : -2)
+                                            : (ent.trigger ? ent.trigger->respawn_sound : -2);
+        if (!r.loads) {
+            EXPECT_EQ(w, -1);
+            EXPECT_EQ(e.waves.size(), before) << "nothing is looked up";
+            EXPECT_NE(log.find("Refusing sound name from the map"), std::string::npos) << log;
+            continue;
+        }
+        ASSERT_GE(w, 0) << log;
+        EXPECT_STREQ(e.waves[w].name, r.loads);
+        EXPECT_NE(e.waves[w].buffer, 0u) << log;
+        EXPECT_EQ(log.find("Unable"), std::string::npos) << log;
+    }
+    for (Entity* ent : e.entity_list)
+        if (ent && ent->speaker) ent->speaker->destroy(e.audio);
 }
 
 }  // namespace
