@@ -27,8 +27,10 @@ public:
     void set_audio_model(int m);
     void effects(int);
 
-    // Loads the sound named by w.name into a new buffer. A failure leaves the record zero but
-    // for its name, so it is found again instead of loaded again.
+    // Loads the sound named by w.name, a RIFF WAVE or an Ogg Vorbis file, into a new buffer. An
+    // Ogg record keeps only its format block (data is null; length and duration describe the
+    // buffer). A failure leaves the record zero but for its name, so it is found again instead
+    // of loaded again.
     void load(wave_t& w, char** pk3_list, int count);
     // Decodes a whole Ogg Vorbis file into a new buffer; writes the format into *w.fmt when the
     // caller supplied one. The buffer name, 0 after a message on failure.

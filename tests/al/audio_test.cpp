@@ -262,6 +262,49 @@ TEST_F(AudioLoad, OggFailuresReturnNoBuffer) {
     EXPECT_EQ(w.file, nullptr);
 }
 
+// An archive member that starts as an Ogg stream goes to the Ogg decoder, never to the wave
+// reader; one that does not decode leaves the record empty but for its name, whatever lengths its
+// comment header claims.
+TEST_F(AudioLoad, OggMembersThatDoNotDecodeLeaveTheRecordEmpty) {
+    const std::string id = ogg_page({vorbis_id_header(2, 44100)}, 2, 0);
+    auto with_comments = [&](const std::string& header) { return id + ogg_page({header}, 0, 1); };
+    const std::vector<std::string> tags = {"TITLE=intro", "ARTIST=someone"};
+    struct {
+        const char* name;
+        std::string bytes;
+    } members[] = {
+        {"music/magic.ogg", "OggS"},
+        {"music/noise.ogg", "OggS not really an Ogg page at all"},
+        {"music/id_only.ogg", id},
+        {"music/cut_page.ogg", id + ogg_page({vorbis_comment_header("v", tags)}, 0, 1).substr(0, 40)},
+        // Valid comments: the decoder itself finds the setup header missing.
+        {"music/no_setup.ogg", with_comments(vorbis_comment_header("Xiph.Org libVorbis", tags))},
+        {"music/many_comments.ogg", with_comments(vorbis_comment_header("v", tags, -1, 0x7fffffff))},
+        {"music/million_comments.ogg", with_comments(vorbis_comment_header("v", tags, -1, 1000000))},
+        {"music/long_vendor.ogg", with_comments(vorbis_comment_header("v", tags, 0xfffffff0))},
+        {"music/long_comment.ogg", with_comments(vorbis_comment_header("v", tags, -1, -1, 5000))},
+        {"music/huge_comment.ogg", with_comments(vorbis_comment_header("v", tags, -1, -1, 0x7fffffff))},
+    };
+    ZipWriter zip;
+    for (auto& m : members) zip.add(m.name, m.bytes);
+    ASSERT_TRUE(zip.write("media/a.pk3"));
+    for (auto& m : members) {
+        wave_t w;
+        memset(&w, 0xab, sizeof(w));
+        snprintf(w.name, sizeof(w.name), "%s", m.name);
+        testing::internal::CaptureStdout();
+        audio.load(w, list, 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("Unable to decode ogg ") + m.name), std::string::npos) << out;
+        EXPECT_EQ(out.find("not a wave file"), std::string::npos) << out;
+        EXPECT_STREQ(w.name, m.name);
+        EXPECT_EQ(w.buffer, 0u);
+        EXPECT_EQ(w.file, nullptr);
+        EXPECT_EQ(w.fmt, nullptr);
+        EXPECT_EQ(w.length, 0);
+    }
+}
+
 // The engine's pools, made as start-up makes them.
 class EnginePools : public AudioTest {
 protected:
