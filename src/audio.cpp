@@ -265,6 +265,12 @@ void Audio::source_velocity(int source, float* xyz) {
     al_failed("Error alSourcefv velocity : %s\n");
 }
 
+void Audio::source_relative(int source, bool relative) {
+    if (!context || source < 0) return;
+    alSourcei((ALuint)source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+    al_failed("Error alSourcei relative : %s\n");
+}
+
 void Audio::source_param(int source, source_param_t param, float value) {
     static const ALenum names[4] = {AL_GAIN, AL_REFERENCE_DISTANCE, AL_MAX_DISTANCE, AL_ROLLOFF_FACTOR};
     if (!context || source < 0 || param < SOURCE_GAIN || param > SOURCE_ROLLOFF_FACTOR) return;

@@ -313,14 +313,7 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         engine->audio = audio;
-        Engine& e = *engine;
-        for (int i = 0; i < e.sources_per_pool; i++) {
-            e.sources[i] = e.audio.create_source(false, false);
-            e.sources[32 + i] = e.audio.create_source(false, true);
-            e.sources[64 + i] = e.audio.create_source(true, false);
-            e.sources[96 + i] = e.audio.create_source(true, true);
-        }
-        e.set_reference_distance(100.0f);
+        engine->create_source_pools();
     }
     void TearDown() override {
         for (Entity* ent : engine->entity_list) delete ent;
@@ -423,6 +416,9 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     Entity* music = new Entity();
     music->rigid = new RigidBody(music);
     music->model = music->rigid;
+    music->keys = new entity_keys_t();
+    snprintf(music->keys->classname, sizeof(music->keys->classname), "worldspawn");
+    music->position = vec3(400, 0, 0);
     music->speaker = new Speaker(music, e.audio);
     music->speaker->gain(0.3f);
     music->speaker->loop_gain(0.3f);
@@ -430,7 +426,6 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     e.entity_list.push_back(music);
     Speaker* sp = music->speaker;
     EXPECT_EQ(source_int(sp->loop_source, AL_LOOPING), AL_TRUE);
-    EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_RELATIVE), AL_TRUE);
     EXPECT_EQ(source_int(sp->source, AL_LOOPING), AL_FALSE);
     EXPECT_NEAR(source_float(sp->source, AL_GAIN), 0.3f, 1e-6);
     EXPECT_NEAR(source_float(sp->loop_source, AL_GAIN), 0.3f, 1e-6);
@@ -447,7 +442,11 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     e.create_sources();
     EXPECT_EQ(source_int(sp->loop_source, AL_BUFFER), (int)e.waves[w].buffer);
     EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_STATE), AL_PLAYING);
+    // The music is heard alike wherever the listener stands: at the listener, not at its entity.
+    EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_RELATIVE), AL_TRUE);
     ALfloat v[6];
+    alGetSourcefv((ALuint)sp->loop_source, AL_POSITION, v);
+    EXPECT_EQ(v[0], 0.0f);
     alGetListenerfv(AL_POSITION, v);
     EXPECT_EQ(v[0], 5.0f);
     EXPECT_EQ(v[2], 7.0f);
@@ -473,6 +472,64 @@ std::vector<Entity*> parse_map(Engine& e, const std::string& text) {
     size_t first = e.entity_list.size();
     parse_entity(&e, text.c_str(), e.entity_list, e.graphics, e.audio);
     return std::vector<Entity*>(e.entity_list.begin() + first, e.entity_list.end());
+}
+
+// The ambient speakers of a map loop from where they stand; speakers a target switches, or whose
+// sound is missing or the game's own, get no looping source of their own.
+TEST_F(EnginePools, AmbientTargetSpeakersLoopWhereTheyStand) {
+    ScratchMedia scratch;
+    Engine& e = *engine;
+    int hum = fixture_wave(scratch, "sound/world/hum.wav", wav_file(1, 8000, 16, square16(800, 1, 20, 4000)));
+    ASSERT_NE(e.waves[hum].buffer, 0u);
+    struct {
+        const char* text;
+        bool speaker;
+        vec3 at;  // the entity's place, turned to y-up
+    } rows[] = {
+        {"{\n\"classname\" \"target_speaker\"\n\"noise\" \"sound/world/hum.wav\"\n\"origin\" \"10 20 30\"\n}\n", true,
+         vec3(10, 30, -20)},
+        {"{\n\"origin\" \"-64 128 8\"\n\"noise\" \"/sound/world/hum.wav\"\n\"classname\" \"target_speaker\"\n}\n", true,
+         vec3(-64, 8, -128)},
+        {"{\n\"classname\" \"target_speaker\"\n\"targetname\" \"alarm\"\n\"noise\" \"sound/world/hum.wav\"\n}\n", false,
+         vec3()},
+        {"{\n\"classname\" \"target_speaker\"\n\"noise\" \"sound/world/missing.wav\"\n}\n", false, vec3()},
+        {"{\n\"classname\" \"target_speaker\"\n\"noise\" \"*falling1.wav\"\n}\n", false, vec3()},
+        {"{\n\"classname\" \"func_door\"\n\"noise\" \"sound/world/hum.wav\"\n}\n", false, vec3()},
+    };
+    std::string text;
+    for (auto& r : rows) text += r.text;
+    testing::internal::CaptureStdout();
+    std::vector<Entity*> map = parse_map(e, text);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(map.size(), sizeof(rows) / sizeof(rows[0]));
+    e.camera.reset();
+    e.create_sources();
+    for (size_t i = 0; i < map.size(); i++) {
+        SCOPED_TRACE(rows[i].text);
+        Speaker* sp = map[i]->speaker;
+        ASSERT_EQ(sp != nullptr, rows[i].speaker);
+        if (!sp) continue;
+        EXPECT_EQ(sp->owner, map[i]);
+        EXPECT_EQ(sp->wave, hum);
+        EXPECT_EQ(source_int(sp->loop_source, AL_BUFFER), (int)e.waves[hum].buffer);
+        EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_STATE), AL_PLAYING);
+        EXPECT_EQ(source_int(sp->loop_source, AL_LOOPING), AL_TRUE);
+        EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_RELATIVE), AL_FALSE);
+        ALfloat p[3];
+        alGetSourcefv((ALuint)sp->loop_source, AL_POSITION, p);
+        EXPECT_EQ(p[0], rows[i].at.x);
+        EXPECT_EQ(p[1], rows[i].at.y);
+        EXPECT_EQ(p[2], rows[i].at.z);
+        // Full gain within the one-shot sounds' distance, fading beyond it.
+        EXPECT_EQ(source_float(sp->loop_source, AL_REFERENCE_DISTANCE), sound_reference_distance);
+        EXPECT_NEAR(source_float(sp->loop_source, AL_GAIN), 0.3f, 1e-6);
+    }
+    // An entity that has its speaker already keeps that one.
+    Speaker* first = map[0]->speaker;
+    e.create_sources();
+    EXPECT_EQ(map[0]->speaker, first);
+    for (Entity* ent : map)
+        if (ent->speaker) ent->speaker->destroy(e.audio);
 }
 
 // Sound names of shipped maps load as the content means them; names that would leave the archive
