@@ -3,12 +3,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
 
 #include "engine/common.h"
 #include "sound/wave.h"
@@ -118,6 +114,34 @@ static unsigned make_buffer(const char* name, ALenum format, const void* data, i
     return buffer;
 }
 
+// Fills the record from a decoded Ogg image. The samples live on only in the buffer, so the
+// record keeps no sample bytes: its file image is the format block alone.
+static bool load_ogg_record(const char* name, char* image, int size, bool device, wave_t& w) {
+    wave_format_t format = {};
+    short* samples = nullptr;
+    int bytes = 0;
+    if (!decode_ogg(name, image, size, format, samples, bytes)) return false;
+    unsigned buffer = 0;
+    if (device) {
+        buffer = make_buffer(name, format.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples, bytes,
+                             format.sample_rate);
+        if (!buffer) {
+            free(samples);
+            return false;
+        }
+    }
+    free(samples);
+    char* block = new char[sizeof(wave_format_t)];
+    memcpy(block, &format, sizeof(format));
+    w.file = block;
+    w.fmt = (wave_format_t*)block;
+    w.data = nullptr;
+    w.length = bytes;
+    w.duration = (int)(bytes / format.byte_rate);
+    w.buffer = buffer;
+    return true;
+}
+
 void Audio::load(wave_t& w, char** pk3_list, int count) {
     char name[sizeof(w.name)];
     memcpy(name, w.name, sizeof(name));
@@ -128,6 +152,12 @@ void Audio::load(wave_t& w, char** pk3_list, int count) {
     int size = 0;
     char* image = find_wave_image(name, pk3_list, count, &size);
     if (!image) return;
+    // Map music and some effects are Ogg Vorbis files under the same kind of name.
+    if (is_ogg_image(image, size)) {
+        load_ogg_record(name, image, size, context != nullptr, w);
+        delete[] image;
+        return;
+    }
     wave_t parsed = w;
     if (!parse_wave(name, image, size, parsed)) {
         delete[] image;
@@ -159,36 +189,14 @@ unsigned Audio::load_ogg(const char* path, wave_t& w) {
         debugf("Unable to load ogg %s\n", path);
         return 0;
     }
-    int channels = 0, rate = 0;
-    short* samples = nullptr;
-    int frames = stb_vorbis_decode_memory((const unsigned char*)image, size, &channels, &rate, &samples);
+    wave_t decoded;
+    memset(&decoded, 0, sizeof(decoded));
+    bool ok = load_ogg_record(path, image, size, context != nullptr, decoded);
     delete[] image;
-    if (frames < 0 || !samples) {
-        debugf("Unable to decode ogg %s\n", path);
-        free(samples);
-        return 0;
-    }
-    long long bytes = (long long)frames * channels * 2;
-    if ((channels != 1 && channels != 2) || rate <= 0 || bytes > INT_MAX) {
-        debugf("Unable to play ogg %s (%d channels at %d Hz)\n", path, channels, rate);
-        free(samples);
-        return 0;
-    }
-    if (w.fmt) {
-        w.fmt->format_tag = wave_format_pcm;
-        w.fmt->channels = (uint16_t)channels;
-        w.fmt->sample_rate = (uint32_t)rate;
-        w.fmt->byte_rate = (uint32_t)(rate * channels * 2);
-        w.fmt->block_align = (uint16_t)(channels * 2);
-        w.fmt->bits_per_sample = 16;
-    }
-    unsigned buffer = 0;
-    if (context) {
-        buffer = make_buffer(path, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples, (int)bytes,
-                             (unsigned)rate);
-    }
-    free(samples);
-    return buffer;
+    if (!ok) return 0;
+    if (w.fmt) *w.fmt = *decoded.fmt;
+    delete[] decoded.file;
+    return decoded.buffer;
 }
 
 void Audio::load_doom(wave_t& w, int& buffer) {
@@ -255,6 +263,12 @@ void Audio::source_velocity(int source, float* xyz) {
     if (!context || source < 0 || !xyz) return;
     alSourcefv((ALuint)source, AL_VELOCITY, xyz);
     al_failed("Error alSourcefv velocity : %s\n");
+}
+
+void Audio::source_relative(int source, bool relative) {
+    if (!context || source < 0) return;
+    alSourcei((ALuint)source, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+    al_failed("Error alSourcei relative : %s\n");
 }
 
 void Audio::source_param(int source, source_param_t param, float value) {

@@ -4,11 +4,10 @@
 
 #include "sound/audio.h"
 
-// Map music is heard alike wherever the listener stands, so the looping source is
-// listener-relative at the listener's own place.
+// Where the looping source sounds from is settled when the map starts it (Engine::create_sources).
 Speaker::Speaker(Entity* owner_in, Audio& audio) : owner(owner_in) {
     source = audio.create_source(false, false);
-    loop_source = audio.create_source(true, true);
+    loop_source = audio.create_source(true, false);
     wave = -1;
     audio.play(loop_source);
 }

@@ -102,13 +102,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
 
     menu.init(&graphics, &audio, pk3_list, (int)pk3_count);
 
-    for (int i = 0; i < sources_per_pool; i++) {
-        sources[i] = audio.create_source(false, false);
-        sources[32 + i] = audio.create_source(false, true);
-        sources[64 + i] = audio.create_source(true, false);
-        sources[96 + i] = audio.create_source(true, true);
-    }
-    set_reference_distance(100.0f);
+    create_source_pools();
 
     game->init(this);
 

@@ -228,6 +228,8 @@ public:
     static constexpr int teleport_wave = 302;
     // The next source of each pool (positional, global, positional loop, global loop).
     int source_cursor[4] = {0, 0, 0, 0};
+    // Makes the four pools of sources_per_pool sources each (start-up does this once).
+    void create_source_pools();
     int get_load_wave(const char* name);
     bool select_wave(int source, const char* name);
     int get_source();

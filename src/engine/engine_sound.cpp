@@ -1,4 +1,5 @@
-// The engine's four pools of sound sources, its list of loaded sounds and the listener.
+// The engine's four pools of sound sources, its list of loaded sounds, the map's speakers and the
+// listener.
 #include <cstdio>
 #include <cstring>
 
@@ -6,6 +7,7 @@
 #include "engine/engine.h"
 #include "physics/rigidbody.h"
 #include "sound/speaker.h"
+#include "game/trigger.h"
 
 enum { POOL_POSITIONAL, POOL_GLOBAL, POOL_POSITIONAL_LOOP, POOL_GLOBAL_LOOP };
 static const int pool_capacity = 32;
@@ -19,6 +21,16 @@ static int next_source(Engine& e, int pool) {
     int source = e.sources[pool * pool_capacity + cursor];
     cursor = cursor + 1 < size ? cursor + 1 : 0;
     return source;
+}
+
+void Engine::create_source_pools() {
+    for (int i = 0; i < sources_per_pool && i < pool_capacity; i++) {
+        sources[POOL_POSITIONAL * pool_capacity + i] = audio.create_source(false, false);
+        sources[POOL_GLOBAL * pool_capacity + i] = audio.create_source(false, true);
+        sources[POOL_POSITIONAL_LOOP * pool_capacity + i] = audio.create_source(true, false);
+        sources[POOL_GLOBAL_LOOP * pool_capacity + i] = audio.create_source(true, true);
+    }
+    set_reference_distance(sound_reference_distance);
 }
 
 int Engine::get_source() { return next_source(*this, POOL_POSITIONAL); }
@@ -118,17 +130,48 @@ void Engine::update_audio() {
     }
 }
 
+static bool has_class(const Entity& e, const char* name) { return e.keys && strcmp(e.keys->classname, name) == 0; }
+
+// The gain of a map speaker's sources.
+static const float speaker_gain = 0.3f;
+
+// A target_speaker keeps its sound in its Trigger, where only a fired trigger would replay it.
+// An ambient one (no target name switches it: a name of one character counts as none, as for
+// the trigger) whose sound loaded is given a speaker of its own, so it is heard for the whole map.
+static void adopt_ambient_speaker(Engine& engine, Entity& e) {
+    if (e.speaker || !e.trigger || !has_class(e, "target_speaker")) return;
+    if (strlen(e.keys->targetname) > 1) return;
+    int w = e.trigger->respawn_sound;
+    if (w < 0 || (size_t)w >= engine.waves.size() || engine.waves[w].buffer == 0) return;
+    e.speaker = new Speaker(&e, engine.audio);
+    e.speaker->gain(speaker_gain);
+    e.speaker->loop_gain(speaker_gain);
+    e.speaker->wave = w;
+}
+
+// Plays a speaker's sound on its looping source for the whole map: the music at the listener's
+// own place, any other speaker from its entity, fading with distance as the one-shot sounds do.
+static void start_speaker(Engine& engine, Entity& e) {
+    Speaker& s = *e.speaker;
+    if (s.wave < 0 || (size_t)s.wave >= engine.waves.size()) return;
+    Audio& audio = engine.audio;
+    bool music = has_class(e, "worldspawn");
+    float at_listener[3] = {0, 0, 0};
+    audio.source_relative(s.loop_source, music);
+    audio.source_position(s.loop_source, music ? at_listener : &e.position.x);
+    audio.source_param(s.loop_source, SOURCE_REFERENCE_DISTANCE, sound_reference_distance);
+    audio.select_buffer(s.loop_source, (int)engine.waves[s.wave].buffer);
+    audio.play(s.loop_source);
+}
+
 void Engine::create_sources() {
     for (size_t i = 100; i < entity_list.size(); i++) {
         Entity* e = entity_list[i];
         if (!e) continue;
+        adopt_ambient_speaker(*this, *e);
         if (e->speaker) {
             if (e->rigid) e->rigid->set_flag(BODY_GRAVITY, false);
-            Speaker* s = e->speaker;
-            if (s->wave >= 0 && (size_t)s->wave < waves.size()) {
-                audio.select_buffer(s->loop_source, (int)waves[s->wave].buffer);
-                audio.play(s->loop_source);
-            }
+            start_speaker(*this, *e);
         } else if (e->trigger) {
             if (e->rigid) e->rigid->set_flag(BODY_GRAVITY, false);
         }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "engine/common.h"
 #include "render/graphics.h"
@@ -154,6 +155,37 @@ bool safe_relative_path(const char* path, int max_length) {
         if (!ok) return false;
     }
     return strstr(path, "..") == nullptr;
+}
+
+bool safe_sound_name(const char* name, int max_length) {
+    if (!name || *name == ' ') return false;
+    size_t n = strnlen(name, (size_t)(max_length > 0 ? max_length : 0));
+    if ((int)n >= max_length || n == 0 || name[n - 1] == ' ') return false;
+    // The one character added to the path rule is the blank; it is checked here, the rest there.
+    std::string plain(name, n);
+    for (char& c : plain)
+        if (c == ' ') c = '_';
+    return safe_relative_path(plain.c_str(), max_length);
+}
+
+bool sound_name(const char* value, bool first_only, char* out, int size) {
+    if (!out || size <= 0) return false;
+    out[0] = '\0';
+    if (!value) return false;
+    const char* start = value;
+    while (*start == '/' || *start == ' ' || *start == '\t') start++;
+    size_t n = strlen(start);
+    if (first_only) {
+        size_t blank = strcspn(start, " \t");
+        if (blank < n) n = blank;
+    }
+    while (n > 0 && (start[n - 1] == ' ' || start[n - 1] == '\t')) n--;
+    if (n == 0 || n >= (size_t)size) return false;
+    memcpy(out, start, n);
+    out[n] = '\0';
+    if (safe_sound_name(out, size)) return true;
+    out[0] = '\0';
+    return false;
 }
 
 const char* pk3_line_path(const char* line) { return line && strnlen(line, 35) == 35 ? line + 34 : nullptr; }

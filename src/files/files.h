@@ -91,3 +91,13 @@ unsigned char* tga_24to32(int width, int height, const unsigned char* pixels, bo
 // True for a name that may reach a disk path: relative, only [A-Za-z0-9_./-], no "..", and
 // shorter than max_length.
 bool safe_relative_path(const char* path, int max_length = 256);
+
+// True for a name a sound may be looked up by: the path rule above with blanks allowed inside
+// the name (the archives hold such members), though not at either end.
+bool safe_sound_name(const char* name, int max_length);
+// The sound the content means by a name from a map or the game, written to out (size bytes):
+// leading slashes and blanks and trailing blanks dropped, as the names are relative to the
+// game's root with or without a slash; with first_only (map music, which may name an intro and
+// its loop) only the first of the blank-separated names. False, with out empty, when what is
+// left does not pass safe_sound_name or does not fit.
+bool sound_name(const char* value, bool first_only, char* out, int size);

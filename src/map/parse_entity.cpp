@@ -98,10 +98,12 @@ Light& light_of(Engine* engine, Entity& e, Graphics& gfx) {
     return *e.light;
 }
 
-// Sound names from the map reach paths only when they pass the path rule.
-int map_wave(Engine* engine, const char* name) {
-    if (!safe_relative_path(name, 256)) {
-        if (*name && *name != '*') debugf("Refusing sound name from the map: %.64s\n", name);
+// Sound names from the map reach paths only as the sound-name rule reads them; music may name an
+// intro before its loop, and the intro is played. Names starting with '*' are the game's own.
+int map_wave(Engine* engine, const char* value, bool music) {
+    char name[256];
+    if (!sound_name(value, music, name, sizeof(name))) {
+        if (*value && *value != '*') debugf("Refusing sound name from the map: %.64s\n", value);
         return -1;
     }
     return engine->get_load_wave(name);
@@ -441,7 +443,7 @@ void add_key(Engine* engine, Entity& e, char* key, char* value, Graphics& gfx, A
         e.speaker = new Speaker(&e, audio);
         e.speaker->gain(0.3f);
         e.speaker->loop_gain(0.3f);
-        e.speaker->wave = map_wave(engine, value);
+        e.speaker->wave = map_wave(engine, value, true);
     } else if (strcmp(key, "map") == 0) {
         Trigger& t = trigger_of(e, audio);
         char name[80];
@@ -455,7 +457,7 @@ void add_key(Engine* engine, Entity& e, char* key, char* value, Graphics& gfx, A
         copy_text(t.message, sizeof(t.message), value);
     } else if (strcmp(key, "noise") == 0) {
         Trigger& t = trigger_of(e, audio);
-        t.respawn_sound = map_wave(engine, value);
+        t.respawn_sound = map_wave(engine, value, false);
         t.noise_on = true;
         copy_text(t.noise, sizeof(t.noise), value);
         if (t.wait < 0.001f) {

@@ -24,6 +24,7 @@ void Audio::play(int) {}
 void Audio::stop(int) {}
 void Audio::source_position(int, float*) {}
 void Audio::source_velocity(int, float*) {}
+void Audio::source_relative(int, bool) {}
 void Audio::source_param(int, source_param_t, float) {}
 void Audio::listener_position(float*) {}
 void Audio::listener_velocity(float*) {}
@@ -34,7 +35,7 @@ void Audio::capture_sample(unsigned short*, int& n) { n = 0; }
 
 Speaker::Speaker(Entity* owner_in, Audio& audio) : owner(owner_in) {
     source = audio.create_source(false, false);
-    loop_source = audio.create_source(true, true);
+    loop_source = audio.create_source(true, false);
     wave = -1;
     audio.play(loop_source);
 }

@@ -8,6 +8,10 @@ struct wave_t;
 // The per-source float settings the engine and the entities change.
 enum source_param_t { SOURCE_GAIN, SOURCE_REFERENCE_DISTANCE, SOURCE_MAX_DISTANCE, SOURCE_ROLLOFF_FACTOR };
 
+// The distance in world units within which a positional sound is heard at its full gain; beyond
+// it the sound fades with distance (the one-shot pools and the map's speakers).
+const float sound_reference_distance = 100.0f;
+
 // Samples one capture_sample call hands out (40 ms at 48 kHz).
 const int capture_block = 1920;
 
@@ -27,8 +31,10 @@ public:
     void set_audio_model(int m);
     void effects(int);
 
-    // Loads the sound named by w.name into a new buffer. A failure leaves the record zero but
-    // for its name, so it is found again instead of loaded again.
+    // Loads the sound named by w.name, a RIFF WAVE or an Ogg Vorbis file, into a new buffer. An
+    // Ogg record keeps only its format block (data is null; length and duration describe the
+    // buffer). A failure leaves the record zero but for its name, so it is found again instead
+    // of loaded again.
     void load(wave_t& w, char** pk3_list, int count);
     // Decodes a whole Ogg Vorbis file into a new buffer; writes the format into *w.fmt when the
     // caller supplied one. The buffer name, 0 after a message on failure.
@@ -52,6 +58,8 @@ public:
     void stop(int source);
     void source_position(int source, float* xyz);
     void source_velocity(int source, float* xyz);
+    // Whether the source's position is taken relative to the listener.
+    void source_relative(int source, bool relative);
     void source_param(int source, source_param_t param, float value);
     void listener_position(float* xyz);
     void listener_velocity(float* xyz);

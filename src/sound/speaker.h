@@ -1,5 +1,7 @@
 // The sound component of a map entity: a plain source and a looping one of its own, and the
-// sound the looping one plays for the whole map.
+// sound the looping one plays for the whole map. The map's music (a speaker of the worldspawn
+// entity) is heard alike everywhere; any other speaker, such as an ambient target_speaker, sounds
+// from its entity and fades with distance.
 #pragma once
 
 class Entity;

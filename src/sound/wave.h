@@ -34,6 +34,10 @@ const uint16_t wave_format_pcm = 1;
 // The largest sound file read from disk, and the longest accepted name.
 const int wave_file_cap = 64 * 1024 * 1024;
 const int wave_name_cap = 512;
+// The most bytes of samples an Ogg Vorbis file may decode to (about 25 minutes of 44.1 kHz stereo).
+const int ogg_decoded_cap = 256 * 1024 * 1024;
+// The memory the Ogg Vorbis decoder works in (the shipped files need up to about 200 KB).
+const int ogg_decoder_memory = 2 * 1024 * 1024;
 
 // Walks RIFF chunks from p while a whole chunk header fits before end. Each chunk's size goes to
 // *size; returns the body of the first chunk with that tag, or null. A negative size, or a body
@@ -58,3 +62,12 @@ char* read_regular_file(const char* path, int cap, int* size);
 // in); last the member of that name in "media/PAK0.PAK". A new[] buffer (the caller deletes it)
 // or null after "Unable to load wave %s\n".
 char* find_wave_image(const char* name, char** pk3_list, int count, int* size);
+
+// True for an image that starts as an Ogg stream does.
+bool is_ogg_image(const char* image, int size);
+// Decodes a whole Ogg Vorbis image into interleaved 16-bit samples (malloc'd: the caller frees
+// them), `bytes` long, and describes them in `format` (16-bit PCM at the stream's channels and
+// rate). False after a message naming `name` for an image that does not decode (also within
+// ogg_decoder_memory) or holds no samples, has other than one or two channels or a rate of 0 or
+// above 384 kHz, or would decode to more than ogg_decoded_cap bytes.
+bool decode_ogg(const char* name, const char* image, int size, wave_format_t& format, short*& samples, int& bytes);

@@ -1,6 +1,6 @@
 // Every sound of the OpenArena archives through the real loaders, on OpenAL-soft's null backend:
 // each ".wav" becomes a buffer at its own format or is refused with its reason, each ".ogg"
-// decodes into a buffer of all its samples.
+// decodes into a buffer of all its samples, read from disk or by its name in the archives.
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
@@ -103,8 +103,8 @@ TEST_F(ContentSounds, EveryWaveLoadsOrIsRefusedForItsFormat) {
             ASSERT_NE(at, std::string::npos) << m.first << ": " << out;
             std::string reason = out.substr(at + m.first.size());
             reason = reason.substr(0, reason.find('('));
-            // Only names outside the strict path rule and formats that do not play are refused.
-            if (safe_relative_path(m.first.c_str(), wave_name_cap)) {
+            // Only names outside the sound-name rule and formats that do not play are refused.
+            if (safe_sound_name(m.first.c_str(), wave_name_cap)) {
                 EXPECT_NE(reason.find("PCM"), std::string::npos) << m.first << ": " << out;
             } else {
                 EXPECT_NE(reason.find("not a safe relative name"), std::string::npos) << m.first << ": " << out;
@@ -161,11 +161,36 @@ TEST_F(ContentSounds, EveryOggDecodesIntoABufferOfAllItsSamples) {
         EXPECT_EQ(f.block_align, info.channels * 2);
         EXPECT_EQ(w.data, nullptr);
         audio.delete_buffer((int)buffer);
+
+        // Map music names the member itself: the sound loader decodes it as it loads a wave.
+        wave_t named;
+        memset(&named, 0, sizeof(named));
+        snprintf(named.name, sizeof(named.name), "%s", m.first.c_str());
+        testing::internal::CaptureStdout();
+        audio.load(named, list.data(), (int)list.size());
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(named.buffer, 0u) << m.first << ": " << out;
+        ALint channels = 0, bits = 0;
+        alGetBufferi(named.buffer, AL_SIZE, &bytes);
+        alGetBufferi(named.buffer, AL_FREQUENCY, &freq);
+        alGetBufferi(named.buffer, AL_CHANNELS, &channels);
+        alGetBufferi(named.buffer, AL_BITS, &bits);
+        EXPECT_EQ(bytes, frames * info.channels * 2) << m.first;
+        EXPECT_EQ((unsigned)freq, info.sample_rate) << m.first;
+        EXPECT_EQ(channels, info.channels) << m.first;
+        EXPECT_EQ(bits, 16) << m.first;
+        ASSERT_NE(named.fmt, nullptr);
+        EXPECT_EQ(memcmp(named.fmt, &f, sizeof(f)), 0) << "both loaders describe the samples alike";
+        EXPECT_EQ(named.length, bytes);
+        EXPECT_EQ(named.duration, (int)(frames / info.sample_rate)) << m.first;
+        EXPECT_STREQ(named.name, m.first.c_str());
+        audio.delete_buffer((int)named.buffer);
+        delete[] named.file;
         decoded++;
     }
     audio.destroy();
-    printf("%d of %d .ogg members decoded\n", decoded, total);
-    EXPECT_GT(total, 0);
+    printf("%d of %d .ogg members decoded, from disk and by their names\n", decoded, total);
+    EXPECT_GE(total, 7) << "the seven music tracks at least";
 }
 
 }  // namespace

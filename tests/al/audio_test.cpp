@@ -14,10 +14,12 @@
 #include "fixtures/sound_writer.h"
 #include "fixtures/zip_writer.h"
 #include "files/pak.h"
+#include "map/parse.h"
 #include "physics/rigidbody.h"
 #include "sound/speaker.h"
 #include "support/openal_backend.h"
 #include "support/scratch.h"
+#include "game/trigger.h"
 #include "sound/wave.h"
 
 namespace {
@@ -260,6 +262,49 @@ TEST_F(AudioLoad, OggFailuresReturnNoBuffer) {
     EXPECT_EQ(w.file, nullptr);
 }
 
+// An archive member that starts as an Ogg stream goes to the Ogg decoder, never to the wave
+// reader; one that does not decode leaves the record empty but for its name, whatever lengths its
+// comment header claims.
+TEST_F(AudioLoad, OggMembersThatDoNotDecodeLeaveTheRecordEmpty) {
+    const std::string id = ogg_page({vorbis_id_header(2, 44100)}, 2, 0);
+    auto with_comments = [&](const std::string& header) { return id + ogg_page({header}, 0, 1); };
+    const std::vector<std::string> tags = {"TITLE=intro", "ARTIST=someone"};
+    struct {
+        const char* name;
+        std::string bytes;
+    } members[] = {
+        {"music/magic.ogg", "OggS"},
+        {"music/noise.ogg", "OggS not really an Ogg page at all"},
+        {"music/id_only.ogg", id},
+        {"music/cut_page.ogg", id + ogg_page({vorbis_comment_header("v", tags)}, 0, 1).substr(0, 40)},
+        // Valid comments: the decoder itself finds the setup header missing.
+        {"music/no_setup.ogg", with_comments(vorbis_comment_header("Xiph.Org libVorbis", tags))},
+        {"music/many_comments.ogg", with_comments(vorbis_comment_header("v", tags, -1, 0x7fffffff))},
+        {"music/million_comments.ogg", with_comments(vorbis_comment_header("v", tags, -1, 1000000))},
+        {"music/long_vendor.ogg", with_comments(vorbis_comment_header("v", tags, 0xfffffff0))},
+        {"music/long_comment.ogg", with_comments(vorbis_comment_header("v", tags, -1, -1, 5000))},
+        {"music/huge_comment.ogg", with_comments(vorbis_comment_header("v", tags, -1, -1, 0x7fffffff))},
+    };
+    ZipWriter zip;
+    for (auto& m : members) zip.add(m.name, m.bytes);
+    ASSERT_TRUE(zip.write("media/a.pk3"));
+    for (auto& m : members) {
+        wave_t w;
+        memset(&w, 0xab, sizeof(w));
+        snprintf(w.name, sizeof(w.name), "%s", m.name);
+        testing::internal::CaptureStdout();
+        audio.load(w, list, 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(std::string("Unable to decode ogg ") + m.name), std::string::npos) << out;
+        EXPECT_EQ(out.find("not a wave file"), std::string::npos) << out;
+        EXPECT_STREQ(w.name, m.name);
+        EXPECT_EQ(w.buffer, 0u);
+        EXPECT_EQ(w.file, nullptr);
+        EXPECT_EQ(w.fmt, nullptr);
+        EXPECT_EQ(w.length, 0);
+    }
+}
+
 // The engine's pools, made as start-up makes them.
 class EnginePools : public AudioTest {
 protected:
@@ -268,14 +313,7 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         engine->audio = audio;
-        Engine& e = *engine;
-        for (int i = 0; i < e.sources_per_pool; i++) {
-            e.sources[i] = e.audio.create_source(false, false);
-            e.sources[32 + i] = e.audio.create_source(false, true);
-            e.sources[64 + i] = e.audio.create_source(true, false);
-            e.sources[96 + i] = e.audio.create_source(true, true);
-        }
-        e.set_reference_distance(100.0f);
+        engine->create_source_pools();
     }
     void TearDown() override {
         for (Entity* ent : engine->entity_list) delete ent;
@@ -378,6 +416,9 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     Entity* music = new Entity();
     music->rigid = new RigidBody(music);
     music->model = music->rigid;
+    music->keys = new entity_keys_t();
+    snprintf(music->keys->classname, sizeof(music->keys->classname), "worldspawn");
+    music->position = vec3(400, 0, 0);
     music->speaker = new Speaker(music, e.audio);
     music->speaker->gain(0.3f);
     music->speaker->loop_gain(0.3f);
@@ -385,7 +426,6 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     e.entity_list.push_back(music);
     Speaker* sp = music->speaker;
     EXPECT_EQ(source_int(sp->loop_source, AL_LOOPING), AL_TRUE);
-    EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_RELATIVE), AL_TRUE);
     EXPECT_EQ(source_int(sp->source, AL_LOOPING), AL_FALSE);
     EXPECT_NEAR(source_float(sp->source, AL_GAIN), 0.3f, 1e-6);
     EXPECT_NEAR(source_float(sp->loop_source, AL_GAIN), 0.3f, 1e-6);
@@ -402,7 +442,11 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     e.create_sources();
     EXPECT_EQ(source_int(sp->loop_source, AL_BUFFER), (int)e.waves[w].buffer);
     EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_STATE), AL_PLAYING);
+    // The music is heard alike wherever the listener stands: at the listener, not at its entity.
+    EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_RELATIVE), AL_TRUE);
     ALfloat v[6];
+    alGetSourcefv((ALuint)sp->loop_source, AL_POSITION, v);
+    EXPECT_EQ(v[0], 0.0f);
     alGetListenerfv(AL_POSITION, v);
     EXPECT_EQ(v[0], 5.0f);
     EXPECT_EQ(v[2], 7.0f);
@@ -420,6 +464,130 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     testing::internal::CaptureStdout();
     sp->destroy(e.audio);  // already given back: nothing to delete
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Parses map text after the 100 pool slots, as a map load does; returns the map's entities.
+std::vector<Entity*> parse_map(Engine& e, const std::string& text) {
+    while (e.entity_list.size() < 100) e.entity_list.push_back(new Entity());
+    size_t first = e.entity_list.size();
+    parse_entity(&e, text.c_str(), e.entity_list, e.graphics, e.audio);
+    return std::vector<Entity*>(e.entity_list.begin() + first, e.entity_list.end());
+}
+
+// The ambient speakers of a map loop from where they stand; speakers a target switches, or whose
+// sound is missing or the game's own, get no looping source of their own.
+TEST_F(EnginePools, AmbientTargetSpeakersLoopWhereTheyStand) {
+    ScratchMedia scratch;
+    Engine& e = *engine;
+    int hum = fixture_wave(scratch, "sound/world/hum.wav", wav_file(1, 8000, 16, square16(800, 1, 20, 4000)));
+    ASSERT_NE(e.waves[hum].buffer, 0u);
+    struct {
+        const char* text;
+        bool speaker;
+        vec3 at;  // the entity's place, turned to y-up
+    } rows[] = {
+        {"{\n\"classname\" \"target_speaker\"\n\"noise\" \"sound/world/hum.wav\"\n\"origin\" \"10 20 30\"\n}\n", true,
+         vec3(10, 30, -20)},
+        {"{\n\"origin\" \"-64 128 8\"\n\"noise\" \"/sound/world/hum.wav\"\n\"classname\" \"target_speaker\"\n}\n", true,
+         vec3(-64, 8, -128)},
+        {"{\n\"classname\" \"target_speaker\"\n\"targetname\" \"alarm\"\n\"noise\" \"sound/world/hum.wav\"\n}\n", false,
+         vec3()},
+        {"{\n\"classname\" \"target_speaker\"\n\"noise\" \"sound/world/missing.wav\"\n}\n", false, vec3()},
+        {"{\n\"classname\" \"target_speaker\"\n\"noise\" \"*falling1.wav\"\n}\n", false, vec3()},
+        {"{\n\"classname\" \"func_door\"\n\"noise\" \"sound/world/hum.wav\"\n}\n", false, vec3()},
+    };
+    std::string text;
+    for (auto& r : rows) text += r.text;
+    testing::internal::CaptureStdout();
+    std::vector<Entity*> map = parse_map(e, text);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(map.size(), sizeof(rows) / sizeof(rows[0]));
+    e.camera.reset();
+    e.create_sources();
+    for (size_t i = 0; i < map.size(); i++) {
+        SCOPED_TRACE(rows[i].text);
+        Speaker* sp = map[i]->speaker;
+        ASSERT_EQ(sp != nullptr, rows[i].speaker);
+        if (!sp) continue;
+        EXPECT_EQ(sp->owner, map[i]);
+        EXPECT_EQ(sp->wave, hum);
+        EXPECT_EQ(source_int(sp->loop_source, AL_BUFFER), (int)e.waves[hum].buffer);
+        EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_STATE), AL_PLAYING);
+        EXPECT_EQ(source_int(sp->loop_source, AL_LOOPING), AL_TRUE);
+        EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_RELATIVE), AL_FALSE);
+        ALfloat p[3];
+        alGetSourcefv((ALuint)sp->loop_source, AL_POSITION, p);
+        EXPECT_EQ(p[0], rows[i].at.x);
+        EXPECT_EQ(p[1], rows[i].at.y);
+        EXPECT_EQ(p[2], rows[i].at.z);
+        // Full gain within the one-shot sounds' distance, fading beyond it.
+        EXPECT_EQ(source_float(sp->loop_source, AL_REFERENCE_DISTANCE), sound_reference_distance);
+        EXPECT_NEAR(source_float(sp->loop_source, AL_GAIN), 0.3f, 1e-6);
+    }
+    // An entity that has its speaker already keeps that one.
+    Speaker* first = map[0]->speaker;
+    e.create_sources();
+    EXPECT_EQ(map[0]->speaker, first);
+    for (Entity* ent : map)
+        if (ent->speaker) ent->speaker->destroy(e.audio);
+}
+
+// Sound names of shipped maps load as the content means them; names that would leave the archive
+// or media tree, or hold control characters, are refused with a message.
+TEST_F(EnginePools, MapSoundNamesLoadAsTheContentMeansThem) {
+    ScratchMedia scratch;
+    Engine& e = *engine;
+    std::string sound = wav_file(1, 8000, 8, std::string(400, '\x90'));
+    ZipWriter zip;
+    for (const char* name : {"sound/world/wind1.wav", "sound/items/cl_ ammoregen.wav", "music/sonic3.wav",
+                             "music/intro.wav", "music/loop.wav"})
+        zip.add(name, sound);
+    ASSERT_TRUE(zip.write("media/a.pk3"));
+    static std::string line = std::string(32, '0') + "  media/a.pk3";
+    e.pk3_list[0] = &line[0];
+    e.pk3_count = 1;
+    struct {
+        const char* key;
+        const char* value;
+        const char* loads;  // the record's name, null for refused
+    } rows[] = {
+        {"noise", "/sound/world/wind1.wav", "sound/world/wind1.wav"},
+        {"noise", "sound/items/cl_ ammoregen.wav", "sound/items/cl_ ammoregen.wav"},
+        {"music", "music/sonic3.wav    ", "music/sonic3.wav"},
+        {"music", "music/intro.wav music/loop.wav", "music/intro.wav"},
+        {"music", "/music/loop.wav", "music/loop.wav"},
+        {"noise", "../sound/world/wind1.wav", nullptr},
+        {"noise", "/../../etc/passwd", nullptr},
+        {"noise", "sound/world/../../../wind1.wav", nullptr},
+        {"music", "media/../music/intro.wav", nullptr},
+        {"noise", "sound\\world\\wind1.wav", nullptr},
+        {"noise", "sound/world/\x01wind1.wav", nullptr},
+        {"noise", "sound/world/\twind1.wav", nullptr},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(std::string(r.key) + " \"" + r.value + "\"");
+        std::string text = std::string("{\n\"") + r.key + "\" \"" + r.value + "\"\n}\n";
+        size_t before = e.waves.size();
+        testing::internal::CaptureStdout();
+        std::vector<Entity*> map = parse_map(e, text);
+        std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(map.size(), 1u);
+        Entity& ent = *map[0];
+        int w = strcmp(r.key, "music") == 0 ? (ent.speaker ? ent.speaker->wave : -2)
+                                            : (ent.trigger ? ent.trigger->respawn_sound : -2);
+        if (!r.loads) {
+            EXPECT_EQ(w, -1);
+            EXPECT_EQ(e.waves.size(), before) << "nothing is looked up";
+            EXPECT_NE(log.find("Refusing sound name from the map"), std::string::npos) << log;
+            continue;
+        }
+        ASSERT_GE(w, 0) << log;
+        EXPECT_STREQ(e.waves[w].name, r.loads);
+        EXPECT_NE(e.waves[w].buffer, 0u) << log;
+        EXPECT_EQ(log.find("Unable"), std::string::npos) << log;
+    }
+    for (Entity* ent : e.entity_list)
+        if (ent && ent->speaker) ent->speaker->destroy(e.audio);
 }
 
 }  // namespace

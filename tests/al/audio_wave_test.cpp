@@ -2,8 +2,8 @@
 // which these tests read back after closing the device.
 #include <AL/al.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,84 +16,52 @@
 
 #include "sound/audio.h"
 #include "engine/engine.h"
+#include "sound/speaker.h"
 #include "fixtures/sound_writer.h"
+#include "fixtures/zip_writer.h"
 #include "files/files.h"
 #include "files/pak.h"
-#include "support/openal_backend.h"
+#include "map/parse.h"
 #include "support/scratch.h"
+#include "support/wave_output.h"
 #include "sound/wave.h"
 
 namespace {
 
 const int kRate = 22050;
 
-std::string output_path() {
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/scratch";
-    std::filesystem::create_directories(dir);
-    return dir + "/al_wave_output." + std::to_string(getpid()) + ".wav";
-}
-
-const std::string kOutput = output_path();
-bool backend_chosen = false;
-
-// Chosen before the first test (and so before the first OpenAL call); the output and its
-// settings file go when the program ends.
-class WaveBackend : public ::testing::Environment {
-public:
-    void SetUp() override { backend_chosen = use_openal_wave_backend(kOutput, kRate); }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove(kOutput, ec);
-        std::filesystem::remove(kOutput + ".conf", ec);
-    }
-};
-::testing::Environment* const wave_backend = ::testing::AddGlobalTestEnvironment(new WaveBackend);
+WaveOutputFile* const output =
+    (WaveOutputFile*)::testing::AddGlobalTestEnvironment(new WaveOutputFile("al_wave_output", kRate));
 
 struct Heard {
     std::vector<int16_t> left, right;
     // First and last frame louder than the threshold in either channel; -1 when none.
     int first = -1, last = -1;
     double rms_left = 0, rms_right = 0;
+    int peak = 0;  // the loudest sample of either channel
 };
 
-// Reads back what the device wrote (16-bit stereo, whatever the format tag says).
+// Reads back what the device wrote.
 Heard read_output(int threshold = 300) {
     Heard h;
-    int size = 0;
-    char* file = get_file(kOutput.c_str(), &size);
-    if (!file || size < 12) {
-        delete[] file;
-        return h;
-    }
-    int fmt_size = 0, data_size = 0;
-    char* fmt = find_chunk(file + 12, "fmt ", &fmt_size, file + size);
-    char* data = find_chunk(file + 12, "data", &data_size, file + size);
-    if (fmt && data && fmt_size >= 16) {
-        wave_format_t* f = (wave_format_t*)fmt;
-        EXPECT_EQ(f->channels, 2);
-        EXPECT_EQ(f->bits_per_sample, 16);
-        EXPECT_EQ(f->sample_rate, (uint32_t)kRate);
-        long long bytes = std::min<long long>(data_size, file + size - data);
-        int frames = (int)(bytes / 4);
-        const unsigned char* u = (const unsigned char*)data;
-        for (int i = 0; i < frames; i++) {
-            int16_t l = (int16_t)(u[4 * i] | u[4 * i + 1] << 8);
-            int16_t r = (int16_t)(u[4 * i + 2] | u[4 * i + 3] << 8);
-            h.left.push_back(l);
-            h.right.push_back(r);
-            if (std::abs(l) > threshold || std::abs(r) > threshold) {
-                if (h.first < 0) h.first = i;
-                h.last = i;
-            }
-            h.rms_left += (double)l * l;
-            h.rms_right += (double)r * r;
+    std::vector<int16_t> samples = output->samples();
+    int frames = (int)samples.size() / 2;
+    for (int i = 0; i < frames; i++) {
+        int16_t l = samples[2 * i], r = samples[2 * i + 1];
+        h.left.push_back(l);
+        h.right.push_back(r);
+        if (std::abs(l) > threshold || std::abs(r) > threshold) {
+            if (h.first < 0) h.first = i;
+            h.last = i;
         }
-        if (frames) {
-            h.rms_left = std::sqrt(h.rms_left / frames);
-            h.rms_right = std::sqrt(h.rms_right / frames);
-        }
+        h.peak = std::max(h.peak, std::max(std::abs((int)l), std::abs((int)r)));
+        h.rms_left += (double)l * l;
+        h.rms_right += (double)r * r;
     }
-    delete[] file;
+    if (frames) {
+        h.rms_left = std::sqrt(h.rms_left / frames);
+        h.rms_right = std::sqrt(h.rms_right / frames);
+    }
     return h;
 }
 
@@ -110,7 +78,7 @@ void play_out(int source) {
 }
 
 TEST(WaveOutput, KnownSoundIsWrittenWholeAndCentred) {
-    ASSERT_TRUE(backend_chosen);
+    ASSERT_TRUE(output->chosen);
     ScratchMedia scratch;
     const int frames = kRate / 4;
     ASSERT_TRUE(write_sound_fixture("media/sound/square.wav", wav_file(1, kRate, 16, square16(frames, 1, 50, 8000))));
@@ -130,7 +98,7 @@ TEST(WaveOutput, KnownSoundIsWrittenWholeAndCentred) {
     delete[] w.file;
 
     Heard h = read_output();
-    ASSERT_GE(h.first, 0) << "nothing but silence in " << kOutput;
+    ASSERT_GE(h.first, 0) << "nothing but silence in " << output->path;
     EXPECT_NEAR(h.last - h.first + 1, frames, 64);
     // A source at the listener is as loud in both channels.
     EXPECT_NEAR(h.rms_left, h.rms_right, 0.02 * h.rms_left);
@@ -145,13 +113,7 @@ Heard play_beside_camera(const vec3& forward, const vec3& offset) {
     Engine& e = *engine;
     e.audio.init();
     EXPECT_NE(e.audio.context, nullptr);
-    for (int i = 0; i < e.sources_per_pool; i++) {
-        e.sources[i] = e.audio.create_source(false, false);
-        e.sources[32 + i] = e.audio.create_source(false, true);
-        e.sources[64 + i] = e.audio.create_source(true, false);
-        e.sources[96 + i] = e.audio.create_source(true, true);
-    }
-    e.set_reference_distance(100.0f);
+    e.create_source_pools();
     int w = e.get_load_wave("media/sound/beep.wav");
     e.camera.reset();
     e.camera.pos = vec3(300, 40, -200);
@@ -166,7 +128,7 @@ Heard play_beside_camera(const vec3& forward, const vec3& offset) {
 }
 
 TEST(WaveOutput, SoundToTheCamerasRightIsLouderOnTheRight) {
-    ASSERT_TRUE(backend_chosen);
+    ASSERT_TRUE(output->chosen);
     // The camera looks along -x (forward points back out of the screen); its right is -z.
     vec3 forward(1, 0, 0);
     vec3 right = vec3::crossproduct(vec3(0, 1, 0), forward);
@@ -184,7 +146,7 @@ TEST(WaveOutput, SoundToTheCamerasRightIsLouderOnTheRight) {
 }
 
 TEST(WaveOutput, DoomTeleportLumpPlaysAtItsOwnRate) {
-    ASSERT_TRUE(backend_chosen);
+    ASSERT_TRUE(output->chosen);
     std::string wad = ScratchMedia::source_media() + "/doom1.wad";
     if (!std::filesystem::exists(wad)) GTEST_SKIP() << "no Freedoom IWAD in media/";
     char* file = nullptr;
@@ -229,6 +191,88 @@ TEST(WaveOutput, DoomTeleportLumpPlaysAtItsOwnRate) {
     Heard h = read_output(700);
     ASSERT_GE(h.first, 0);
     EXPECT_NEAR(h.last - h.first + 1, expected, 0.03 * expected + 64) << "lump rate " << rate;
+}
+
+// Waits until the looping source has played `frames` frames of its buffer (the buffer being
+// longer than that), so that much of it has been mixed into the output.
+void play_for(int source, int frames) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    ALint offset = 0, state = AL_PLAYING;
+    while (offset < frames && state == AL_PLAYING && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        alGetSourcei((ALuint)source, AL_SAMPLE_OFFSET, &offset);
+        alGetSourcei((ALuint)source, AL_SOURCE_STATE, &state);
+    }
+    EXPECT_GE(offset, frames);
+}
+
+// A map of the given entity text starts its speakers, with the camera `distance` in front of
+// `at`, looking at it; what is heard while its speaker has played 0.4 s.
+Heard run_speaker_map(const std::string& text, const vec3& at, float distance) {
+    ScratchMedia scratch;
+    const std::string hum = wav_file(1, kRate, 16, square16(kRate, 1, 50, 8000));  // 1 s
+    ZipWriter zip;
+    zip.add("sound/world/hum.wav", hum);
+    zip.add("music/theme.wav", hum);
+    EXPECT_TRUE(zip.write("media/a.pk3"));
+    std::string line = std::string(32, '0') + "  media/a.pk3";
+    auto engine = std::make_unique<Engine>();
+    Engine& e = *engine;
+    e.pk3_list[0] = &line[0];
+    e.pk3_count = 1;
+    e.audio.init();
+    EXPECT_NE(e.audio.context, nullptr);
+    while (e.entity_list.size() < 100) e.entity_list.push_back(new Entity());
+    parse_entity(&e, text.c_str(), e.entity_list, e.graphics, e.audio);
+    e.camera.reset();
+    e.camera.forward = vec3(1, 0, 0);  // looking along -x
+    e.camera.pos = at + e.camera.forward * distance;
+    e.create_sources();
+    int loop = -1;
+    for (Entity* ent : e.entity_list)
+        if (ent->speaker) loop = ent->speaker->loop_source;
+    EXPECT_GE(loop, 0) << "the map started no speaker";
+    if (loop >= 0) play_for(loop, 2 * kRate / 5);
+    for (Entity* ent : e.entity_list) {
+        if (ent->speaker) ent->speaker->destroy(e.audio);
+        delete ent;
+    }
+    e.entity_list.clear();
+    e.audio.destroy();
+    for (wave_t& r : e.waves) delete[] r.file;
+    e.pk3_count = 0;
+    return read_output();
+}
+
+// A looping ambient speaker near the listener is heard, and fades as the listener moves away;
+// the map's music is heard alike however far the listener stands from its entity.
+TEST(WaveOutput, LoopingMapSpeakerIsHeardAndFadesWithDistance) {
+    ASSERT_TRUE(output->chosen);
+    const std::string ambient =
+        "{\n\"classname\" \"worldspawn\"\n}\n"
+        "{\n\"classname\" \"target_speaker\"\n\"spawnflags\" \"1\"\n\"noise\" \"sound/world/hum.wav\"\n"
+        "\"origin\" \"300 200 40\"\n}\n";
+    const vec3 speaker(300, 40, -200);  // the origin turned to y-up
+    const float distances[] = {50, 400, 1600};
+    int peaks[3];
+    for (int i = 0; i < 3; i++) {
+        Heard h = run_speaker_map(ambient, speaker, distances[i]);
+        peaks[i] = h.peak;
+        printf("ambient speaker %.0f units away: peak %d\n", distances[i], h.peak);
+        // Straight ahead: as loud on both sides.
+        if (i == 0) {
+            EXPECT_NEAR(h.rms_left, h.rms_right, 0.05 * h.rms_left);
+        }
+    }
+    EXPECT_GT(peaks[0], 1000) << "the speaker beside the listener is not heard";
+    EXPECT_LT(peaks[1], peaks[0] / 2);
+    EXPECT_LT(peaks[2], peaks[1] / 2);
+    EXPECT_GT(peaks[2], 20) << "far away is quieter, not cut off";
+
+    const std::string music = "{\n\"classname\" \"worldspawn\"\n\"music\" \"music/theme.wav\"\n}\n";
+    Heard far = run_speaker_map(music, vec3(), 1600);
+    printf("music 1600 units from the world's origin: peak %d\n", far.peak);
+    EXPECT_NEAR(far.peak, peaks[0], 0.1 * peaks[0]);
 }
 
 }  // namespace

@@ -177,6 +177,70 @@ TEST(SafeRelativePath, OnlyPlainRelativeNames) {
     EXPECT_FALSE(safe_relative_path("abcde", 5)) << "the name and its NUL must fit";
 }
 
+// Map and game sound names as the shipped content writes them, and the ones that stay refused.
+TEST(SoundName, TakesNamesAsTheContentMeansThem) {
+    struct {
+        const char* value;
+        bool first_only;  // map music
+        const char* want;  // null: refused
+    } cases[] = {
+        {"sound/world/wind1.wav", false, "sound/world/wind1.wav"},
+        {"/sound/world/wind1.wav", false, "sound/world/wind1.wav"},
+        {"//sound/world/wind1.wav", false, "sound/world/wind1.wav"},
+        {"sound/items/cl_ ammoregen.wav", false, "sound/items/cl_ ammoregen.wav"},
+        {"music/sonic3    ", true, "music/sonic3"},
+        {"music/sonic3 \t", false, "music/sonic3"},
+        {" music/OA02.ogg", true, "music/OA02.ogg"},
+        {"music/fla22k_04_intro music/fla22k_04_loop", true, "music/fla22k_04_intro"},
+        {"music/fla22k_04_intro.ogg music/fla22k_04_loop.ogg", true, "music/fla22k_04_intro.ogg"},
+        {"/music/OA06.ogg   music/OA07.ogg  ", true, "music/OA06.ogg"},
+        {"media/sound/disk.wav", false, "media/sound/disk.wav"},
+        {"", false, nullptr},
+        {"   ", true, nullptr},
+        {"/", false, nullptr},
+        {"*falling1.wav", false, nullptr},
+        {"../sound/x.wav", false, nullptr},
+        {"/../sound/x.wav", false, nullptr},
+        {"sound/../../x.wav", false, nullptr},
+        {"media/../../etc/passwd", false, nullptr},
+        {"../x.wav music/loop.wav", true, nullptr},
+        {"sound\\world\\x.wav", false, nullptr},
+        {"sound/a\tb.wav", false, nullptr},
+        {"sound/\x01.wav", false, nullptr},
+        {"sound/\x7f.wav", false, nullptr},
+        {"sound/a\nb.wav", false, nullptr},
+        {"sound/a:b.wav", false, nullptr},
+        {"sound/\xc3\xa9.wav", false, nullptr},
+    };
+    for (auto& c : cases) {
+        char out[256];
+        memset(out, 'x', sizeof(out));
+        bool ok = sound_name(c.value, c.first_only, out, sizeof(out));
+        EXPECT_EQ(ok, c.want != nullptr) << c.value;
+        EXPECT_STREQ(out, c.want ? c.want : "") << c.value;
+    }
+    char out[12];
+    EXPECT_FALSE(sound_name(nullptr, false, out, sizeof(out)));
+    EXPECT_TRUE(sound_name("//sound/a.wav  ", false, out, sizeof(out))) << "fits once trimmed";
+    EXPECT_STREQ(out, "sound/a.wav");
+    EXPECT_FALSE(sound_name("sound/ab.wav", false, out, sizeof(out))) << "the name and its NUL must fit";
+    EXPECT_STREQ(out, "");
+    EXPECT_FALSE(sound_name(std::string(300, 'a').c_str(), false, out, sizeof(out)));
+}
+
+TEST(SafeSoundName, BlanksOnlyInsideTheName) {
+    EXPECT_TRUE(safe_sound_name("sound/items/cl_ ammoregen.wav", 256));
+    EXPECT_TRUE(safe_sound_name("a  b", 256));
+    EXPECT_FALSE(safe_sound_name(" a", 256));
+    EXPECT_FALSE(safe_sound_name("a ", 256));
+    EXPECT_FALSE(safe_sound_name("/a b", 256));
+    EXPECT_FALSE(safe_sound_name("a b/../c", 256));
+    EXPECT_FALSE(safe_sound_name("", 256));
+    EXPECT_FALSE(safe_sound_name(nullptr, 256));
+    EXPECT_TRUE(safe_sound_name("ab c", 5));
+    EXPECT_FALSE(safe_sound_name("ab cd", 5)) << "the name and its NUL must fit";
+}
+
 TEST(Tga24To32, WidensAndSwaps) {
     const unsigned char px[6] = {1, 2, 3, 4, 5, 6};
     unsigned char* same = tga_24to32(2, 1, px, false);

@@ -479,7 +479,8 @@ TEST_F(EntityText, NoiseSpeakersAndMessages) {
     // Sound names that may not reach a path load nothing.
     size_t loaded = engine.waves.size();
     EXPECT_EQ(one(block({{"music", "../../x.wav"}})).speaker->wave, -1);
-    EXPECT_EQ(one(block({{"noise", "/etc/x.wav"}})).trigger->respawn_sound, -1);
+    EXPECT_EQ(one(block({{"noise", "/../etc/x.wav"}})).trigger->respawn_sound, -1);
+    EXPECT_EQ(one(block({{"noise", "sound/\x01.wav"}})).trigger->respawn_sound, -1);
     EXPECT_EQ(engine.waves.size(), loaded);
 }
 
