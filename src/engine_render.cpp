@@ -237,7 +237,11 @@ void Engine::delete_render_targets() {
     resolve_width = resolve_height = 0;
 }
 
+// The one place the scene and post targets are made, at the target size; whatever targets there
+// were go first. Nothing before start-up: there is no renderer yet.
 void Engine::create_render_targets() {
+    if (!started) return;
+    delete_render_targets();
     graphics.CreateFramebuffer(target_width, target_height, fb_main, fb_main_color, fb_main_depth, fb_main_color2,
                                multisample, true);
     for (int i = 0; i < 4; i++) {
@@ -253,6 +257,8 @@ void Engine::create_render_targets() {
 void Engine::resize(int w, int h) {
     width = w;
     height = h;
+    // Before start-up there is no renderer: the size waits for init, which draws at it.
+    if (!started) return;
     graphics.resize(w, h);
     post.resize(w, h);
     snprintf(menu.d_resolution, sizeof(menu.d_resolution), "%dx%d", w, h);
@@ -262,7 +268,6 @@ void Engine::resize(int w, int h) {
     target_height = (int)((float)h * res_scale);
     if (target_width < 1) target_width = 1;
     if (target_height < 1) target_height = 1;
-    delete_render_targets();
     create_render_targets();
 }
 
