@@ -151,11 +151,9 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
             tick >= 63 && r_map) {
             matrix4 moved = translation(bsp.model_offset[brush]) * view * proj;
             lighting.set_matrix(moved);
-            // Lit as the map's own faces, not at the models' lightmap level.
+            // Its baked light is the map's, brightened as the map's own faces are.
             lighting.set_overbright(bsp.overbright);
-            lighting.set_lightmap(1.0f);
             bsp.render_brush_entity((unsigned)brush, graphics);
-            lighting.set_lightmap(0.5f);
             lighting.set_overbright(1.0f);
         }
     }
