@@ -90,6 +90,11 @@ protected:
         std::vector<unsigned char> p = GLTestWindow::read_rgba(px, py, 1, 1);
         return {p[0], p[1], p[2]};
     }
+
+    // The left half a world face and the right half an unmoved brush model, both without shader
+    // (so lit; a shader's texture stages are not) in a texture of the colour given, and a blended
+    // strip over the world's top, so that the blend pass runs before the brush model is drawn.
+    void load_world_and_brush_model(uint8_t r, uint8_t g, uint8_t b);
 };
 
 void expect_near(const rgb_t& got, const rgb_t& want, const char* what) {
@@ -131,6 +136,17 @@ textures/t/filter1
     }
 }
 )";
+
+void MapDrawGL::load_world_and_brush_model(uint8_t r, uint8_t g, uint8_t b) {
+    write("media/textures/t/plain.tga", tga_solid(4, 4, r, g, b, 255, true));
+    write("media/textures/t/b.tga", tga_solid(4, 4, 64, 32, 96, 255, false));
+    DrawMap map;
+    map.quad("textures/t/plain", -1, -1, 0, 1);
+    map.quad("textures/t/add", -1, 0.5f, 0, 1);
+    int mover = map.quad("textures/t/plain", 0, -1, 1, 1, 0.0f, -1, false);
+    map.brush_model({mover});
+    load(map, blend_script);
+}
 
 TEST_F(MapDrawGL, AddStageAddsAndFilterStageMultiplies) {
     write("media/textures/t/a.tga", tga_solid(4, 4, 64, 128, 32, 255, false));
@@ -232,15 +248,7 @@ TEST_F(MapDrawGL, BrushModelsDrawWithTheMapOnlyWhileUnmoved) {
 }
 
 TEST_F(MapDrawGL, BrushModelsAreLitAsTheWorldAfterTheBlendPass) {
-    // Faces without shader, which are lit (a shader's texture stages are not).
-    write("media/textures/t/plain.tga", tga_solid(4, 4, 64, 128, 32, 255, true));
-    write("media/textures/t/b.tga", tga_solid(4, 4, 64, 32, 96, 255, false));
-    DrawMap map;
-    map.quad("textures/t/plain", -1, -1, 0, 1);
-    map.quad("textures/t/add", -1, 0.5f, 0, 1);  // something blended, so the blend pass runs
-    int mover = map.quad("textures/t/plain", 0, -1, 1, 1, 0.0f, -1, false);
-    map.brush_model({mover});
-    load(map, blend_script);
+    load_world_and_brush_model(64, 128, 32);
     light.set_ambient(0.5f);
     frame(0);
     expect_near(at(-0.5f, -0.5f), {32, 64, 16}, "the world at half light");
@@ -396,14 +404,7 @@ TEST_F(MapDrawGL, SkyLayersShowTheirTexelsUnlit) {
 // The world and the brush models drawn after the blend pass get at most the program's cap on
 // lights: two lights under a cap of one light the map as the first light alone does.
 TEST_F(MapDrawGL, TheLightCapHoldsBeforeAndAfterTheBlendPass) {
-    write("media/textures/t/plain.tga", tga_solid(4, 4, 200, 200, 200, 255, true));
-    write("media/textures/t/b.tga", tga_solid(4, 4, 64, 32, 96, 255, false));
-    DrawMap map;
-    map.quad("textures/t/plain", -1, -1, 0, 1);
-    map.quad("textures/t/add", -1, 0.5f, 0, 1);  // something blended, so the blend pass runs
-    int mover = map.quad("textures/t/plain", 0, -1, 1, 1, 0.0f, -1, false);
-    map.brush_model({mover});
-    load(map, blend_script);
+    load_world_and_brush_model(200, 200, 200);
     // Two dim lights in front of the faces, and no other light.
     std::vector<std::unique_ptr<Entity>> owners;
     std::vector<std::unique_ptr<Light>> store;
