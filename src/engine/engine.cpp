@@ -115,13 +115,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     load_md5();
 
     target_width = target_height = (int)(res_scale * 1024);
-    graphics.CreateFramebuffer(target_width, target_height, fb_main, fb_main_color, fb_main_depth, fb_main_color2,
-                               multisample, true);
-    for (int i = 0; i < 4; i++) {
-        unsigned unused = 0;
-        graphics.CreateFramebuffer(target_width, target_height, fb_post[i], fb_post_color[i], fb_post_depth[i],
-                                   unused, 0, false);
-    }
+    create_render_targets();
 
     parse_shaders();
 

@@ -392,20 +392,6 @@ void list_maps(Engine& e) {
     delete[] names;
 }
 
-void rebuild_targets(Engine& e) {
-    Graphics& g = e.graphics;
-    g.DeleteFrameBuffer((int)e.fb_main, (int)e.fb_main_color, (int)e.fb_main_depth);
-    g.DeleteTexture((int)e.fb_main_color2);
-    for (int i = 0; i < 4; i++) g.DeleteFrameBuffer((int)e.fb_post[i], (int)e.fb_post_color[i], (int)e.fb_post_depth[i]);
-    g.CreateFramebuffer(e.target_width, e.target_height, e.fb_main, e.fb_main_color, e.fb_main_depth,
-                        e.fb_main_color2, e.multisample, true);
-    for (int i = 0; i < 4; i++) {
-        unsigned unused = 0;
-        g.CreateFramebuffer(e.target_width, e.target_height, e.fb_post[i], e.fb_post_color[i], e.fb_post_depth[i],
-                            unused, 0, false);
-    }
-}
-
 void look(Engine& e, const char* name, vec3 up, vec3 forward) {
     e.camera.up = up;
     e.camera.forward = forward;
@@ -804,7 +790,7 @@ static bool console_rows_c(Engine& e, const command_t& c) {
         reply(e, "Setting resolution scale to %3.3f\n", v);
         e.res_scale = v;
         e.target_width = e.target_height = (int)(v * 1024);
-        rebuild_targets(e);
+        e.create_render_targets();
         e.menu.d_rscale = e.res_scale * 0.5f;
     } else if (is("dynamic_res") && arg(c, 0, a0, sizeof(a0))) {
         e.dynamic_res = to_int(a0) != 0;

@@ -1,4 +1,5 @@
 // Loading and leaving a map.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -156,6 +157,15 @@ void Engine::load_map(char* name, bool local) {
     auto place_camera = [&]() {
         if (spawn < 0) return;
         Entity& e = *entity_list[spawn];
+        // A spawn's "angle" is the way the player faces: degrees about the up axis, 0 along the
+        // map's x when the key is absent. The map's y is our -z, and the camera's forward points
+        // back out of the screen.
+        const int angle = e.mover ? e.mover->angle : 0;
+        if (angle >= 0) {
+            const float yaw = (float)angle * 3.14159265f / 180.0f;
+            camera.up = vec3(0.0f, 1.0f, 0.0f);
+            camera.forward = vec3(-cosf(yaw), 0.0f, sinf(yaw));
+        }
         if (e.rigid) e.rigid->frame2ent(&camera, input);
         camera.pos = e.position;
     };

@@ -151,7 +151,10 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
             tick >= 63 && r_map) {
             matrix4 moved = translation(bsp.model_offset[brush]) * view * proj;
             lighting.set_matrix(moved);
+            // Its baked light is the map's, brightened as the map's own faces are.
+            lighting.set_overbright(bsp.overbright);
             bsp.render_brush_entity((unsigned)brush, graphics);
+            lighting.set_overbright(1.0f);
         }
     }
     lighting.set_lightmap(1.0f);
@@ -232,7 +235,11 @@ void Engine::delete_render_targets() {
     resolve_width = resolve_height = 0;
 }
 
+// The one place the scene and post targets are made, at the target size; whatever targets there
+// were go first. Nothing before start-up: there is no renderer yet.
 void Engine::create_render_targets() {
+    if (!started) return;
+    delete_render_targets();
     graphics.CreateFramebuffer(target_width, target_height, fb_main, fb_main_color, fb_main_depth, fb_main_color2,
                                multisample, true);
     for (int i = 0; i < 4; i++) {
@@ -248,6 +255,8 @@ void Engine::create_render_targets() {
 void Engine::resize(int w, int h) {
     width = w;
     height = h;
+    // Before start-up there is no renderer: the size waits for init, which draws at it.
+    if (!started) return;
     graphics.resize(w, h);
     post.resize(w, h);
     snprintf(menu.d_resolution, sizeof(menu.d_resolution), "%dx%d", w, h);
@@ -257,7 +266,6 @@ void Engine::resize(int w, int h) {
     target_height = (int)((float)h * res_scale);
     if (target_width < 1) target_width = 1;
     if (target_height < 1) target_height = 1;
-    delete_render_targets();
     create_render_targets();
 }
 

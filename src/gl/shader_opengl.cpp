@@ -392,6 +392,7 @@ int mLight2::init(Graphics* gfx, bool full) {
     loc_contrast = location(program, "u_contrast");
     loc_shadowmap = location(program, "u_shadowmap");
     loc_lightmap_stage = location(program, "u_lightmap_stage");
+    loc_overbright = location(program, "u_overbright");
     loc_depth = location(program, "u_depth");
     loc_num_lights = location(program, "u_num_lights");
     loc_num_shadowmap = location(program, "u_num_shadowmap");
@@ -443,6 +444,7 @@ void mLight2::Select() {
     glUniform1f(loc_contrast, contrast);
     glUniform1f(loc_shadowmap, shadowmap);
     glUniform1i(loc_lightmap_stage, 0);
+    glUniform1f(loc_overbright, 1.0f);
 }
 
 // Light positions go relative to the eye. Never more entries than the list holds.
@@ -511,6 +513,7 @@ void mLight2::set_lightmap(float v) {
 }
 
 void mLight2::set_lightmap_stage(int v) { glUniform1i(loc_lightmap_stage, v); }
+void mLight2::set_overbright(float v) { glUniform1f(loc_overbright, v); }
 
 void mLight2::set_normalmap(int n) {
     normalmap = (float)n;

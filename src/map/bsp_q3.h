@@ -370,6 +370,10 @@ public:
     unsigned list_rebuild = 0;
     int last_mode = 0;  // blend preset last applied; cleared at the start of every blend pass
     int portal_bound = 0;  // non-zero while a portal entry draws: the texture every stage shows
+    // Quake III maps keep their baked light (lightmaps, vertex colours) two bits, a factor of 4,
+    // below its level. The map brings one bit here, the lighting program's contrast (2 for maps)
+    // the other; the program clamps the result by its brightest channel.
+    float overbright = 2.0f;
 
     void generate_meshes(Graphics& gfx);
     void load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** pk3_list, int pk3_count,
@@ -387,6 +391,9 @@ public:
                            int& num_indices);
     // The lightmap texture of a face, 0 when it has none.
     int face_lightmap(const bspface_t& face) const;
+    // What the lighting program draws a lightmap stage of this face with: 1 its lightmap, 2 its
+    // vertex light when it has no lightmap.
+    int lightmap_stage_mode(const bspface_t& face) const { return face_lightmap(face) ? 1 : 2; }
 
     void gen_renderlists(int eye_leaf, std::vector<surface_t*>& shaders, vec3& eye);
     void add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i);

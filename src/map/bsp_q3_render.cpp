@@ -39,6 +39,20 @@ const blend_kind_t blend_kinds[] = {
 
 int stage_of(const faceinfo_t& e) { return std::min(std::max(e.stage, 0), MAX_DRAWN_STAGE - 1); }
 
+// An alpha-tested stage is opaque; otherwise its first blend function decides. The entry carries
+// this stage's kind only: a later stage never blends by an earlier stage's function.
+void classify_blend(const stage_t& st, faceinfo_t& e) {
+    e.blend = false;
+    for (const blend_kind_t& b : blend_kinds) e.*b.kind = false;
+    if (st.alpha_gt0 || st.alpha_ge128 || st.alpha_lt128) return;
+    for (const blend_kind_t& b : blend_kinds) {
+        if (!(st.*b.flag)) continue;
+        e.blend = true;
+        e.*b.kind = true;
+        return;
+    }
+}
+
 }  // namespace
 
 // ---- render lists
@@ -135,21 +149,8 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
             e.alpha_gt0 = st.alpha_gt0;
             e.environment = st.tcgen_environment;
             e.rgbgen_identity = st.rgbgen_identity;
-            e.blend = false;
             if (st.alpha) e.alpha = true;
-
-            // An alpha-tested stage is opaque; otherwise its first blend function decides. Each
-            // entry carries its own stage's kind only: a later stage never blends by an earlier
-            // stage's function.
-            for (const blend_kind_t& b : blend_kinds) e.*b.kind = false;
-            if (!(st.alpha_gt0 || st.alpha_ge128 || st.alpha_lt128)) {
-                for (const blend_kind_t& b : blend_kinds) {
-                    if (!(st.*b.flag)) continue;
-                    e.blend = true;
-                    e.*b.kind = true;
-                    break;
-                }
-            }
+            classify_blend(st, e);
             if (e.blend && blend_pass) blend_list.push_back(e);
             if (!e.blend && !blend_pass) opaque_list.push_back(e);
         }
@@ -233,8 +234,10 @@ void Bsp::set_blend_mode(Graphics& gfx, faceinfo_t& e) {
 bool Bsp::bind_face_units(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
                           bool skip_lightmap_stage) {
     if (stage > 0 && has_shader) gfx.DeselectTexture(0);
+    // Without a lightmap the unit stays empty: the lighting program then lights the face, and
+    // draws its lightmap stage, from the vertex light (lightmap_stage_mode).
     const int lightmap = face_lightmap(*f);
-    if (lightmap_stage && f->lightmap >= 0) {
+    if (lightmap_stage && lightmap) {
         if (skip_lightmap_stage) return false;
         gfx.SelectTexture(stage, lightmap);
         gfx.SelectTexture(8, 0);
@@ -315,6 +318,22 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
     }
     gfx.Blend(false);
     bool cull_changed = false;
+    light.set_overbright(overbright);
+
+    // A face without shader and a lightmap stage are lit; a shader's other stages draw their
+    // texels as they are (the lightmap stage or the blend function lights them). The light count
+    // stays within the program's cap.
+    const int lit_count = std::min(light.num_lights, light.max_lights);
+    int lit_state = -1;
+    auto lighting = [&](bool lit) {
+        if ((int)lit == lit_state) return;
+        lit_state = lit;
+        if (lit)
+            light.set_light(light.ambient, light.lightmap, lit_count);
+        else
+            light.set_light(1.0f, 0.0f, 0);
+    };
+    auto entry_lit = [&](const faceinfo_t& e) { return !e.has_shader || !textures_on || e.lightmap[stage_of(e)]; };
 
     auto culling = [&](const faceinfo_t& e) {
         if (e.cull_off) {
@@ -361,14 +380,14 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         if (fogged) light.set_fog(0.0f, 200.0f, 1500.0f, e.fog_color);
     };
     // What the entry switched on for its stage goes off again.
-    auto reset_stage = [&](const faceinfo_t& e, const bspface_t* f) {
+    auto reset_stage = [&](const faceinfo_t& e) {
         const int s = stage_of(e);
         light.tcmod_rotate(0.0f, s);
         vec2 zero(0.0f, 0.0f), one(1.0f, 1.0f);
         light.tcmod_scroll(zero, s);
         light.tcmod_scale(one, s);
         light.rgbgen_scale(s, 1.0f);
-        if (e.lightmap[s] && f->lightmap >= 0) light.set_lightmap_stage(0);
+        if (e.lightmap[s]) light.set_lightmap_stage(0);
         if (e.environment) light.envmap(s, 0);
         if (e.turb) light.turb(s, 0);
     };
@@ -386,19 +405,19 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             if (e.turb) light.turb(s, 255);
             light.set_alpha(e.alpha ? 1.0f : -1.0f);
             start_portal(e);
-            if (e.lightmap[s] && f->lightmap >= 0) light.set_lightmap_stage(1);
+            if (e.lightmap[s]) light.set_lightmap_stage(lightmap_stage_mode(*f));
         } else if (cull_changed) {
             gfx.CullFace(3);
         }
+        lighting(entry_lit(e));
         draw(e, f);
         if (shaded) {
             for (int i = 0; i < MAX_DRAWN_STAGE; i++) light.alphatest(i, 0);
-            reset_stage(e, f);
+            reset_stage(e);
         }
     }
 
     if (!blend_list.empty() && textures_on) {
-        light.set_light(1.0f, 1.0f, 0);
         if (blends_on) {
             gfx.DepthFunc(GL_LEQUAL);
             gfx.Blend(true);
@@ -412,8 +431,8 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             const bool shaded = e.has_shader && textures_on;
             if (shaded) {
                 set_tcmod(light, e, tick, t);
-                if (e.lightmap[s] && f->lightmap >= 0)
-                    light.set_lightmap_stage(1);
+                if (e.lightmap[s])
+                    light.set_lightmap_stage(lightmap_stage_mode(*f));
                 else if (e.environment)
                     light.envmap(s, 255);
                 else if (e.turb)
@@ -425,17 +444,18 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
                 gfx.CullFace(3);
             }
             if (e.blend) set_blend_mode(gfx, e);
+            lighting(entry_lit(e));
             draw(e, f);
-            if (shaded) reset_stage(e, f);
+            if (shaded) reset_stage(e);
         }
-        // The brush models and the sky are lit as the opaque faces are, not as blended stages.
-        light.set_light(light.ambient, light.lightmap, light.num_lights);
     }
     if (blends_on) {
         gfx.DepthFunc(GL_LESS);
         gfx.Blend(false);
     }
 
+    // The brush models are lit as the world's faces are.
+    lighting(true);
     for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++) {
         const vec3& o = model_offset[i];
         if (std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) < 0.001f) render_brush_entity(i, gfx);
@@ -444,7 +464,11 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
     gfx.SelectTexture(0, 0);
     gfx.SelectTexture(8, 0);
     gfx.CullFace(3);
+    // The sky shows its texels unlit.
+    lighting(false);
     render_sky(gfx, light, tick, shaders);
+    lighting(true);
+    light.set_overbright(1.0f);
 }
 
 void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
@@ -467,46 +491,58 @@ void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
     }
 }
 
-// The sky sphere with the sky face's texture or the stages its shader has; a scrolling layer
-// shows the offset at this time.
+// The sky sphere with the sky face's texture, or one layer a stage of its shader, each laid over
+// the ones before by its own blend function (a cloud layer that filters darkens, one that adds
+// brightens; they are not summed into one texel). A scrolling layer shows the offset at this time.
 void Bsp::render_sky(Graphics& gfx, mLight2& light, int tick, std::vector<surface_t*> shaders) {
     if (!loaded || sky_face < 0 || (unsigned)sky_face >= num_faces || !sky_on) return;
     if (sky_vbo < 0 || sky_ibo < 0) return;
     buffers_bound = false;
     gfx.SelectVertexBuffer(sky_vbo);
     gfx.SelectIndexBuffer(sky_ibo);
-    int stages = 0;
-    if (textures_on) {
-        texture_t& r = texture_info[faces[sky_face].texture];
-        const float t = (float)tick / 125.0f;
-        surface_t* s = nullptr;
-        if (r.shader_index >= 0 && (size_t)r.shader_index < shaders.size()) s = shaders[r.shader_index];
-        if (!s) {
-            gfx.SelectTexture(0, r.stage_tex[0]);
-        } else {
-            stages = (int)std::min(s->num_stage, (unsigned)MAX_DRAWN_STAGE);
-            for (int l = 0; l < stages; l++) {
-                stage_t& st = s->stage[l];
-                if (st.tcmod_rotate) light.tcmod_rotate(st.rotate_speed * t, l);
-                if (st.tcmod_scroll) {
-                    vec2 offset(fract(st.scroll.x * t), fract(st.scroll.y * t));
-                    light.tcmod_scroll(offset, l);
-                }
-                if (st.tcmod_scale) light.tcmod_scale(st.scale, l);
-                gfx.SelectTexture(l, r.stage_tex[l]);
-            }
-        }
+    texture_t& r = texture_info[faces[sky_face].texture];
+    surface_t* s = nullptr;
+    if (textures_on && r.shader_index >= 0 && (size_t)r.shader_index < shaders.size()) s = shaders[r.shader_index];
+    if (!s) {
+        if (textures_on) gfx.SelectTexture(0, r.stage_tex[0]);
+        gfx.DrawArrayTri(0, 0, sky_num_indices, (int)sky_num_verts);
+        if (textures_on) gfx.DeselectTexture(0);
+        return;
     }
-    gfx.DrawArrayTri(0, 0, sky_num_indices, (int)sky_num_verts);
-    if (textures_on) {
-        vec2 zero(0.0f, 0.0f), one(1.0f, 1.0f);
-        for (int l = 0; l < std::max(stages, 1); l++) {
-            light.tcmod_scroll(zero, l);
-            light.tcmod_scale(one, l);
-            light.tcmod_rotate(0.0f, l);
+
+    const int stages = (int)std::min(s->num_stage, (unsigned)MAX_DRAWN_STAGE);
+    const float t = (float)tick / 125.0f;
+    vec2 zero(0.0f, 0.0f), one(1.0f, 1.0f);
+    for (int unit = 0; unit < 4; unit++) gfx.DeselectTexture(unit);
+    // Later layers lie at the depth of the first.
+    gfx.DepthFunc(GL_LEQUAL);
+    last_mode = 0;
+    for (int l = 0; l < stages; l++) {
+        stage_t& st = s->stage[l];
+        faceinfo_t layer{};
+        layer.stage = l;
+        classify_blend(st, layer);
+        const bool blended = layer.blend && l > 0;
+        gfx.Blend(blended);
+        if (blended) set_blend_mode(gfx, layer);
+        // A blended layer's own alpha weighs it; the first layer is opaque.
+        light.set_alpha(blended ? 1.0f : -1.0f);
+        if (st.tcmod_rotate) light.tcmod_rotate(st.rotate_speed * t, l);
+        if (st.tcmod_scroll) {
+            vec2 offset(fract(st.scroll.x * t), fract(st.scroll.y * t));
+            light.tcmod_scroll(offset, l);
         }
-        for (int unit = 0; unit < 4; unit++) gfx.DeselectTexture(unit);
+        if (st.tcmod_scale) light.tcmod_scale(st.scale, l);
+        gfx.SelectTexture(l, r.stage_tex[l]);
+        gfx.DrawArrayTri(0, 0, sky_num_indices, (int)sky_num_verts);
+        gfx.DeselectTexture(l);
+        light.tcmod_scroll(zero, l);
+        light.tcmod_scale(one, l);
+        light.tcmod_rotate(0.0f, l);
     }
+    gfx.Blend(false);
+    gfx.DepthFunc(GL_LESS);
+    light.set_alpha(-1.0f);
 }
 
 void Bsp::CreateShadowVolumes(Graphics&, vec3& light_position, int, vertex_t* out_vertices,

@@ -42,6 +42,7 @@ void mLight2::set_shadow_matrix(int, matrix4&) {}
 void mLight2::set_alpha(float) {}
 void mLight2::set_lightmap(float) {}
 void mLight2::set_lightmap_stage(int) {}
+void mLight2::set_overbright(float) {}
 void mLight2::set_normalmap(int) {}
 void mLight2::set_num_shadowmap(int) {}
 void mLight2::set_tone(int) {}

@@ -111,7 +111,7 @@ public:
     int loc_alpha = -1, loc_portal = -1, loc_normalmap = -1, loc_time = -1, loc_ambient = -1, loc_lightmap = -1,
         loc_brightness = -1, loc_exposure = -1, loc_contrast = -1, loc_shadowmap = -1, loc_lightmap_stage = -1,
         loc_depth = -1, loc_num_lights = -1, loc_num_shadowmap = -1, loc_position = -1, loc_color = -1,
-        loc_tone = -1, loc_fog = -1, loc_fog_start = -1, loc_fog_end = -1, loc_fog_color = -1;
+        loc_tone = -1, loc_fog = -1, loc_fog_start = -1, loc_fog_end = -1, loc_fog_color = -1, loc_overbright = -1;
     int loc_clip[4];
 
     float fog = 0;
@@ -143,7 +143,12 @@ public:
     void set_shadow_matrix(int i, matrix4& m);
     void set_alpha(float a);
     void set_lightmap(float v);
+    // 0: a lit surface; 1: the stage draws the lightmap bound as its texture; 2: the stage draws
+    // the vertex light of a face without a lightmap.
     void set_lightmap_stage(int v);
+    // Uploaded only, Select sets it back to 1: the factor a map's baked light (lightmaps, vertex
+    // colours) is brought up to its intended level by.
+    void set_overbright(float v);
     void set_normalmap(int n);
     void set_num_shadowmap(int n);
     void set_tone(int t);

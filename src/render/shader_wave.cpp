@@ -29,8 +29,10 @@ float sawtooth(double x) {
 }
 
 float triangle(double x) {
-    // Into [-1, 1): the one period on which the formula is a triangle.
-    double r = reduce(x + 1.0, 2.0) - 1.0;
+    // Into [-1, 1): the one period on which the formula is a triangle. Reduced first, so that a
+    // huge phase keeps its place in the period (x + 1 would round back to x).
+    double r = reduce(x, 2.0);
+    if (r >= 1.0) r -= 2.0;
     float xf = (float)r;
     float s = xf > 0 ? 1.0f : -1.0f;
     return 1.0f - 2.0f * std::fabs(s - xf);

@@ -296,7 +296,9 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
                 Varnok.shell_fullscreen = shell_fullscreen;
                 Varnok.shell_quit = shell_quit;
                 // used by the menu: init draws the menu, at the window's size. Without a window
-                // manager no ConfigureNotify told it; the window itself does.
+                // manager no ConfigureNotify told it; the window itself does. Before start-up
+                // resize only records the size; after it the projection and the render targets
+                // follow the window.
                 XWindowAttributes attributes;
                 if ((xcenter == 0 || ycenter == 0) && XGetWindowAttributes(display, window, &attributes)) {
                     xcenter = attributes.width / 2;
@@ -304,7 +306,6 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
                 }
                 Varnok.resize(xcenter * 2, ycenter * 2);
                 Varnok.init(display, window_address, cmdline);
-                // A window size the server reported before the engine existed applies now.
                 if (xcenter > 0 && ycenter > 0) Varnok.resize(xcenter * 2, ycenter * 2);
                 static char noData[8] = {0};
                 XColor black;

@@ -1,6 +1,7 @@
-// The frame's render targets and screenshots: the targets follow the window size, the aspect
-// ratio survives a zero height, zoom narrows the view, and screenshots are numbered, never
-// overwrite a file and read a multisampled target through its resolved copy.
+// The frame's render targets and screenshots: start-up makes the targets once (a size given before
+// it only waits for it), the targets follow the window size, the aspect ratio survives a zero
+// height, zoom narrows the view, and screenshots are numbered, never overwrite a file and read a
+// multisampled target through its resolved copy.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -24,7 +25,9 @@ protected:
         GLFixture::SetUp();
         if (HasFatalFailure()) return;
         engine.reset(new Engine());
+        // Started as init starts it, without the content: the renderer exists.
         engine->graphics.init(window.display, &window.window);
+        engine->started = true;
     }
     void TearDown() override {
         if (engine) engine->delete_render_targets();
@@ -46,6 +49,18 @@ protected:
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Framebuffer and texture names that exist among the first few thousand.
+int live_framebuffers() {
+    int n = 0;
+    for (GLuint name = 1; name < 2000; name++) n += glIsFramebuffer(name) ? 1 : 0;
+    return n;
+}
+int live_textures() {
+    int n = 0;
+    for (GLuint name = 1; name < 4000; name++) n += glIsTexture(name) ? 1 : 0;
+    return n;
 }
 
 bool finite(const matrix4& m) {
@@ -138,6 +153,37 @@ TEST_F(FrameGL, AMultisampledSceneIsResolvedBeforeItIsRead) {
     // The picture the window shows is the resolved copy too.
     EXPECT_EQ(e.scene_color(), e.fb_resolve_color);
     EXPECT_FALSE(e.graphics.error_check());
+}
+
+// The shell gives the window's size before it starts the engine (its first Expose) and again
+// after: the first only waits for start-up, which makes the scene target and the four post
+// targets once; a resize afterwards makes them again in their place.
+TEST_F(FrameGL, StartUpMakesTheTargetsOnceAndAnEarlierResizeOnlyRecordsTheSize) {
+    std::unique_ptr<Engine> shell_engine(new Engine());
+    Engine& e = *shell_engine;
+    const int framebuffers = live_framebuffers(), textures = live_textures();
+    e.resize(320, 240);
+    EXPECT_EQ(e.width, 320);
+    EXPECT_EQ(e.height, 240);
+    EXPECT_EQ(e.fb_main, 0u);
+    EXPECT_EQ(live_framebuffers(), framebuffers) << "no renderer yet: nothing is made";
+    EXPECT_EQ(live_textures(), textures);
+
+    char cmdline[] = "";
+    e.init(window.display, &window.window, cmdline);
+    EXPECT_EQ(live_framebuffers() - framebuffers, 5) << "the scene target and four post targets, once";
+    EXPECT_NE(e.fb_main, 0u);
+    const int started_textures = live_textures();
+    e.resize(320, 240);
+    EXPECT_EQ(live_framebuffers() - framebuffers, 5) << "made again in their place";
+    EXPECT_EQ(live_textures(), started_textures);
+    EXPECT_EQ(e.target_width, 320);
+    EXPECT_EQ(e.target_height, 240);
+    EXPECT_FALSE(e.graphics.error_check());
+
+    e.shell_quit = [] {};
+    e.destroy();
+    EXPECT_EQ(live_framebuffers(), framebuffers) << "shut-down releases them";
 }
 
 }  // namespace

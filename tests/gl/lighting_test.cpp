@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <chrono>
 #include <filesystem>
 #include <cmath>
 #include <memory>
@@ -236,14 +235,19 @@ TEST_F(LightingGL, WavesUploadTheirValues) {
     light.tcmod_stretch_inverse_sawtooth(2.0f, 0.1f, 3.0f, 987654, 1);
     EXPECT_LE(std::fabs(f("u_tcmod_scale[1]")), 2 * 0.7854f);
 
-    // A huge frequency from a shader script and a long uptime cost nothing.
-    auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < 1000; k++) {
-        light.tcmod_stretch_sin(1.0f, 0.0f, 3.0e30f, 2000000000, 0);
-        light.rgbgen_wave_sin(1.0f, 0.0f, 1.0e38f, 2000000000, 0);
-    }
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
-    EXPECT_TRUE(std::isfinite(f("u_rgbgen_scale[0]")));
+    // A huge frequency from a shader script and a long uptime: the uploaded value is the one of
+    // the phase reduced to one period. With a frequency of 2^40 and the time 2e9 the triangles'
+    // phases are even whole numbers, the start of a period; the square's is in its off half.
+    const float huge = 1099511627776.0f;
+    light.tcmod_stretch_triangle(1.0f, 0.0f, huge, 2000000000, 0);
+    EXPECT_EQ(fv("u_tcmod_scale[0]", 2), (std::vector<float>{-1.0f, -1.0f}));
+    light.rgbgen_wave_triangle(0.5f, 0.0f, huge, 2000000000, 0);
+    EXPECT_EQ(f("u_rgbgen_scale[0]"), -0.5f);
+    light.rgbgen_scale(0, 0.3f);
+    light.rgbgen_wave_square(0.5f, 0.0f, huge, 2000000000, 0);
+    EXPECT_EQ(f("u_rgbgen_scale[0]"), 1.0f);
+    light.rgbgen_wave_sin(1.0f, 0.0f, 1.0e38f, 2000000000, 2);
+    EXPECT_LE(std::fabs(f("u_rgbgen_scale[2]")), 1.0f);
     EXPECT_FALSE(gfx.error_check());
 }
 

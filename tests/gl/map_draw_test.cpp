@@ -1,17 +1,21 @@
 // The map drawn on a tiny hand-made map and read back: blend stages add and multiply, the alpha
-// test modes, brush models by their mover offset, lightmap stages on flat and curved faces, and
-// scrolling that depends on the time alone.
+// test modes, brush models by their mover offset, lightmap stages on flat and curved faces,
+// scrolling that depends on the time alone, the map's light (texture times the brightened
+// lightmap or vertex light, never burnt to white), the sky's layers and the light cap.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "map/bsp_q3.h"
+#include "engine/entity.h"
 #include "fixtures/draw_map.h"
+#include "render/light.h"
 #include "map/parse.h"
 #include "render/shader.h"
 #include "support/gl_fixture.h"
@@ -69,12 +73,28 @@ protected:
         bsp.render(eye, gfx, shaders, light, tick);
     }
 
+    // The lighting a map load sets (contrast 2, lightmap level 1, exposure 1), with no ambient
+    // level: the faces are lit by their lightmap or vertex light alone.
+    void map_lighting() {
+        light.set_ambient(0.0f);
+        light.set_lightmap(1.0f);
+        light.set_contrast(2.0f);
+        light.set_brightness(0.0f);
+        light.set_exposure(1.0f);
+        light.set_tone(0);
+    }
+
     // The pixel at clip coordinates (x, y).
     rgb_t at(float x, float y) {
         int px = int((x + 1) * 0.5f * window_width), py = int((y + 1) * 0.5f * window_height);
         std::vector<unsigned char> p = GLTestWindow::read_rgba(px, py, 1, 1);
         return {p[0], p[1], p[2]};
     }
+
+    // The left half a world face and the right half an unmoved brush model, both without shader
+    // (so lit; a shader's texture stages are not) in a texture of the colour given, and a blended
+    // strip over the world's top, so that the blend pass runs before the brush model is drawn.
+    void load_world_and_brush_model(uint8_t r, uint8_t g, uint8_t b);
 };
 
 void expect_near(const rgb_t& got, const rgb_t& want, const char* what) {
@@ -116,6 +136,17 @@ textures/t/filter1
     }
 }
 )";
+
+void MapDrawGL::load_world_and_brush_model(uint8_t r, uint8_t g, uint8_t b) {
+    write("media/textures/t/plain.tga", tga_solid(4, 4, r, g, b, 255, true));
+    write("media/textures/t/b.tga", tga_solid(4, 4, 64, 32, 96, 255, false));
+    DrawMap map;
+    map.quad("textures/t/plain", -1, -1, 0, 1);
+    map.quad("textures/t/add", -1, 0.5f, 0, 1);
+    int mover = map.quad("textures/t/plain", 0, -1, 1, 1, 0.0f, -1, false);
+    map.brush_model({mover});
+    load(map, blend_script);
+}
 
 TEST_F(MapDrawGL, AddStageAddsAndFilterStageMultiplies) {
     write("media/textures/t/a.tga", tga_solid(4, 4, 64, 128, 32, 255, false));
@@ -217,18 +248,193 @@ TEST_F(MapDrawGL, BrushModelsDrawWithTheMapOnlyWhileUnmoved) {
 }
 
 TEST_F(MapDrawGL, BrushModelsAreLitAsTheWorldAfterTheBlendPass) {
-    write("media/textures/t/a.tga", tga_solid(4, 4, 64, 128, 32, 255, false));
-    write("media/textures/t/b.tga", tga_solid(4, 4, 64, 32, 96, 255, false));
-    DrawMap map;
-    map.quad("textures/t/base", -1, -1, 0, 1);
-    map.quad("textures/t/add", -1, 0.5f, 0, 1);  // something blended, so the blend pass runs
-    int mover = map.quad("textures/t/base", 0, -1, 1, 1, 0.0f, -1, false);
-    map.brush_model({mover});
-    load(map, blend_script);
+    load_world_and_brush_model(64, 128, 32);
     light.set_ambient(0.5f);
     frame(0);
     expect_near(at(-0.5f, -0.5f), {32, 64, 16}, "the world at half light");
     expect_near(at(0.5f, -0.5f), {32, 64, 16}, "the unmoved brush model at the same light");
+}
+
+// Lightmapped faces in both orders of the usual two stages, and faces without shader.
+const char* lit_script = R"(
+textures/t/lm_first
+{
+    { map $lightmap }
+    { map textures/t/grey.tga
+      blendfunc filter }
+}
+textures/t/lm_last
+{
+    { map textures/t/grey.tga }
+    { map $lightmap
+      blendfunc filter }
+}
+)";
+
+// A face without a lightmap (index -1) is lit by its vertex light as a lightmapped face is by its
+// lightmap, with or without shader; its lightmap stage does not draw an empty (black) unit.
+TEST_F(MapDrawGL, FacesWithoutALightmapAreLitByTheirVertexLight) {
+    write("media/textures/t/grey.tga", tga_solid(4, 4, 200, 200, 200, 255, true));
+    const uint8_t vertex_light[4] = {20, 40, 60, 255};
+    struct {
+        const char* texture;
+        int lightmap;
+        const char* what;
+    } cases[] = {
+        {"textures/t/grey", -1, "no shader, no lightmap"},
+        {"textures/t/lm_first", -1, "lightmap stage first, no lightmap"},
+        {"textures/t/lm_last", -1, "lightmap stage last, no lightmap"},
+        {"textures/t/lm_first", 0, "the same light from a lightmap"},
+    };
+    DrawMap map;
+    const int n = int(sizeof(cases) / sizeof(cases[0]));
+    for (int k = 0; k < n; k++)
+        map.quad(cases[k].texture, -1 + 2.0f * k / n, -1, -1 + 2.0f * (k + 1) / n, 1, 0.0f, cases[k].lightmap, true,
+                 vertex_light);
+    load(map, lit_script, {{20, 40, 60}});
+    map_lighting();
+    frame(0);
+    // The light times the content's overbright (4), times the texture: 200 x (20, 40, 60) x 4 / 255.
+    for (int k = 0; k < n; k++) expect_near(at(-1 + (2.0f * k + 1) / n, 0), {63, 125, 188}, cases[k].what);
+    EXPECT_FALSE(gfx.error_check());
+}
+
+// Lit only by its lightmap a face shows its texture times the lightmap brightened by the
+// content's overbright; a light brighter than 1 is scaled down by its brightest channel, so the
+// face keeps the light's hue and never shows brighter than its texture. Brightness, exposure,
+// tone, contrast and the ambient level act on that.
+TEST_F(MapDrawGL, MapLightIsTheTextureTimesTheBrightenedLightmap) {
+    write("media/textures/t/grey.tga", tga_solid(4, 4, 200, 200, 200, 255, true));
+    enum { DIM, BRIGHT, FULL };
+    struct {
+        const char* texture;
+        int lightmap;
+        rgb_t want;
+        const char* what;
+    } faces[] = {
+        {"textures/t/grey", DIM, {63, 125, 188}, "no shader, dim light: 200 x (20, 40, 60) x 4 / 255"},
+        {"textures/t/grey", BRIGHT, {50, 100, 200}, "no shader, bright light: its hue at the texture's level"},
+        {"textures/t/lm_first", BRIGHT, {50, 100, 200}, "lightmap then texture"},
+        {"textures/t/lm_last", DIM, {63, 125, 188}, "texture then lightmap"},
+        {"textures/t/grey", FULL, {200, 200, 200}, "full light: the texture itself, not white"},
+    };
+    DrawMap map;
+    const int n = int(sizeof(faces) / sizeof(faces[0]));
+    auto column = [&](int k) { return -1 + (2.0f * k + 1) / n; };
+    for (int k = 0; k < n; k++)
+        map.quad(faces[k].texture, -1 + 2.0f * k / n, -1, -1 + 2.0f * (k + 1) / n, 1, 0.0f, faces[k].lightmap);
+    load(map, lit_script, {{20, 40, 60}, {60, 120, 240}, {255, 255, 255}});
+    map_lighting();
+    frame(0);
+    for (int k = 0; k < n; k++) expect_near(at(column(k), 0), faces[k].want, faces[k].what);
+
+    // The settings, on the first face (light (0.314, 0.627, 0.941), colour (0.246, 0.492, 0.738)).
+    struct {
+        void (*set)(mLight2&);
+        rgb_t want;
+        const char* what;
+    } settings[] = {
+        {[](mLight2& l) { l.set_exposure(0.5f); }, {31, 63, 94}, "r_exposure 0.5 halves the colour"},
+        {[](mLight2& l) { l.set_brightness(0.1f); }, {88, 151, 214}, "r_brightness 1.1 adds 0.1"},
+        {[](mLight2& l) { l.set_tone(2); }, {50, 84, 108}, "r_tone 2: c / (1 + c)"},
+        {[](mLight2& l) { l.set_tone(1); }, {56, 99, 133}, "r_tone 1: 1 - exp(-c)"},
+        {[](mLight2& l) { l.set_contrast(1.0f); }, {31, 63, 94}, "r_contrast 1 halves the lightmap's light"},
+        {[](mLight2& l) { l.set_ambient(0.2f); }, {90, 145, 200}, "r_ambient 0.2 adds to the light, then the clamp"},
+    };
+    for (auto& c : settings) {
+        map_lighting();
+        c.set(light);
+        frame(1);
+        expect_near(at(column(0), 0), c.want, c.what);
+    }
+    EXPECT_FALSE(gfx.error_check());
+}
+
+// The sky's stages are not lit: its texels reach the screen as they are, with the map's lighting,
+// and a layer over the first combines by its own blend function.
+TEST_F(MapDrawGL, SkyLayersShowTheirTexelsUnlit) {
+    write("media/textures/t/sky.tga", tga_solid(4, 4, 30, 90, 200, 255, false));
+    write("media/textures/t/half.tga", tga_solid(4, 4, 128, 128, 128, 255, false));
+    write("media/textures/t/dim.tga", tga_solid(4, 4, 40, 40, 40, 255, false));
+    // The sky mesh: a quad over the whole screen behind the map's faces.
+    vertex_t v[4] = {};
+    const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int k = 0; k < 4; k++) {
+        v[k].position = vec3(p[k][0], p[k][1], 0.5f);
+        v[k].texcoord = vec2((p[k][0] + 1) / 2, (p[k][1] + 1) / 2);
+        v[k].color = (int)0xFFFFFFFF;
+    }
+    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
+    struct {
+        const char* layers;
+        rgb_t want;
+        const char* what;
+    } cases[] = {
+        {"{ map textures/t/sky.tga }", {30, 90, 200}, "one stage: its texels"},
+        {"{ map textures/t/sky.tga }\n{ map textures/t/half.tga\n blendfunc filter }", {15, 45, 100},
+         "a filter layer darkens"},
+        {"{ map textures/t/sky.tga }\n{ map textures/t/dim.tga\n blendfunc add }", {70, 130, 240},
+         "an add layer brightens"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawMap map;
+        map.quad("textures/t/grey", -1, -1, -0.5f, 1, 0.0f, 0);
+        map.quad("textures/t/sky", 0.9f, 0.9f, 1, 1);  // the sky face itself is not drawn
+        write("media/textures/t/grey.tga", tga_solid(4, 4, 200, 200, 200, 255, true));
+        load(map, std::string("textures/t/sky\n{\n surfaceparm sky\n") + c.layers + "\n}\n", {{20, 40, 60}});
+        bsp.sky_vbo = gfx.CreateVertexBuffer(v, 4, false);
+        bsp.sky_ibo = gfx.CreateIndexBuffer(idx, 6);
+        bsp.sky_num_verts = 4;
+        bsp.sky_num_indices = 6;
+        map_lighting();
+        light.set_ambient(0.2f);  // as a map load sets it: the sky takes no part in it
+        frame(0);
+        EXPECT_EQ(bsp.sky_face, 1);
+        expect_near(at(0.5f, 0), c.want, "the sky");
+        EXPECT_GT(at(-0.75f, 0).r, 70) << "the lit face stays in front";
+        gfx.DeleteVertexBuffer(bsp.sky_vbo);
+        gfx.DeleteIndexBuffer(bsp.sky_ibo);
+        bsp.unload(gfx);
+        free_shaders(shaders);
+    }
+    EXPECT_FALSE(gfx.error_check());
+}
+
+// The world and the brush models drawn after the blend pass get at most the program's cap on
+// lights: two lights under a cap of one light the map as the first light alone does.
+TEST_F(MapDrawGL, TheLightCapHoldsBeforeAndAfterTheBlendPass) {
+    load_world_and_brush_model(200, 200, 200);
+    // Two dim lights in front of the faces, and no other light.
+    std::vector<std::unique_ptr<Entity>> owners;
+    std::vector<std::unique_ptr<Light>> store;
+    std::vector<Light*> lights;
+    for (int k = 0; k < 2; k++) {
+        owners.emplace_back(new Entity());
+        owners.back()->position = vec3(0.0f, 0.0f, -1.0f);
+        store.emplace_back(new Light(owners.back().get(), gfx, 999, 1.0f));
+        store.back()->active = true;
+        store.back()->color = vec3(0.25f, 0.25f, 0.25f);
+        lights.push_back(store.back().get());
+    }
+    light.set_ambient(0.0f);
+    auto draw = [&](size_t count, int cap) {
+        light.set_max(cap);
+        gfx.clear();
+        light.Select();
+        matrix4 mvp = identity();
+        vec3 eye(0, 0, 0);
+        light.Params(mvp, lights, count, eye, 0);
+        bsp.render(eye, gfx, shaders, light, 0);
+        return std::make_pair(at(-0.5f, -0.5f), at(0.5f, -0.5f));
+    };
+    const auto one = draw(1, 64), both = draw(2, 64), capped = draw(2, 1);
+    EXPECT_GT(one.first.r, 20) << "the light reaches the world";
+    EXPECT_GT(both.first.r, one.first.r + 20) << "the second light adds";
+    expect_near(one.second, one.first, "one light: the brush model as the world");
+    expect_near(capped.first, one.first, "capped: the world under the first light alone");
+    expect_near(capped.second, one.first, "capped: the brush model under the first light alone");
+    EXPECT_FALSE(gfx.error_check());
 }
 
 TEST_F(MapDrawGL, LightmapStagesDrawOnFlatAndCurvedFaces) {
@@ -244,8 +450,10 @@ textures/t/lit
     ASSERT_EQ(bsp.num_patches, 1);
     ASSERT_EQ(bsp.face_piece[1], 0);
     ASSERT_NE(bsp.face_lightmap(bsp.faces[0]), 0);
-    // The lightmap stage is the light: the ambient level is not added on top here.
+    // The lightmap stage is the light: the ambient level is not added on top here, and the
+    // lightmap comes out as stored (no overbright).
     light.set_ambient(0.0f);
+    bsp.overbright = 1.0f;
     frame(0);
     expect_near(at(-0.5f, 0), {40, 80, 120}, "flat face, lightmap 0");
     expect_near(at(0.5f, 0), {120, 60, 30}, "patch, lightmap 1");
@@ -261,6 +469,7 @@ TEST_F(MapDrawGL, ExternalLightmapFilesFollowTheMapsOwn) {
     }
     const char* script = "textures/t/lit\n{\n    { map $lightmap }\n}\n";
     light.set_ambient(0.0f);
+    bsp.overbright = 1.0f;  // the lightmaps come out as stored
 
     // Without lightmaps of its own a version 0x2F map's faces name the files.
     DrawMap files_only;

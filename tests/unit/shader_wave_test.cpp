@@ -1,7 +1,6 @@
 // The periodic functions behind the lighting program's stage waves.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "render/shader_wave.h"
@@ -54,13 +53,20 @@ TEST(Wave, SquareHalfIsTheParityOfTheTruncatedPhase) {
     EXPECT_EQ(wave::square_half(NAN), 0);
 }
 
-// A long uptime or a huge frequency costs no more than a small one.
-TEST(Wave, HugePhasesReturnAtOnce) {
-    auto start = std::chrono::steady_clock::now();
-    float sum = 0;
-    for (int i = 0; i < 10000; i++) sum += wave::sine(3.0e38 * (i + 1)) + wave::triangle(1e30 * i);
-    EXPECT_TRUE(std::isfinite(sum));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+// A long uptime or a huge frequency: the phase is reduced to one period in double precision
+// before anything takes it to float, so the value is the one of the reduced phase.
+TEST(Wave, HugePhasesGiveTheValueOfTheirReducedPhase) {
+    // Whole multiples of the period (products of powers of two with the period are exact).
+    const double turns = 1099511627776.0;  // 2^40
+    EXPECT_NEAR(wave::sine(2 * M_PI * turns + M_PI / 2), 1.0f, 0.011f);
+    EXPECT_NEAR(wave::sine(2 * M_PI * turns + 3 * M_PI / 2), -1.0f, 0.011f);
+    EXPECT_NEAR(wave::sawtooth(M_PI * turns + M_PI / 4), -0.5 * M_PI / 4, 1e-3);
+    EXPECT_NEAR(wave::sawtooth(M_PI * turns + 3 * M_PI / 4), 0.5 * M_PI / 4, 1e-3);
+    // 1e30 times a whole number is an even whole number: the start of a triangle's period.
+    for (double k : {1.0, 3.0, 1000.0, 3.0e8}) EXPECT_EQ(wave::triangle(1e30 * k), -1.0f) << k;
+    // Half-way through a period at 10^15.
+    EXPECT_FLOAT_EQ(wave::triangle(1e15 + 0.5), 0.0f);
+    EXPECT_FLOAT_EQ(wave::triangle(1e15 + 1.0), 1.0f);
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #version 440 core
 // The lit scene: the sum of the bound stage textures (each with its texture-coordinate effects,
-// colour scale and alpha test), lit by the lightmap (or the vertex colour where there is none),
-// the ambient level and the point lights, darkened by the shadow maps, then brightness, contrast,
-// exposure and tone mapping, and fog. The second target gets the normal and the view depth.
+// colour scale and alpha test) times the light, then brightness, exposure, tone mapping and fog.
+// The second target gets the normal and the view depth.
+//
+// The light is the ambient level, the baked light and the point lights, darkened by the shadow
+// maps. Baked light is the lightmap, or the vertex colour of a surface without one; a map stores
+// it dim, and the map's overbright factor, the lightmap level and the contrast scale it up.
+// The sum is clamped by its brightest channel: a surface shows at most its texture, with the
+// light's hue, and is never burnt to white by its lighting. A stage that is not lit (a shader's
+// texture and effect stages, the sky) is drawn with ambient 1 and nothing else: its texels come
+// out unchanged.
 in vec3 position;
 in vec2 tex_coord;
 in vec2 light_coord;
@@ -36,6 +43,7 @@ uniform float u_exposure;
 uniform float u_contrast;
 uniform float u_shadowmap;
 uniform int u_lightmap_stage;
+uniform float u_overbright;
 uniform int u_depth;
 uniform int u_num_lights;
 uniform int u_num_shadowmap;
@@ -109,14 +117,17 @@ void main() {
         alpha = min(alpha, s.a);
     }
 
-    // An empty unit reads as a 1 x 1 (or 0 x 0) black texture; real lightmaps are larger.
-    bool has_lightmap = textureSize(texture_lightmap, 0).x > 1;
-    vec3 baked = has_lightmap ? texture(texture_lightmap, light_coord).rgb
-                              : (vertex_color.a > 0.0 ? vertex_color.rgb : vec3(1.0));
-    // used by map drawing: a lightmap stage samples the lightmap itself; the vertex colour (the
-    // map's vertex lighting) does not light it again.
-    if (u_lightmap_stage != 0) baked = vec3(1.0);
-    vec3 light = vec3(u_ambient) + baked * u_lightmap;
+    // A lightmap stage (1) draws the lightmap itself, its stage texture, as its colour; one of a
+    // face without a lightmap (2) draws the face's vertex light. Otherwise the baked light is the
+    // lightmap unit's: an empty unit reads as a 1 x 1 (or 0 x 0) texture, real lightmaps are
+    // larger, and without one the vertex colour lights.
+    vec3 vertex_light = vertex_color.a > 0.0 ? vertex_color.rgb : vec3(1.0);
+    vec3 baked = vertex_light;
+    if (u_lightmap_stage == 1) baked = rgb;
+    else if (u_lightmap_stage == 0 && textureSize(texture_lightmap, 0).x > 1)
+        baked = texture(texture_lightmap, light_coord).rgb;
+    if (u_lightmap_stage != 0) rgb = vec3(1.0);
+    vec3 light = vec3(u_ambient) + baked * (u_lightmap * u_contrast * u_overbright);
     int lights = clamp(u_num_lights, 0, 64);
     for (int k = 0; k < lights; k++) {
         vec3 to_light = u_position[k].w == 0.0 ? u_position[k].xyz : u_position[k].xyz - position;
@@ -127,11 +138,10 @@ void main() {
         light += u_color[k].rgb * max(dot(n, to_light / d), 0.0) * fall * fall;
     }
     light *= shadow_factor();
+    float brightest = max(light.r, max(light.g, light.b));
+    if (brightest > 1.0) light /= brightest;
 
     vec3 c = rgb * light + vec3(u_brightness);
-    // used by map drawing: contrast scales from black, so the map's default of 2 brightens the
-    // lightmapped scene (around mid-grey it turned every surface darker than a quarter black).
-    c = c * u_contrast;
     c = max(c, vec3(0.0)) * u_exposure;
     if (u_tone == 1) c = 1.0 - exp(-c);
     else if (u_tone == 2) c = c / (1.0 + c);

@@ -1,6 +1,7 @@
 #version 440 core
 // The plain scene: the bound stage textures with their texture-coordinate effects and alpha
-// tests, times the lightmap (or the vertex colour where there is none). No lights, shadows or fog.
+// tests, times the ambient level and the baked light (the lightmap, or the vertex colour where
+// there is none) as the full program takes them. No point lights, shadows, fog or tone mapping.
 in vec3 position;
 in vec2 tex_coord;
 in vec2 light_coord;
@@ -19,6 +20,8 @@ uniform int u_alphatest[4];
 uniform float u_alpha;
 uniform float u_ambient;
 uniform float u_lightmap;
+uniform float u_contrast;
+uniform float u_overbright;
 uniform int u_lightmap_stage;
 
 layout(location = 0) out vec4 frag_color;
@@ -38,10 +41,17 @@ void main() {
         rgb += s.rgb * u_rgbgen_scale[k];
         alpha = min(alpha, s.a);
     }
-    // An empty unit reads as a 1 x 1 (or 0 x 0) black texture; real lightmaps are larger.
-    bool has_lightmap = textureSize(texture_lightmap, 0).x > 1;
-    vec3 baked = has_lightmap ? texture(texture_lightmap, light_coord).rgb
-                              : (vertex_color.a > 0.0 ? vertex_color.rgb : vec3(1.0));
-    frag_color = vec4(rgb * (vec3(u_ambient) + baked * u_lightmap), u_alpha < 0.0 ? 1.0 : alpha * u_alpha);
+    // As in the full program: a lightmap stage (1) draws its stage texture, the lightmap, as its
+    // colour, one of a face without a lightmap (2) its vertex light; an empty lightmap unit reads
+    // as a 1 x 1 (or 0 x 0) texture and the vertex colour stands in.
+    vec3 baked = vertex_color.a > 0.0 ? vertex_color.rgb : vec3(1.0);
+    if (u_lightmap_stage == 1) baked = rgb;
+    else if (u_lightmap_stage == 0 && textureSize(texture_lightmap, 0).x > 1)
+        baked = texture(texture_lightmap, light_coord).rgb;
+    if (u_lightmap_stage != 0) rgb = vec3(1.0);
+    vec3 light = vec3(u_ambient) + baked * (u_lightmap * u_contrast * u_overbright);
+    float brightest = max(light.r, max(light.g, light.b));
+    if (brightest > 1.0) light /= brightest;
+    frag_color = vec4(rgb * light, u_alpha < 0.0 ? 1.0 : alpha * u_alpha);
     frag_data = vec4(normalize(normal), 1.0 / gl_FragCoord.w);
 }

@@ -1,0 +1,99 @@
+// Real maps at their spawn views: the five maps the whole-program view test shows (patches, skies,
+// liquids, blended stages) and two of the brightest lit maps, drawn by the engine at 640 x 480 with
+// its default lighting and post-processing, are neither flat nor burnt to white.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "support/gl_context.h"
+#include "support/scratch.h"
+
+namespace {
+
+struct picture_t {
+    int colours = 0;
+    double white = 0;  // share of pixels clipped to white in every channel
+    double mean = 0;
+};
+
+picture_t measure(const std::vector<unsigned char>& rgba) {
+    picture_t p;
+    std::set<unsigned> colours;
+    const size_t n = rgba.size() / 4;
+    size_t white = 0;
+    double sum = 0;
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char* c = &rgba[i * 4];
+        colours.insert((unsigned)c[0] << 16 | (unsigned)c[1] << 8 | c[2]);
+        if (c[0] >= 250 && c[1] >= 250 && c[2] >= 250) white++;
+        sum += (c[0] + c[1] + c[2]) / 3.0;
+    }
+    p.colours = (int)colours.size();
+    p.white = (double)white / (double)n;
+    p.mean = sum / (double)n;
+    return p;
+}
+
+class MapLightGL : public ::testing::Test {
+protected:
+    static constexpr int width = 640, height = 480;
+    GLTestWindow window;
+    std::unique_ptr<ScratchMedia> scratch;
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
+        ASSERT_TRUE(window.open(width, height));
+        scratch.reset(new ScratchMedia());
+        ASSERT_TRUE(scratch->link("glsl"));
+        ASSERT_TRUE(scratch->link_content());
+        engine.reset(new Engine());
+        char cmdline[] = "";
+        engine->resize(width, height);
+        engine->init(window.display, &window.window, cmdline);
+        engine->resize(width, height);
+    }
+    void TearDown() override {
+        if (engine) {
+            engine->shell_quit = [] {};
+            engine->destroy();
+        }
+        engine.reset();
+        scratch.reset();
+        window.close();
+    }
+};
+
+TEST_F(MapLightGL, SpawnViewsAreNotBurntToWhite) {
+    Engine& e = *engine;
+    for (const char* name : {"oa_dm1", "oa_shouse", "hydronex", "oa_spirit3", "kaos2", "oa_dm5", "aggressor"}) {
+        SCOPED_TRACE(name);
+        std::string command = std::string("map maps/") + name + ".bsp";
+        std::vector<char> text(command.begin(), command.end());
+        text.push_back('\0');
+        e.console(text.data());
+        ASSERT_TRUE(e.bsp.loaded);
+        // The load puts the camera at the first spawn point; a step and two frames from there.
+        const int spawn = e.find_type(ENT_SPAWN_DEATHMATCH, 0);
+        ASSERT_GE(spawn, 0);
+        e.step(e.tick + 1);
+        for (int frame = 0; frame < 2; frame++) e.render(8.0);
+        const vec3 offset = e.camera.pos - e.entity_list[spawn]->position;
+        EXPECT_LT(std::sqrt(offset * offset), 1.0f) << "the view from the spawn point";
+        ASSERT_EQ(e.target_width, width);
+        ASSERT_EQ(e.multisample, 0) << "the scene target is read as it is";
+        std::vector<unsigned char> rgba((size_t)width * height * 4);
+        ASSERT_TRUE(e.graphics.ReadPixels((int)e.fb_main, width, height, rgba.data()));
+        const picture_t p = measure(rgba);
+        EXPECT_GT(p.colours, 100) << "a picture, not a flat colour";
+        EXPECT_LT(p.white, 0.03) << "clipped to white: " << p.white * 100 << "% (mean " << p.mean << ")";
+    }
+    EXPECT_FALSE(e.graphics.error_check());
+}
+
+}  // namespace
