@@ -149,8 +149,9 @@ def main():
         program = Program([os.path.join(a.build, "Varnok2X")], work, env)
         program.expect(r"^Done", 300)
         assert xdrive(a.build, env, "wait", "Varnok2", "10") == 0
+        # No console exchange before the first map: without one the grave key that opens and
+        # closes the console goes through the menu, which drops a key within 120 ms of the last.
         client = Client(a.build, program, env, artifacts)
-        client.sync()
 
         for name, has_sky in MAPS:
             distinct, moved, sky = check_map(client, name, has_sky)
