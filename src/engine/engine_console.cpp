@@ -441,8 +441,16 @@ static bool console_rows_a(Engine& e, const command_t& c) {
     } else if (is("talk") || is("talkteam")) {
         e.menu.chat_mode = true;
     } else if (exact("togglemenu")) {
-        if (e.menu_countdown == 0) e.menu.show_menu = !e.menu.show_menu;
-        e.menu_countdown = 7;
+        // A toggle inside the countdown of the last one is dropped and starts the countdown anew.
+        // What it did goes to standard output only, like the menu's keys (Menu::handle).
+        const int countdown = 7;
+        if (e.menu_countdown == 0) {
+            e.menu.show_menu = !e.menu.show_menu;
+            printf("togglemenu: menu %s at tick %d\n", e.menu.show_menu ? "shown" : "hidden", e.tick);
+        } else {
+            printf("togglemenu ignored at tick %d: %d ticks to go\n", e.tick, countdown);
+        }
+        e.menu_countdown = countdown;
     } else if (is("voteyes") || is("voteno")) {
         if (!e.voted) {
             e.voted = true;

@@ -195,6 +195,7 @@ void Engine::load_map(char* name, bool local) {
     menu.stop();
     menu.show_console = false;
     menu.show_menu = false;
+    debugf("Map %s loaded\n", name);
 }
 
 void Engine::load_entities() {

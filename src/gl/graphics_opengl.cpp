@@ -69,6 +69,7 @@ void Graphics::resize(int w, int h) {
 void Graphics::swap() {
     drawcalls = 0;
     triangles = 0;
+    frames++;
     if (display && window) glXSwapBuffers((Display*)display, (GLXDrawable)window);
 }
 

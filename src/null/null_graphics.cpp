@@ -7,6 +7,7 @@ void Graphics::resize(int, int) {}
 void Graphics::swap() {
     drawcalls = 0;
     triangles = 0;
+    frames++;
 }
 void Graphics::clear() {}
 void Graphics::cleardepth() {}

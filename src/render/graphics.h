@@ -27,6 +27,7 @@ public:
     int width = 0, height = 0;
     int drawcalls = 0;              // since the last swap
     int triangles = 0;              // since the last swap
+    unsigned frames = 0;            // swaps so far: pictures presented
     int64_t buffer_bytes = 0;       // every byte ever uploaded to vertex and index buffers
     int64_t texture_bytes = 0;      // w x h x 4 over every LoadTexture
     void* display = nullptr;        // the X display

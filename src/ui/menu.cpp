@@ -309,7 +309,13 @@ bool Menu::delta(float x, float y) {
 void Menu::handle(char code, Engine* engine) {
     if (!engine) return;
     double now = key_clock ? key_clock() : ping_clock_ms();
-    if (now >= last_key_ms && now < last_key_ms + key_repeat_ms) return;
+    // Each key says on standard output what became of it, so whoever drives the menu (a script, a
+    // test) can wait for the effect of one key before sending the next. Not in the console's rows:
+    // those stay the player's.
+    if (now >= last_key_ms && now < last_key_ms + key_repeat_ms) {
+        printf("Menu key %d ignored: %.0f ms after the last one\n", (int)code, now - last_key_ms);
+        return;
+    }
     last_key_ms = now;
 
     switch (code) {
@@ -333,6 +339,8 @@ void Menu::handle(char code, Engine* engine) {
         }
         default: break;
     }
+    printf("Menu key %d: state %d, menu %s, console %s\n", (int)code, state, show_menu ? "shown" : "hidden",
+           show_console ? "open" : "closed");
 }
 
 void Menu::handle_slider(char* out, float v) {

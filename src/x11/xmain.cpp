@@ -217,6 +217,21 @@ static int x_error(Display* display, XErrorEvent* error) {
     return xlib_error_handler ? xlib_error_handler(display, error) : 0;
 }
 
+// After each new picture the window carries the number of pictures presented so far and the engine
+// tick it was drawn at: the property VARNOK_FRAME, two 32-bit cardinals. A program watching the
+// window (the whole-program tests) learns from its change that what the window shows was drawn
+// after a moment of its choosing. The change goes out on the connection that carried the picture,
+// after it, so the server holds the picture before anyone hears of the change.
+static void report_frame(Display* display, Window window, const Engine& engine) {
+    static unsigned reported = 0;
+    static Atom property = None;
+    if (!display || window_gone || engine.graphics.frames == reported) return;
+    if (property == None) property = XInternAtom(display, "VARNOK_FRAME", False);
+    reported = engine.graphics.frames;
+    long values[2] = {(long)reported, (long)engine.tick};
+    XChangeProperty(display, window, property, XA_CARDINAL, 32, PropModeReplace, (unsigned char*)values, 2);
+}
+
 long EventProc(Display* display, Window* window_address, GLXContext context) {
     (void)context;
     static Engine Varnok;
@@ -234,6 +249,7 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
         render_start = now_ms();
         Varnok.render(frame_time);
         render_end = now_ms();
+        report_frame((Display*)Varnok.graphics.display, *window_address, Varnok);
         return 0;
     }
     if (display == (Display*)1) {
@@ -370,6 +386,7 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
         default:
             break;
     }
+    report_frame(display, window, Varnok);
     return 0;
 }
 

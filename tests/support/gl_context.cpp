@@ -1,13 +1,12 @@
 #include "gl_context.h"
 
+#include "support/child_process.h"
+
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <poll.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +16,35 @@ namespace {
 
 pid_t server_pid = -1;
 
+// Xvfb is up in well under a second on an idle machine; a cold, loaded one can take many.
+const double server_start_seconds = 60.0;
+// What a server gets to end on TERM before it is killed, and then to go after KILL.
+const double server_grace_seconds = 2.0;
+const double server_kill_seconds = 10.0;
+
+// A busy server can be slow to map a window, but a test never waits on it for ever.
+const double window_map_seconds = 30.0;
+
 void stop_at_exit() { stop_private_display(); }
+
+// Reads the display's events until the MapNotify of a window, for at most the given time.
+bool wait_for_map(Display* dpy, double seconds) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        while (XPending(dpy)) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            if (event.type == MapNotify) return true;
+        }
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        double left = seconds - ((double)(now.tv_sec - start.tv_sec) + (double)(now.tv_nsec - start.tv_nsec) * 1e-9);
+        if (left <= 0.0) return false;
+        pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, (int)(left * 1000.0) + 1);
+    }
+}
 
 }  // namespace
 
@@ -26,51 +53,21 @@ bool start_private_display() {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
-    int fds[2];
-    if (pipe(fds) != 0) {
-        perror("pipe");
-        return false;
-    }
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        perror("fork");
-        return false;
-    }
-    if (pid == 0) {
-        // The server goes when the test process goes, however it ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) {
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-        }
-        char fd_text[16];
-        snprintf(fd_text, sizeof(fd_text), "%d", fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd_text, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset",
-               (char*)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    char number[32] = {0};
-    size_t used = 0;
-    while (used + 1 < sizeof(number)) {
-        ssize_t n = read(fds[0], number + used, 1);
-        if (n <= 0) break;
-        if (number[used] == '\n') break;
-        used++;
-    }
-    close(fds[0]);
-    number[used] = '\0';
-    if (used == 0) {
+    ChildProcess server;
+    // -displayfd comes last: the pipe's number is appended to the command.
+    if (!start_child({"Xvfb", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset", "-displayfd"},
+                     server_start_seconds, server)) {
         fprintf(stderr, "Xvfb did not start (is the xvfb package installed?)\n");
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
         return false;
     }
-    server_pid = pid;
-    std::string display = std::string(":") + number;
+    const std::string& number = server.ready_line;
+    if (number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos) {
+        fprintf(stderr, "Xvfb reported %.32s for its display number\n", number.c_str());
+        stop_child(server.pid, server_grace_seconds, server_kill_seconds);
+        return false;
+    }
+    server_pid = server.pid;
+    std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
     static bool registered = false;
     if (!registered) atexit(stop_at_exit);
@@ -80,8 +77,7 @@ bool start_private_display() {
 
 void stop_private_display() {
     if (server_pid <= 0) return;
-    kill(server_pid, SIGTERM);
-    waitpid(server_pid, nullptr, 0);
+    stop_child(server_pid, server_grace_seconds, server_kill_seconds);
     server_pid = -1;
 }
 
@@ -120,9 +116,11 @@ bool GLTestWindow::open(int w, int h) {
                            CWColormap | CWEventMask, &attrs);
     XFree(visual);
     XMapWindow(dpy, window);
-    XEvent event;
-    do XNextEvent(dpy, &event);
-    while (event.type != MapNotify);
+    if (!wait_for_map(dpy, window_map_seconds)) {
+        fprintf(stderr, "the test window was not mapped within %.0f s\n", window_map_seconds);
+        close();
+        return false;
+    }
 
     create_context_t create =
         (create_context_t)glXGetProcAddressARB((const GLubyte*)"glXCreateContextAttribsARB");

@@ -7,7 +7,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
+from xsession import FRAME_SECONDS, Program, XServer, scratch_media, xdrive  # noqa: E402
 
 CONFIG = 'bind a "sensitivity 2.5"\r\nbind d "sensitivity"\n'
 
@@ -29,15 +29,17 @@ def main():
         assert xdrive(a.build, env, "wait", "Varnok2", "10") == 0
 
         assert xdrive(a.build, env, "keys", "Varnok2", "d") == 0
-        program.expect(r"Mouse sensitivity is 1\.000000", 30)
+        program.expect(r"Mouse sensitivity is 1\.000000", FRAME_SECONDS)
         assert xdrive(a.build, env, "keys", "Varnok2", "a", "d") == 0
-        program.expect(r"Mouse sensitivity is 2\.500000", 30)
-        reports = [line for line in program.lines if "Mouse sensitivity is" in line]
-        assert len(reports) == 2, "one report a press of d, none on release:\n%s" % "\n".join(reports)
+        program.expect(r"Mouse sensitivity is 2\.500000", FRAME_SECONDS)
 
         assert xdrive(a.build, env, "close", "Varnok2") == 0
-        code = program.wait(60)
+        code = program.wait(FRAME_SECONDS)
         assert code == 0, "exit status %d:\n%s" % (code, "\n".join(program.lines[-30:]))
+        # Counted in the whole log, once the client has ended: a release that ran the command
+        # again would show however late it came.
+        reports = [line for line in program.lines if "Mouse sensitivity is" in line]
+        assert len(reports) == 2, "one report a press of d, none on release:\n%s" % "\n".join(reports)
         print("key_bindings: ok")
     finally:
         if program:

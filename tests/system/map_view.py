@@ -7,13 +7,12 @@ bitmap beside the program without replacing an earlier one. The pictures are kep
 build/artifacts/map_view/."""
 import argparse
 import os
-import queue
+import re
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
+from xsession import Program, XServer, scratch_media, wait_frames, xdrive  # noqa: E402
 
 # name, has a sky
 MAPS = [
@@ -60,37 +59,30 @@ class Client:
             keys.append("grave")
         assert xdrive(self.build, self.env, "keys", "Varnok2", *keys) == 0
 
-    def drain(self, seconds):
-        """Moves what the program printed meanwhile into its line list."""
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            try:
-                line = self.program._queue.get(timeout=max(deadline - time.time(), 0.01))
-            except queue.Empty:
-                return
-            if line is None:
-                raise AssertionError("the client ended:\n%s" % "\n".join(self.program.lines[-30:]))
-            self.program.lines.append(line)
-
     def sync(self, timeout=240):
         """Returns once everything typed before has run: the console answers in order."""
         self.syncs += 1
         self.type_command("sensitivity")
-        deadline = time.time() + timeout
-        while sum(1 for line in self.program.lines if "Mouse sensitivity is" in line) < self.syncs:
-            assert time.time() < deadline, "the console stopped answering:\n%s" % "\n".join(self.program.lines[-30:])
-            self.drain(1.0)
+        self.program.wait_until(
+            lambda: sum(1 for line in self.program.lines if "Mouse sensitivity is" in line) >= self.syncs,
+            "the console stopped answering", timeout)
 
-    def shot(self, name, settle=2.0):
-        time.sleep(settle)  # a few frames with the new state
+    def load(self, name, timeout=240):
+        """Loads a map through the console; returns once it has loaded in full, textures too."""
+        since = self.program.mark()
+        self.type_command("map maps/%s.bsp" % name, close=False)  # a finished load closes the console
+        self.program.expect(r"Map maps/%s\.bsp loaded$" % re.escape(name), timeout, since)
+
+    def shot(self, name):
+        """The window once it shows a picture drawn after everything sent before."""
+        wait_frames(self.build, self.env, "Varnok2")
         path = os.path.join(self.artifacts, name + ".ppm")
         assert xdrive(self.build, self.env, "shot", "Varnok2", path) == 0
         return read_ppm(path)
 
 
 def check_map(client, name, has_sky):
-    client.type_command("map maps/%s.bsp" % name, close=False)
-    client.sync()
+    client.load(name)
     assert any(("Loaded" in line and "entities" in line) for line in client.program.lines), name
     w, h, spawn = client.shot(name + "_spawn")
     # Neither blank nor one colour: many colours, and brightness that varies across the picture.
@@ -101,10 +93,14 @@ def check_map(client, name, has_sky):
     spread = (sum((g - mean) ** 2 for g in grey) / len(grey)) ** 0.5
     assert mean > 10 and spread > 10, "%s: a flat picture (mean %.1f, spread %.1f)" % (name, mean, spread)
 
+    # The spawn may already face along one of the fixed views, so the two opposite ones are compared.
     client.type_command("lookright")
     client.sync()
-    _, _, turned = client.shot(name + "_turned")
-    moved = changed_fraction(spawn, turned, threshold=12)
+    _, _, right = client.shot(name + "_right")
+    client.type_command("lookleft")
+    client.sync()
+    _, _, turned = client.shot(name + "_left")
+    moved = changed_fraction(right, turned, threshold=12)
     assert moved > 0.2, "%s: turning the camera changed only %.1f%% of the picture" % (name, moved * 100)
 
     if name == "oa_dm1":
@@ -157,8 +153,9 @@ def main():
         program = Program([os.path.join(a.build, "Varnok2X")], work, env)
         program.expect(r"^Done", 300)
         assert xdrive(a.build, env, "wait", "Varnok2", "10") == 0
+        # No console exchange before the first map: without one the grave key that opens and
+        # closes the console goes through the menu, which drops a key within 120 ms of the last.
         client = Client(a.build, program, env, artifacts)
-        client.sync()
 
         for name, has_sky in MAPS:
             distinct, moved, sky = check_map(client, name, has_sky)

@@ -3,7 +3,9 @@ through it; the console opens with the grave key, completes a command with Tab, 
 map typed there, and Up recalls that line; a map chosen in the menu loads, and the in-game menu
 quits. Real X key and
 pointer events on a private Xvfb; the screenshots of the menu and of the open console are checked
-for the text pixels of their items and kept in <build>/artifacts."""
+for the text pixels of their items and kept in <build>/artifacts. Each menu key is sent once the
+one before has taken effect: the client logs what every menu key did (and what the in-game
+menu's toggle did), however slowly it draws."""
 import argparse
 import os
 import re
@@ -14,14 +16,16 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
+from xsession import FRAME_SECONDS, Program, XServer, scratch_media, xdrive  # noqa: E402
 
 TITLE = "Varnok2"
-MENU_KEY_WAIT = 0.25  # the menu ignores a key within 120 ms of the last one
-IN_GAME_KEY_WAIT = 0.6
-# A sanitizer build draws a map frame several times slower; keys must still arrive a frame apart.
-if "ASAN_OPTIONS" in os.environ:
-    IN_GAME_KEY_WAIT *= 5
+# The menu drops a key that reaches it within 120 ms of the last one it took (a key's repeat); a
+# key sent this long after the report of the one before is always taken.
+MENU_KEY_GUARD = 0.25
+# The X keys and pointer buttons the test presses, with the menu code each reaches the menu as.
+MENU_CODES = {"Up": 3, "Left": 4, "Down": 5, "Right": 6, "Return": 13, "Escape": 27, "grave": 96, "button1": 14}
+REPORT = re.compile(r"Menu key (-?\d+): state (-?\d+), menu (shown|hidden), console (open|closed)")
+TOGGLE = re.compile(r"togglemenu(?:: menu (shown|hidden)| ignored) at tick (\d+)(?:: (\d+) ticks to go)?")
 
 
 def advance(c, size):
@@ -143,47 +147,93 @@ def main():
         os.remove(path)
         return s
 
-    def screen(name, items, timeout=10.0):
-        """The screenshot once it shows the items (the client draws after each event it reads)."""
-        deadline = time.time() + timeout
+    def until_shown(name, check, timeout=FRAME_SECONDS):
+        """The screenshot once check() passes on it. With no map the client draws the menu while it
+        handles a key, so the picture follows the key's report closely; it is taken again until it
+        shows what is checked or the time runs out."""
+        deadline = time.monotonic() + timeout
         while True:
             s = shot(name)
             try:
-                check_screen(s, items, name)
+                check(s)
                 return s
             except AssertionError:
-                if time.time() > deadline:
+                if time.monotonic() > deadline:
                     raise
-                time.sleep(0.3)
+                time.sleep(0.1)
 
-    def keys(*names, wait=MENU_KEY_WAIT):
-        for k in names:
-            assert xdrive(a.build, env, "keys", TITLE, k) == 0
-            time.sleep(wait)
+    def screen(name, items):
+        return until_shown(name, lambda s: check_screen(s, items, name))
+
+    last_key = [0.0]  # when the report of the last key the menu took was read
+    cursor = [0]  # the log lines before this one have been read as answers
+
+    def answer(pattern):
+        """The first line from the cursor on that matches; the cursor moves past it."""
+        i, m = program.find(pattern, FRAME_SECONDS, cursor[0])
+        cursor[0] = i + 1
+        return m
+
+    def send(*drive):
+        """Sends input to the window, no sooner than the menu takes a key again."""
+        time.sleep(max(0.0, last_key[0] + MENU_KEY_GUARD - time.monotonic()))
+        assert xdrive(a.build, env, *drive) == 0
+
+    # Escape reaches the client twice, as its text and through its binding; the second arrival
+    # answers as well, in the menu (within its guard) or at the toggle (within its countdown).
+    ESCAPE_AGAIN = r"Menu key 27|togglemenu ignored"
+
+    def menu_key(key, state=None):
+        """Presses a key the menu handles and returns (state, menu shown, console open) from the
+        client's report of what it did; `state`, when given, is the state it must lead to. A key
+        the menu reports it dropped is pressed again."""
+        code = MENU_CODES[key]
+        for _ in range(10):
+            if key == "button1":
+                send("click", TITLE, "1")
+            else:
+                send("keys", TITLE, key)
+            m = answer(r"Menu key %d(: state| ignored)" % code)
+            last_key[0] = time.monotonic()
+            if code == 27:
+                answer(ESCAPE_AGAIN)
+            got = REPORT.search(m.string)
+            if not got:
+                continue
+            result = (int(got.group(2)), got.group(3) == "shown", got.group(4) == "open")
+            assert state is None or result[0] == state, "%s led to state %d, not %d" % (key, result[0], state)
+            return result
+        raise AssertionError("the menu kept dropping %s:\n%s" % (key, "\n".join(program.lines[-30:])))
+
+    def toggle_menu():
+        """Escape in a game: opens the in-game menu and returns the tick it opened at. A toggle
+        that comes within the countdown of the last one is dropped; the client says for how many
+        ticks, and the key is pressed again once a picture of that tick has been drawn."""
+        for _ in range(10):
+            send("keys", TITLE, "Escape")
+            m = TOGGLE.search(answer(TOGGLE.pattern).string)
+            last_key[0] = time.monotonic()
+            answer(ESCAPE_AGAIN)
+            if m.group(1):
+                assert m.group(1) == "shown", "Escape in a game closed the menu"
+                return int(m.group(2))
+            again = int(m.group(2)) + int(m.group(3))
+            assert xdrive(a.build, env, "tick", TITLE, str(again), str(FRAME_SECONDS)) == 0, \
+                "the client drew nothing up to tick %d" % again
+        raise AssertionError("Escape never opened the in-game menu:\n%s" % "\n".join(program.lines[-30:]))
 
     def loads():
-        return [line for line in program.lines if re.search(r"^Loaded \d+ entities", line)]
-
-    def wait_until(done, what, timeout=180):
-        """Reads the log until done() holds."""
-        deadline = time.time() + timeout
-        while not done():
-            assert time.time() < deadline, "%s:\n%s" % (what, "\n".join(program.lines[-20:]))
-            try:
-                program.expect(r"(?!)", 0.5)  # matches nothing: only collects the lines written
-            except AssertionError:
-                pass
+        return [line for line in program.lines if re.search(r"Map \S+ loaded$", line)]
 
     try:
         env = x.env()
         program = Program([os.path.join(a.build, "Varnok2X")], work, env)
         program.expect(r"^Done", 300)
         assert xdrive(a.build, env, "wait", TITLE, "10") == 0
-        time.sleep(0.5)
 
         # The client opens on the menu, its first entry highlighted.
         s = screen("menu_start", screens[0])
-        keys("Down")
+        menu_key("Down", 2)
         s = screen("menu_down", screens[2])
 
         # The pointer highlights the entry it is nearest, the button chooses it.
@@ -191,66 +241,79 @@ def main():
         assert text == "Settings", text
         width = sum(advance(c, size) for c in text)
         px, py = int((x0 + width / 2) * s.w), int((y0 + size / 2) * s.h)
-        assert xdrive(a.build, env, "move", TITLE, str(px), str(py)) == 0
+        send("move", TITLE, str(px), str(py))
         s = screen("menu_pointer", screens[4])  # the first motion also makes the window larger
-        assert xdrive(a.build, env, "click", TITLE, "1") == 0
+        menu_key("button1", 70)
         s = screen("menu_settings", screens[70])
-        time.sleep(MENU_KEY_WAIT)
-        keys("Escape")
+        menu_key("Escape", 4)
         s = screen("menu_back", screens[4])
-        # Back to the window's first size: the software renderer draws a map there quickly enough
-        # that each key of the in-game menu comes in a frame of its own.
-        assert xdrive(a.build, env, "resize", TITLE, "640", "480") == 0
-        time.sleep(0.5)
+        # Back to the window's first size, where the software renderer draws a map faster.
+        send("resize", TITLE, "640", "480")
 
         # The console: Tab completes, Return runs, the view shows rows, edit line and label.
-        keys("grave")
-        keys(*"s e n s i t i v i Tab".split(), wait=0.05)
-        time.sleep(0.3)
-        s = shot("console")
-        line = text_box(s, 0.0125, 0.45, 0.025, "sensitivity")
-        lit, _ = lit_in(s, line)
-        assert lit > 0.1 * (line[2] - line[0]) * (line[3] - line[1]), "the completed edit line shows: %d" % lit
-        label = text_box(s, 0.8375, 0.475, 0.025, "Console")
-        lit, _ = lit_in(s, label, (1, 1, 1))
-        assert lit > 0.1 * (label[2] - label[0]) * (label[3] - label[1]), "the Console label shows: %d" % lit
-        after = (line[2] + 2, line[1], int(0.8 * s.w), line[3])
-        assert lit_in(s, after)[0] == 0, "nothing drawn after the edit line"
-        newest = text_box(s, 0.0125, 0.4, 0.025, "sensitivity")
-        assert lit_in(s, newest)[0] > 0, "the completion is printed in the console's bottom row"
-        keys("Return", wait=0.1)
-        program.expect(r"Mouse sensitivity is 1\.000000", 30)
+        assert menu_key("grave")[2], "the grave key opened the console"
+        send("keys", TITLE, *"s e n s i t i v i Tab".split())
+
+        def check_console(s):
+            line = text_box(s, 0.0125, 0.45, 0.025, "sensitivity")
+            lit, _ = lit_in(s, line)
+            assert lit > 0.1 * (line[2] - line[0]) * (line[3] - line[1]), "the completed edit line shows: %d" % lit
+            label = text_box(s, 0.8375, 0.475, 0.025, "Console")
+            lit, _ = lit_in(s, label, (1, 1, 1))
+            assert lit > 0.1 * (label[2] - label[0]) * (label[3] - label[1]), "the Console label shows: %d" % lit
+            after = (line[2] + 2, line[1], int(0.8 * s.w), line[3])
+            assert lit_in(s, after)[0] == 0, "nothing drawn after the edit line"
+            newest = text_box(s, 0.0125, 0.4, 0.025, "sensitivity")
+            assert lit_in(s, newest)[0] > 0, "the completion is printed in the console's bottom row"
+
+        s = until_shown("console", check_console)
+        since = program.mark()
+        send("keys", TITLE, "Return")
+        program.expect(r"Mouse sensitivity is 1\.000000", FRAME_SECONDS, since)
 
         # A map typed in the console loads; Up recalls the line and Return loads it again.
-        typed = "m a p space m a p s slash o a shift+minus d m 2 period b s p Return".split()
-        keys(*typed, wait=0.02)
-        program.expect(r"^Loaded \d+ entities", 180)
+        send("keys", TITLE, *"m a p space m a p s slash o a shift+minus d m 2 period b s p Return".split())
+        program.expect(r"Map maps/oa_dm2\.bsp loaded$", 240)
         assert os.path.isfile(os.path.join(work, "media", "maps", "oa_dm2.bsp.ent")), "oa_dm2 was loaded"
         assert len(loads()) == 1
-        keys("grave", "Up", "Return", wait=0.2)
-        wait_until(lambda: len(loads()) >= 2, "Up then Return did not load the map again")
+        # In a game the grave key reaches the console through its binding, not the menu.
+        send("keys", TITLE, "grave", "Up", "Return")
+        program.wait_until(lambda: len(loads()) >= 2, "Up then Return did not load the map again", 240)
         first, second = loads()[:2]
         assert first == second, "the same map again: %s / %s" % (first, second)
 
-        # Escape opens the menu over the game; a map chosen there loads. The client reads the keys
-        # between frames, which the software renderer draws slowly: a menu key sent while a frame
-        # is drawn would come together with the next one, within the menu's 120 ms.
-        # A finished load leaves the menu at the in-game menu: its second entry leads to the maps.
-        keys("Escape", wait=IN_GAME_KEY_WAIT)
-        keys("Down", "Return", "Return", "Return", wait=IN_GAME_KEY_WAIT)
+        # Escape opens the menu over the game; a map chosen there loads. A finished load leaves
+        # the menu at the in-game menu (state 10): its second entry leads to the maps.
+        toggle_menu()
+        menu_key("Down", 11)
+        menu_key("Return", 20)
+        menu_key("Return", 30)
+        menu_key("Return", 10)  # its report comes once the map has loaded
         path = os.path.join(work, "media", "maps", "oa_dm1.bsp.ent")
-        wait_until(lambda: len(loads()) >= 3 and os.path.isfile(path), "the map chosen in the menu did not load")
+        assert len(loads()) >= 3 and loads()[-1].endswith("maps/oa_dm1.bsp loaded"), loads()
+        assert os.path.isfile(path), "the map chosen in the menu did not load"
 
-        # The in-game menu opens at its first entry; its last one quits.
+        # Escape closes the in-game menu once the countdown of its opening has run out (7 ticks).
+        # The same press then reaches the toggle, inside the countdown the close started: dropped.
         assert program.proc.poll() is None, "the client ended on its own"
-        keys("Escape", wait=IN_GAME_KEY_WAIT)
-        keys("Down", "Down", "Down", "Down", "Return", wait=IN_GAME_KEY_WAIT)
-        code = program.wait(60)
+        opened = toggle_menu()
+        assert xdrive(a.build, env, "tick", TITLE, str(opened + 7), str(FRAME_SECONDS)) == 0
+        assert not menu_key("Escape", 10)[1], "Escape closed the in-game menu"
+        assert "togglemenu ignored" in program.lines[cursor[0] - 1], program.lines[cursor[0] - 1]
+
+        # The in-game menu opens again at its first entry; its last one quits.
+        toggle_menu()
+        for state in (11, 12, 13, 14):
+            menu_key("Down", state)
+        send("keys", TITLE, "Return")
+        code = program.wait(FRAME_SECONDS)
         assert code == 0, "exit status %d:\n%s" % (code, "\n".join(program.lines[-30:]))
         print("menu_play: ok (screenshots in %s)" % artifacts)
     finally:
         if program:
             program.kill()
+            with open(os.path.join(artifacts, "menu_play.log"), "w") as f:
+                f.write("\n".join(program.lines))
         x.close()
         shutil.rmtree(work, ignore_errors=True)
 

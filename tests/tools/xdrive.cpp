@@ -8,16 +8,25 @@
 //   xdrive move  <title> <x> <y>        move the pointer to that pixel of the window (real motion events)
 //   xdrive click <title> <button>       press and release a pointer button (1 left, 3 right, 4 and 5 wheel)
 //   xdrive shot  <title> <file>         write what the window shows as a binary PPM (P6)
+//   xdrive frames <title> <n> <seconds> exit 0 once the client has presented n more pictures than
+//                                       when this started (1 when the time runs out first)
+//   xdrive tick  <title> <tick> <seconds>  exit 0 once the picture shown was drawn at that engine
+//                                       tick or later
+// The last two read the VARNOK_FRAME property the client sets on its window after every picture
+// (pictures presented, engine tick); they wait on its changes, never on a time of their own.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <X11/Xatom.h>
+#include <poll.h>
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 static Window find_window(Display* display, Window top, const char* title) {
     char* name = nullptr;
@@ -53,7 +62,6 @@ static void tap(Display* display, const std::string& spec) {
     XTestFakeKeyEvent(display, code, False, 0);
     if (shift) XTestFakeKeyEvent(display, shift, False, 0);
     XSync(display, False);
-    usleep(30000);
 }
 
 static bool window_size(Display* display, Window window, int& w, int& h) {
@@ -104,9 +112,75 @@ static int screenshot(Display* display, Window window, const char* path) {
     return 0;
 }
 
+struct frame_t {
+    unsigned long pictures = 0;  // 0 before the first
+    unsigned long tick = 0;
+};
+
+// The window's VARNOK_FRAME property; pictures stays 0 while it is missing or malformed.
+static frame_t read_frame(Display* display, Window window, Atom property) {
+    frame_t f;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data && type == XA_CARDINAL && format == 32 && count == 2) {
+        const long* values = (const long*)data;  // Xlib hands format-32 items over as longs
+        f.pictures = (unsigned long)values[0] & 0xFFFFFFFFul;
+        f.tick = (unsigned long)values[1] & 0xFFFFFFFFul;
+    }
+    if (data) XFree(data);
+    return f;
+}
+
+static double now_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Waits until done(frame) holds, reading the property again at each of its changes; 1 (with the
+// last frame seen) when the time runs out.
+template <typename F>
+static int wait_frame(Display* display, Window window, double seconds, F done) {
+    Atom property = XInternAtom(display, "VARNOK_FRAME", False);
+    XSelectInput(display, window, PropertyChangeMask | StructureNotifyMask);
+    XSync(display, False);
+    const double deadline = now_seconds() + seconds;
+    frame_t first = read_frame(display, window, property);
+    frame_t f = first;
+    for (;;) {
+        if (done(first, f)) return 0;
+        bool changed = false;
+        while (!changed) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == PropertyNotify && event.xproperty.atom == property) changed = true;
+                if (event.type == DestroyNotify) {
+                    fprintf(stderr, "xdrive: the window went away\n");
+                    return 1;
+                }
+            }
+            if (changed) break;
+            double left = deadline - now_seconds();
+            if (left <= 0) {
+                fprintf(stderr, "xdrive: after %.0f s the window shows picture %lu of tick %lu\n", seconds,
+                        f.pictures, f.tick);
+                return 1;
+            }
+            pollfd p = {ConnectionNumber(display), POLLIN, 0};
+            poll(&p, 1, (int)(left * 1000.0) + 1);
+        }
+        f = read_frame(display, window, property);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: xdrive wait|keys|close|size|resize|move|click|shot <title> ...\n");
+        fprintf(stderr, "usage: xdrive wait|keys|close|size|resize|move|click|shot|frames|tick <title> ...\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -118,12 +192,21 @@ int main(int argc, char** argv) {
     const char* title = argv[2];
     Window root = DefaultRootWindow(display);
     if (verb == "wait") {
-        double seconds = argc > 3 ? atof(argv[3]) : 10.0;
-        for (double waited = 0; waited < seconds; waited += 0.05) {
+        // Looks again at every window made or renamed anywhere on the screen, until the time is up.
+        const double deadline = now_seconds() + (argc > 3 ? atof(argv[3]) : 10.0);
+        XSelectInput(display, root, SubstructureNotifyMask);
+        XSync(display, False);
+        for (;;) {
             if (find_window(display, root, title)) return 0;
-            usleep(50000);
+            double left = deadline - now_seconds();
+            if (left <= 0) return 1;
+            pollfd p = {ConnectionNumber(display), POLLIN, 0};
+            poll(&p, 1, (int)(left * 1000.0) + 1);
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+            }
         }
-        return 1;
     }
     Window window = find_window(display, root, title);
     if (!window) {
@@ -150,13 +233,23 @@ int main(int argc, char** argv) {
         XTranslateCoordinates(display, window, root, atoi(argv[3]), atoi(argv[4]), &rx, &ry, &child);
         XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, 0);
         XSync(display, False);
-        usleep(30000);
     } else if (verb == "click" && argc > 3) {
         unsigned button = (unsigned)atoi(argv[3]);
         XTestFakeButtonEvent(display, button, True, 0);
         XTestFakeButtonEvent(display, button, False, 0);
         XSync(display, False);
-        usleep(30000);
+    } else if (verb == "frames" && argc > 4) {
+        const unsigned long n = strtoul(argv[3], nullptr, 10);
+        int result = wait_frame(display, window, atof(argv[4]),
+                                [n](const frame_t& first, const frame_t& f) { return f.pictures >= first.pictures + n; });
+        XCloseDisplay(display);
+        return result;
+    } else if (verb == "tick" && argc > 4) {
+        const unsigned long tick = strtoul(argv[3], nullptr, 10);
+        int result = wait_frame(display, window, atof(argv[4]),
+                                [tick](const frame_t&, const frame_t& f) { return f.pictures > 0 && f.tick >= tick; });
+        XCloseDisplay(display);
+        return result;
     } else if (verb == "shot" && argc > 3) {
         int result = screenshot(display, window, argv[3]);
         XCloseDisplay(display);

@@ -352,6 +352,25 @@ TEST(Console, ToggleMenuDebounce) {
     e->bsp.loaded = true;
 }
 
+// The toggle says on standard output what it did and, when it drops one, for how many ticks.
+TEST(Console, ToggleMenuSaysWhatItDid) {
+    ConsoleEngine e;
+    e.running_map();
+    auto toggle = [&] {
+        testing::internal::CaptureStdout();
+        e.run("togglemenu");
+        return testing::internal::GetCapturedStdout();
+    };
+    e->tick = 40;
+    EXPECT_EQ(toggle(), "togglemenu: menu shown at tick 40\n");
+    e->tick = 43;
+    EXPECT_EQ(toggle(), "togglemenu ignored at tick 43: 7 ticks to go\n");
+    EXPECT_EQ(e->menu_countdown, 7) << "the ticks it says are the countdown it started";
+    e->menu_countdown = 0;  // what 7 steps with the map do
+    e->tick = 50;
+    EXPECT_EQ(toggle(), "togglemenu: menu hidden at tick 50\n");
+}
+
 TEST(Console, OneVotePerRun) {
     ConsoleEngine e;
     EXPECT_EQ(e.said("voteyes"), "voteyes");

@@ -404,4 +404,20 @@ TEST_F(MapLoad, LoadingStepsTheMenuThroughItsEvents) {
     engine.menu.destroy();
 }
 
+// The log's last word on a load is that it has finished, textures and all; a load that fails
+// never says so.
+TEST_F(MapLoad, TheLogSaysWhenALoadHasFinished) {
+    write_map("maps/fixture.bsp", kEntities);
+    std::string log = load("maps/fixture.bsp");
+    ASSERT_TRUE(engine.bsp.loaded) << log;
+    const std::string last = "Map maps/fixture.bsp loaded\n";
+    ASSERT_GE(log.size(), last.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
+    engine.unload();
+
+    log = load("maps/missing.bsp");
+    EXPECT_FALSE(engine.bsp.loaded);
+    EXPECT_EQ(log.find("loaded"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -283,6 +283,32 @@ TEST(MenuHandle, KeysWithin120msOfTheLastAreIgnored) {
     EXPECT_EQ(l.menu.state, 1);
 }
 
+// Each key reports on standard output what became of it (whoever drives the menu from outside
+// waits on that), and nothing of it reaches the console's rows.
+TEST(MenuHandle, EveryKeySaysWhatBecameOfIt) {
+    Loaded l("", "state 0 down 1 \"null\"\n");
+    l.menu.key_clock = fake_clock;
+    struct Step {
+        double ms;
+        char code;
+        const char* said;
+    };
+    const Step steps[] = {
+        {7000, 5, "Menu key 5: state 1, menu hidden, console closed\n"},
+        {7100, 96, "Menu key 96 ignored: 100 ms after the last one\n"},
+        {7130, 96, "Menu key 96: state 1, menu hidden, console open\n"},
+        {7300, 'a', "Menu key 97: state 1, menu hidden, console open\n"},
+    };
+    const size_t rows = console_view_size();
+    for (const Step& s : steps) {
+        fake_ms = s.ms;
+        testing::internal::CaptureStdout();
+        l.menu.handle(s.code, &*l.e);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), s.said) << s.ms;
+    }
+    EXPECT_EQ(console_view_size(), rows) << "the console shows none of it";
+}
+
 TEST(MenuHandle, ConsoleKeysToggleTheConsole) {
     ConsoleEngine e;
     e->menu.key_clock = fake_clock;
