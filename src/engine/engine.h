@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "sound/audio.h"
 #include "game/basegame.h"
 #include "map/bsp_hl.h"
 #include "map/bsp_q3.h"
@@ -19,8 +18,8 @@
 #include "net/netcode.h"
 #include "map/parse.h"
 #include "render/shader.h"
+#include "sound/sound.h"
 #include "sound/voice.h"
-#include "sound/wave.h"
 
 // The digest of the demo release's pak0.pk3: an archive listed as the full release's but carrying
 // this digest switches to the demo menus.
@@ -36,11 +35,8 @@ public:
     int width = 0, height = 0;
     int tick = 0;
     int quad_ibo = -1, quad_vbo = -1;
-    int teleport_buffer = 0;
     int fullscreen_countdown = 0;
     int menu_countdown = 0;
-    int sources[128];
-    int sources_per_pool = 32;
     int render_mode = 1;
     bool dynamic_res = false;
 
@@ -112,7 +108,7 @@ public:
     matrix4 projection, ortho;
 
     Graphics graphics;
-    Audio audio;
+    Sound sound;  // the Audio it drives, the source pools, the loaded sounds, the listener
     Menu menu;
     Frame camera;
 
@@ -129,7 +125,6 @@ public:
     int max_player = 16;
 
     std::vector<Light*> lights;
-    std::vector<wave_t> waves;
     Voice voice;
 
     Global global;
@@ -223,12 +218,10 @@ public:
     void unload();
     void destroy_buffers();
 
-    // sound-source pools and listener
+    // sound-source pools and listener: entry points of the sound subsystem
     // Wave id that plays the built-in teleport sound in the positional pools.
-    static constexpr int teleport_wave = 302;
-    // The next source of each pool (positional, global, positional loop, global loop).
-    int source_cursor[4] = {0, 0, 0, 0};
-    // Makes the four pools of sources_per_pool sources each (start-up does this once).
+    static constexpr int teleport_wave = Sound::teleport_wave;
+    // Makes the four pools of sources (start-up does this once).
     void create_source_pools();
     int get_load_wave(const char* name);
     bool select_wave(int source, const char* name);
@@ -269,6 +262,8 @@ public:
     bool map_available(const char* map);
     int lights_created = 0;  // lights the entity text made for this map: each light's number
     void load_map(char* map, bool local);
+    // What the entity text makes this engine's entities with.
+    entity_setup_t entity_setup();
     void load_entities();
 
     // fixed step

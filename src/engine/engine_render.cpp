@@ -300,9 +300,5 @@ void Engine::destroy_buffers() {
     second_model.destroy();
     delete_render_targets();
     bindings.destroy();
-    for (wave_t& w : waves) {
-        delete[] w.file;
-        w.file = nullptr;
-    }
-    waves.clear();
+    sound.release_waves();
 }

@@ -87,9 +87,9 @@ int Engine::get_player() {
 void Engine::clean_entity(int index) {
     if (index < 0 || index >= (int)entity_list.size() || !entity_list[index]) return;
     Entity& e = *entity_list[index];
-    if (e.trigger) e.trigger->destroy(audio);
-    if (e.projectile) e.projectile->destroy(audio);
-    if (e.speaker) e.speaker->destroy(audio);
+    if (e.trigger) e.trigger->destroy(sound.audio);
+    if (e.projectile) e.projectile->destroy(sound.audio);
+    if (e.speaker) e.speaker->destroy(sound.audio);
     e.net_type = 0;
     e.flags &= (unsigned char)~ENT_TRAIL;
     if (e.constructable) {

@@ -56,11 +56,11 @@ protected:
         e.projectile->source = 3;
         e.player = new Player();
         e.keys = new entity_keys_t();
-        e.trigger = new Trigger(&e, engine.audio);
+        e.trigger = new Trigger(&e, engine.sound.audio);
         e.trigger->source = 4;
         e.trigger->loop_source = 5;
         e.light = new Light(&e, engine.graphics, 0, 1.0f);
-        e.speaker = new Speaker(&e, engine.audio);
+        e.speaker = new Speaker(&e, engine.sound.audio);
         e.mover = new mover_t();
         e.portal_camera = new PortalCamera(&e, engine.graphics, 0.5f, 1.0f, 2001.0f, true);
         e.position = vec3(1, 2, 3);

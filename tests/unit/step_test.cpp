@@ -246,7 +246,7 @@ TEST_F(Step, FiredTriggerKeepsItsVisibleBit) {
     Entity* in_view = add(vec3(0, 0, 200), true);
     Entity* out_of_view = add(vec3(0, 0, -500), true);
     for (Entity* e : {in_view, out_of_view}) {
-        e->trigger = new Trigger(e, engine.audio);
+        e->trigger = new Trigger(e, engine.sound.audio);
         e->trigger->hidden = true;
     }
     in_view->flags = 0;
