@@ -240,7 +240,7 @@ public:
     void update_audio();
     void create_sources();
 
-    // entity pool
+    // entity pool (engine_entity.cpp)
     int dynamic_search = 16;  // where get_entity goes on looking (max_player at first)
     int player_search = 0;    // where get_player goes on looking
     // A free dynamic slot (16 to 99), cleaned and reset; -1 after a message when none is free.
