@@ -25,7 +25,7 @@
 // this digest switches to the demo menus.
 #define DEMO_PAK0_DIGEST "2b6a2dd8ac5cd3f1ab0fa6a23e4f6a54"
 
-class Engine {
+class Engine final : public MenuHost {
 public:
     static constexpr int max_pk3 = 64;
     static constexpr int max_cmds = 1024;
@@ -192,6 +192,14 @@ public:
     bool raw_mouse = false;   // Windows raw input: mousepos_raw turns the camera, mousepos does not
     bool mouse_latch = true;  // the next captured motion is the shell's recentring, not a turn
     void handle_game(char code);
+    // What the menu starts and reads here.
+    void run_command(char* command) override;
+    void send_chat(char* text) override;
+    bool map_loaded() override;
+    int menu_countdown_left() override;
+    void start_menu_countdown(int ticks) override;
+    unsigned command_count() override;
+    const char* command_name(unsigned index) override;
     bool mousepos_raw(int x, int y, int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);
