@@ -295,7 +295,9 @@ public:
     bool collision_detect(RigidBody& b);
     // Map contact with the response (clip against the plane, step-up, landing); true on contact.
     bool map_collision(RigidBody& b);
-    // True when the body's box overlaps one it is tested against.
+    // True when the body's box overlaps one it is tested against: the local player and built
+    // sentry bases; running as the server (netcode.server) every sentry base and built sentries
+    // too, and a body within reach of any other is pushed away from it.
     bool body_collision(RigidBody& b);
     // The spring demonstration between the first entities of types 2 and 29 (nothing calls it).
     void handle_springs();

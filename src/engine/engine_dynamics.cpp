@@ -364,12 +364,10 @@ bool Engine::body_collision(RigidBody& b) {
             (st == ENT_SENTRY && ot == ENT_SENTRY_BASE))
             continue;
         bool finished = o->constructable && o->constructable->build_countdown == 0;
-#ifdef _WIN32
         // The server also collides with every sentry base and pushes close bodies apart.
-        bool candidate = ot == ENT_LOCAL_PLAYER || ot == ENT_SENTRY_BASE || (ot == ENT_SENTRY && finished);
-#else
-        bool candidate = ot == ENT_LOCAL_PLAYER || (ot == ENT_SENTRY_BASE && finished);
-#endif
+        bool candidate = netcode.server
+                             ? ot == ENT_LOCAL_PLAYER || ot == ENT_SENTRY_BASE || (ot == ENT_SENTRY && finished)
+                             : ot == ENT_LOCAL_PLAYER || (ot == ENT_SENTRY_BASE && finished);
         if (candidate) {
             // Boxes placed as the map test and the hit test place them.
             vec3 A[8], B[8];
@@ -379,9 +377,7 @@ bool Engine::body_collision(RigidBody& b) {
             }
             if (gjk(A, B, 10, 8, 8)) return true;
         }
-#ifdef _WIN32
-        if (b.collision_distance(*o->rigid)) return true;
-#endif
+        if (netcode.server && b.collision_distance(*o->rigid)) return true;
     }
     return false;
 }
