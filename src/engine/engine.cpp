@@ -80,9 +80,9 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
 
     spare_body = new Entity();
     spare_body->rigid = new RigidBody(spare_body);
-    spare_body->model = spare_body->rigid;
+    spare_body->model = &spare_body->rigid->model;
     spare_body->rigid->load(graphics, "media/models/thug22/thug22");
-    for (vec3& corner : spare_body->rigid->aabb) corner = corner * 0.7f;
+    for (vec3& corner : spare_body->rigid->model.aabb) corner = corner * 0.7f;
 
     global.init(&graphics);
     sound.audio.init();

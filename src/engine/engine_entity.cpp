@@ -54,7 +54,7 @@ void Engine::clean_entity(int index) {
         delete e.constructable;
         e.constructable = nullptr;
     }
-    if (e.model && e.model != static_cast<Model*>(e.rigid)) delete e.model;
+    if (e.separate_model()) delete e.model;
     delete e.rigid;
     e.rigid = nullptr;
     e.model = nullptr;

@@ -135,7 +135,7 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
         if ((int)i < max_player && e->player) continue;
 
         float model_matrix[16];
-        m->get_matrix(model_matrix);
+        drawn_matrix(*e, model_matrix);
         matrix4 mm;
         mm = model_matrix;
         matrix4 mvp = mm * view * proj;

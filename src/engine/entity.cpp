@@ -19,8 +19,8 @@ Entity::~Entity() {
 
 void Entity::reset() {
     delete light;
-    // A body is also the entity's model: delete that object once.
-    if (model && model != static_cast<Model*>(rigid)) delete model;
+    // The body's own model goes with the body.
+    if (separate_model()) delete model;
     delete rigid;
     delete speaker;
     delete trigger;
@@ -45,3 +45,5 @@ void Entity::reset() {
     brush_model = -1;
     flags &= (unsigned char)~(ENT_VISIBLE | ENT_TRAIL);
 }
+
+bool Entity::separate_model() const { return model && !(rigid && model == &rigid->model); }

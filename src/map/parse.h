@@ -138,7 +138,7 @@ extern const char side_file_mark[];
 // True when a comment line before the first block of the text is the mark with this digest.
 bool side_file_matches(const char* text, const char* digest);
 
-// Appends one entity (with a RigidBody as body and model) per block of the NUL-terminated text.
+// Appends one entity (a RigidBody, drawn with its own model) per block of the NUL-terminated text.
 // Each block's target and targetname are applied first, then its classname, then its other keys
 // in order, its noise, and last the class rules that read what those keys made (a speaker's
 // timing), so the order of keys in a block does not change the result. Malformed text stops the

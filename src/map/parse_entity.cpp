@@ -615,7 +615,7 @@ bool parse_entity(entity_setup_t& setup, const char* text, std::vector<Entity*>&
         if (next == ES_KEY_NEXT && state == ES_BETWEEN) {
             Entity* e = new Entity();
             e->rigid = new RigidBody(e);
-            e->model = e->rigid;
+            e->model = &e->rigid->model;
             list.push_back(e);
             block.entity = e;
             block.index = (int)list.size() - 1;

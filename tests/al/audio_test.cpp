@@ -415,7 +415,7 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     while (e.entity_list.size() < 100) e.entity_list.push_back(new Entity());
     Entity* music = new Entity();
     music->rigid = new RigidBody(music);
-    music->model = music->rigid;
+    music->model = &music->rigid->model;
     music->keys = new entity_keys_t();
     snprintf(music->keys->classname, sizeof(music->keys->classname), "worldspawn");
     music->position = vec3(400, 0, 0);
@@ -433,7 +433,7 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     Entity* player = e.entity_list[3];
     player->ent_type = ENT_LOCAL_PLAYER;
     player->rigid = new RigidBody(player);
-    player->model = player->rigid;
+    player->model = &player->rigid->model;
     player->rigid->velocity = vec3(1, 2, 3);
     e.camera.reset();
     e.camera.pos = vec3(5, 6, 7);

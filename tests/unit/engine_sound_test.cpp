@@ -123,7 +123,7 @@ TEST_F(EngineSound, CreateSourcesFreesMapSpeakersAndTriggersFromGravity) {
     auto make = [&](bool speaker, bool trigger) {
         Entity* ent = new Entity();
         ent->rigid = new RigidBody(ent);
-        ent->model = ent->rigid;
+        ent->model = &ent->rigid->model;
         ent->rigid->body_flags |= BODY_GRAVITY;
         if (speaker) ent->speaker = new Speaker(ent, e.sound.audio);
         if (trigger) ent->trigger = new Trigger(ent, e.sound.audio);

@@ -74,7 +74,7 @@ TEST_F(EntityText, SpawnPointBlockGivesTypeAndTurnedPosition) {
     EXPECT_STREQ(e.keys->classname, "info_player_deathmatch");
     // Every map entity gets a body that is also its model.
     ASSERT_NE(e.rigid, nullptr);
-    EXPECT_EQ(e.model, static_cast<Model*>(e.rigid));
+    EXPECT_EQ(e.model, &e.rigid->model);
 }
 
 TEST_F(EntityText, OriginsAreReadAsFloats) {

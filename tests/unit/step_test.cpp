@@ -33,9 +33,9 @@ int open_files() {
 Model* box_model(Entity* owner) {
     RigidBody* body = new RigidBody(owner);
     for (int k = 0; k < 8; k++)
-        body->aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, (k & 2) ? 10.0f : -10.0f, (k & 1) ? 10.0f : -10.0f);
+        body->model.aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, (k & 2) ? 10.0f : -10.0f, (k & 1) ? 10.0f : -10.0f);
     owner->rigid = body;
-    return body;
+    return &body->model;
 }
 
 class Step : public ::testing::Test {
