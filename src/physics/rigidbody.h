@@ -75,8 +75,8 @@ const float world_units_per_metre = 211.2f;
 
 class RigidBody {
 public:
-    Entity* entity = nullptr;  // owner; null for a body no entity owns
-    Model model;               // the entity's model points to this one
+    Entity* entity = nullptr;      // owner; null for a body no entity owns
+    Model model;                   // the entity's model points to this one
     int landing_sound = 244;       // wave played on a hard landing
     float impact_velocity = 0.0f;  // vertical velocity at the last hard landing
     Entity* steer_target = nullptr;
