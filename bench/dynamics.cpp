@@ -19,9 +19,9 @@ namespace {
 
 void set_box(RigidBody& b, const vec3& half, float center_y) {
     for (int k = 0; k < 8; k++)
-        b.aabb[k] = vec3((k & 4) ? half.x : -half.x, ((k & 2) ? half.y : -half.y) + center_y,
+        b.model.aabb[k] = vec3((k & 4) ? half.x : -half.x, ((k & 2) ? half.y : -half.y) + center_y,
                          (k & 1) ? half.z : -half.z);
-    b.center = vec3(0, center_y, 0);
+    b.model.center = vec3(0, center_y, 0);
     b.recalc();
 }
 
@@ -46,7 +46,7 @@ struct MapBodies {
         for (int i = 0; i < engine.max_dynamic; i++) {
             Entity& e = *engine.entity_list[i];
             e.rigid = new RigidBody(&e);
-            e.model = e.rigid;
+            e.model = &e.rigid->model;
             if (i < engine.max_player) {
                 e.ent_type = i == 0 ? ENT_LOCAL_PLAYER : ENT_BOT;
                 set_box(*e.rigid, vec3(15, 28, 15), 4);
@@ -78,13 +78,13 @@ struct MapBodies {
                 e.position = spawn + vec3((float)(i / spawns.size()) * 40.0f, 50, 0);
                 b.velocity = vec3();
                 vec3 view(sinf(a), 0, cosf(a)), up(0, 1, 0), right = vec3::crossproduct(up, view);
-                b.orientation = matrix3(right.x, right.y, right.z, up.x, up.y, up.z, view.x, view.y, view.z);
+                b.model.orientation = matrix3(right.x, right.y, right.z, up.x, up.y, up.z, view.x, view.y, view.z);
             } else {
                 e.position = spawn + vec3(cosf(a) * 20, 80 + (float)(i % 7) * 10, sinf(a) * 20);
                 b.velocity = vec3(cosf(a) * 3, 2 + (float)(i % 5), sinf(a) * 3);
             }
             b.prev_position = e.position;
-            b.prev_orientation = b.orientation;
+            b.prev_orientation = b.model.orientation;
             b.set_flag(BODY_ASLEEP, false);
         }
     }

@@ -68,7 +68,7 @@ BENCHMARK(BM_Gjk)->Arg(0)->Arg(1)->Arg(2);
 void BM_Integrate(benchmark::State& state) {
     Entity e;
     e.rigid = new RigidBody(&e);
-    e.model = e.rigid;
+    e.model = &e.rigid->model;
     e.rigid->body_flags = BODY_DAMP_ANGULAR;  // no gravity: the body stays at sane values
     e.rigid->angular_velocity = vec3(0.1f, 0.3f, 0.2f);
     e.rigid->velocity = vec3(1, 0, 1);

@@ -4,7 +4,7 @@
 
 #include "sound/audio.h"
 
-// Where the looping source sounds from is settled when the map starts it (Engine::create_sources).
+// Where the looping source sounds from is settled when the map starts it (Sound::create_sources).
 Speaker::Speaker(Entity* owner_in, Audio& audio) : owner(owner_in) {
     source = audio.create_source(false, false);
     loop_source = audio.create_source(true, false);

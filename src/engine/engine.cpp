@@ -17,7 +17,6 @@
 #include "physics/rigidbody.h"
 
 Engine::Engine() : netcode(this) {
-    memset(sources, 0, sizeof(sources));
     memset(pk3_list, 0, sizeof(pk3_list));
     memset(pk3_digest, 0, sizeof(pk3_digest));
     memset(cmd_list, 0, sizeof(cmd_list));
@@ -81,14 +80,14 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
 
     spare_body = new Entity();
     spare_body->rigid = new RigidBody(spare_body);
-    spare_body->model = spare_body->rigid;
+    spare_body->model = &spare_body->rigid->model;
     spare_body->rigid->load(graphics, "media/models/thug22/thug22");
-    for (vec3& corner : spare_body->rigid->aabb) corner = corner * 0.7f;
+    for (vec3& corner : spare_body->rigid->model.aabb) corner = corner * 0.7f;
 
     global.init(&graphics);
-    audio.init();
-    voice.init(audio, netcode.port);
-    audio.capture_start();
+    sound.audio.init();
+    voice.init(sound.audio, netcode.port);
+    sound.audio.capture_start();
 
     int lump_size = 0;
     char* lump = get_wadfile("media/doom1.wad", "DSTELEPT", &lump_size, &wad_file);
@@ -97,10 +96,10 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
         wave_format_t format = {};
         wave_t wave = {};
         wave.fmt = &format;
-        if (lump_to_wave(lump, lump_size, &wave)) audio.load_doom(wave, teleport_buffer);
+        if (lump_to_wave(lump, lump_size, &wave)) sound.audio.load_doom(wave, sound.teleport_buffer);
     }
 
-    menu.init(&graphics, &audio, pk3_list, (int)pk3_count);
+    menu.init(&graphics, &sound.audio, pk3_list, (int)pk3_count);
 
     create_source_pools();
 
@@ -369,8 +368,8 @@ void Engine::destroy() {
     debugf("Destroying gfx\n");
     graphics.destroy();
     debugf("Destroying audio\n");
-    audio.capture_stop();
-    audio.destroy();
+    sound.audio.capture_stop();
+    sound.audio.destroy();
     voice.destroy();
     debugf("quit\n");
     quit();

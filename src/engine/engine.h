@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "sound/audio.h"
 #include "game/basegame.h"
 #include "map/bsp_hl.h"
 #include "map/bsp_q3.h"
@@ -19,14 +18,14 @@
 #include "net/netcode.h"
 #include "map/parse.h"
 #include "render/shader.h"
+#include "sound/sound.h"
 #include "sound/voice.h"
-#include "sound/wave.h"
 
 // The digest of the demo release's pak0.pk3: an archive listed as the full release's but carrying
 // this digest switches to the demo menus.
 #define DEMO_PAK0_DIGEST "2b6a2dd8ac5cd3f1ab0fa6a23e4f6a54"
 
-class Engine {
+class Engine final : public MenuHost {
 public:
     static constexpr int max_pk3 = 64;
     static constexpr int max_cmds = 1024;
@@ -36,11 +35,8 @@ public:
     int width = 0, height = 0;
     int tick = 0;
     int quad_ibo = -1, quad_vbo = -1;
-    int teleport_buffer = 0;
     int fullscreen_countdown = 0;
     int menu_countdown = 0;
-    int sources[128];
-    int sources_per_pool = 32;
     int render_mode = 1;
     bool dynamic_res = false;
 
@@ -112,7 +108,7 @@ public:
     matrix4 projection, ortho;
 
     Graphics graphics;
-    Audio audio;
+    Sound sound;  // the Audio it drives, the source pools, the loaded sounds, the listener
     Menu menu;
     Frame camera;
 
@@ -129,7 +125,6 @@ public:
     int max_player = 16;
 
     std::vector<Light*> lights;
-    std::vector<wave_t> waves;
     Voice voice;
 
     Global global;
@@ -197,6 +192,14 @@ public:
     bool raw_mouse = false;   // Windows raw input: mousepos_raw turns the camera, mousepos does not
     bool mouse_latch = true;  // the next captured motion is the shell's recentring, not a turn
     void handle_game(char code);
+    // What the menu starts and reads here.
+    void run_command(char* command) override;
+    void send_chat(char* text) override;
+    bool map_loaded() override;
+    int menu_countdown_left() override;
+    void start_menu_countdown(int ticks) override;
+    unsigned command_count() override;
+    const char* command_name(unsigned index) override;
     bool mousepos_raw(int x, int y, int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);
@@ -223,12 +226,10 @@ public:
     void unload();
     void destroy_buffers();
 
-    // sound-source pools and listener
+    // sound-source pools and listener: entry points of the sound subsystem
     // Wave id that plays the built-in teleport sound in the positional pools.
-    static constexpr int teleport_wave = 302;
-    // The next source of each pool (positional, global, positional loop, global loop).
-    int source_cursor[4] = {0, 0, 0, 0};
-    // Makes the four pools of sources_per_pool sources each (start-up does this once).
+    static constexpr int teleport_wave = Sound::teleport_wave;
+    // Makes the four pools of sources (start-up does this once).
     void create_source_pools();
     int get_load_wave(const char* name);
     bool select_wave(int source, const char* name);
@@ -247,7 +248,7 @@ public:
     void update_audio();
     void create_sources();
 
-    // entity pool
+    // entity pool (engine_entity.cpp)
     int dynamic_search = 16;  // where get_entity goes on looking (max_player at first)
     int player_search = 0;    // where get_player goes on looking
     // A free dynamic slot (16 to 99), cleaned and reset; -1 after a message when none is free.
@@ -269,6 +270,8 @@ public:
     bool map_available(const char* map);
     int lights_created = 0;  // lights the entity text made for this map: each light's number
     void load_map(char* map, bool local);
+    // What the entity text makes this engine's entities with.
+    entity_setup_t entity_setup();
     void load_entities();
 
     // fixed step
@@ -292,7 +295,9 @@ public:
     bool collision_detect(RigidBody& b);
     // Map contact with the response (clip against the plane, step-up, landing); true on contact.
     bool map_collision(RigidBody& b);
-    // True when the body's box overlaps one it is tested against.
+    // True when the body's box overlaps one it is tested against: the local player and built
+    // sentry bases; running as the server (netcode.server) every sentry base and built sentries
+    // too, and a body within reach of any other is pushed away from it.
     bool body_collision(RigidBody& b);
     // The spring demonstration between the first entities of types 2 and 29 (nothing calls it).
     void handle_springs();

@@ -530,7 +530,7 @@ static bool console_rows_a(Engine& e, const command_t& c) {
     } else if (is("al_model") && arg(c, 0, a0, sizeof(a0))) {
         int n = to_int(a0);
         debugf("Setting audio model to %d\n", n);
-        e.audio.set_audio_model(n);
+        e.sound.audio.set_audio_model(n);
     } else if (is("sv_maxclients") && arg(c, 0, a0, sizeof(a0))) {
         int n = to_int(a0);
         if ((unsigned)n <= 8) {

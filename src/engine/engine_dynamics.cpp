@@ -43,7 +43,9 @@ plane_t unwritten() {
 }
 
 // A body box corner in the world, placed as the map test places it.
-vec3 placed_corner(const RigidBody& b, int k, const vec3& position) { return b.aabb[k] - b.center + position; }
+vec3 placed_corner(const RigidBody& b, int k, const vec3& position) {
+    return b.model.aabb[k] - b.model.center + position;
+}
 
 // A map test that only looks: whether p is inside a solid brush (coming from prev), the side it
 // came through (when found) and the brush model it is in (0 for the world).
@@ -183,7 +185,7 @@ bool Engine::map_collision(RigidBody& b) {
 
     // A crouching player's box is tested at half height.
     float q = (player && player->move_state == 3) ? 2.0f : 1.0f;
-    const vec3 c0 = b.aabb[0], c7 = b.aabb[7];
+    const vec3 c0 = b.model.aabb[0], c7 = b.model.aabb[7];
     // Players test four more points, taken from the box corners.
     const vec3 extra[4] = {c0 + vec3(c7.x / 2, 0, c7.z / 2), c0 + vec3(0, c7.y / 2, c7.z / 2),
                            c0 + vec3(c7.x / 2, c7.y, c7.z / 2), c0 + vec3(c7.x, c7.y / 2, c7.z / 2)};
@@ -205,9 +207,9 @@ bool Engine::map_collision(RigidBody& b) {
     unsigned stepped = 0;  // points that climbed a step
 
     for (int i = 0; i < points; i++) {
-        vec3 point = i < 8 ? vec3(b.aabb[i].x, b.aabb[i].y / q, b.aabb[i].z) : extra[i - 8];
-        vec3 P = point - b.center + e->position;
-        vec3 O = point - b.center + b.prev_position;
+        vec3 point = i < 8 ? vec3(b.model.aabb[i].x, b.model.aabb[i].y / q, b.model.aabb[i].z) : extra[i - 8];
+        vec3 P = point - b.model.center + e->position;
+        vec3 O = point - b.model.center + b.prev_position;
         plane_t found = unwritten();
         float depth = 0.0f, water_depth = no_water;
         vec3 unused;
@@ -364,12 +366,10 @@ bool Engine::body_collision(RigidBody& b) {
             (st == ENT_SENTRY && ot == ENT_SENTRY_BASE))
             continue;
         bool finished = o->constructable && o->constructable->build_countdown == 0;
-#ifdef _WIN32
         // The server also collides with every sentry base and pushes close bodies apart.
-        bool candidate = ot == ENT_LOCAL_PLAYER || ot == ENT_SENTRY_BASE || (ot == ENT_SENTRY && finished);
-#else
-        bool candidate = ot == ENT_LOCAL_PLAYER || (ot == ENT_SENTRY_BASE && finished);
-#endif
+        bool candidate = netcode.server
+                             ? ot == ENT_LOCAL_PLAYER || ot == ENT_SENTRY_BASE || (ot == ENT_SENTRY && finished)
+                             : ot == ENT_LOCAL_PLAYER || (ot == ENT_SENTRY_BASE && finished);
         if (candidate) {
             // Boxes placed as the map test and the hit test place them.
             vec3 A[8], B[8];
@@ -379,9 +379,7 @@ bool Engine::body_collision(RigidBody& b) {
             }
             if (gjk(A, B, 10, 8, 8)) return true;
         }
-#ifdef _WIN32
-        if (b.collision_distance(*o->rigid)) return true;
-#endif
+        if (netcode.server && b.collision_distance(*o->rigid)) return true;
     }
     return false;
 }
@@ -390,13 +388,13 @@ void Engine::handle_springs() {
     int first_spring = find_type(2, 0), first_anchor_type = find_type(29, 0);
     if (first_spring < 0 || first_anchor_type < 0) return;
     Entity* e = entity_list[first_spring];
-    if (!e->rigid || e->rigid->num_vertices <= 0 || !e->rigid->vertices) return;
+    if (!e->rigid || e->rigid->model.num_vertices <= 0 || !e->rigid->model.vertices) return;
     RigidBody& b = *e->rigid;
     int local = find_type(ENT_LOCAL_PLAYER, 0);
     vec3 anchor = local >= 0 ? entity_list[local]->position : vec3();
 
-    vec3 Q = e->position + b.vertices[0].position;
-    vec3 P = Q + b.center;
+    vec3 Q = e->position + b.model.vertices[0].position;
+    vec3 P = Q + b.model.center;
     vec3 vp = b.velocity + vec3::crossproduct(b.angular_velocity, P);
     vec3 Fs = (Q - anchor) * -0.6f;
     float ss = Fs * Fs;

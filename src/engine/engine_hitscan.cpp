@@ -44,8 +44,8 @@ void Engine::hitscan(vec3& origin, vec3& dir, int* hits, int& count, int self, f
         Entity* e = entity_list[i];
         if (!e || !e->rigid || !(e->player || e->constructable)) continue;
         RigidBody& b = *e->rigid;
-        vec3 lo = b.aabb[0] + e->position - b.center;
-        vec3 hi = b.aabb[7] + e->position - b.center;
+        vec3 lo = b.model.aabb[0] + e->position - b.model.center;
+        vec3 hi = b.model.aabb[7] + e->position - b.model.center;
         float entry = 0.0f;
         if (!ray_box_entry(origin, unit, lo, hi, entry)) continue;
         if (range > 0.0f && (e->position - origin).magnitude() > range) continue;

@@ -318,3 +318,13 @@ void Engine::paste(char* text, unsigned length) {
 }
 
 void Engine::copy(char* buffer, unsigned size) { menu.copy(buffer, size); }
+
+// ---- what the menu starts and reads
+
+void Engine::run_command(char* command) { console(command); }
+void Engine::send_chat(char* text) { netcode.chat(nullptr, text); }
+bool Engine::map_loaded() { return bsp.loaded || hlbsp.loaded; }
+int Engine::menu_countdown_left() { return menu_countdown; }
+void Engine::start_menu_countdown(int ticks) { menu_countdown = ticks; }
+unsigned Engine::command_count() { return cmd_count < (unsigned)max_cmds ? cmd_count : (unsigned)max_cmds; }
+const char* Engine::command_name(unsigned index) { return index < command_count() ? cmd_list[index] : nullptr; }

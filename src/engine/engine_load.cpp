@@ -132,11 +132,12 @@ void Engine::load_map(char* name, bool local) {
     }
     for (int i = 0; i < max_dynamic; i++) entity_list.push_back(new Entity());
     lights_created = 0;
+    entity_setup_t setup = entity_setup();
     if (text) {
-        parse_entity(this, text, entity_list, graphics, audio);
+        parse_entity(setup, text, entity_list);
         delete[] text;
     } else if (lump) {
-        parse_entity(this, lump, entity_list, graphics, audio);
+        parse_entity(setup, lump, entity_list);
         // A name a peer chose never makes us write a file.
         if (local) write_side_file(ent_path, digest, lump);
     }
@@ -145,7 +146,7 @@ void Engine::load_map(char* name, bool local) {
 
     char* nav = get_file(nav_path, nullptr);
     if (nav) {
-        parse_entity(this, nav, entity_list, graphics, audio);
+        parse_entity(setup, nav, entity_list);
         delete[] nav;
     }
 
@@ -198,6 +199,10 @@ void Engine::load_map(char* name, bool local) {
     debugf("Map %s loaded\n", name);
 }
 
+entity_setup_t Engine::entity_setup() {
+    return entity_setup_t{graphics, sound, pk3_list, (int)pk3_count, lights_created, res_scale, znear, zfar, infinite_far};
+}
+
 void Engine::load_entities() {
     if (game && !netcode.client) {
         int index = -1;
@@ -218,9 +223,9 @@ void Engine::unload() {
 
     for (Entity* e : entity_list) {
         if (!e) continue;
-        if (e->speaker) e->speaker->destroy(audio);
-        if (e->trigger) e->trigger->destroy(audio);
-        if (e->projectile) e->projectile->destroy(audio);
+        if (e->speaker) e->speaker->destroy(sound.audio);
+        if (e->trigger) e->trigger->destroy(sound.audio);
+        if (e->projectile) e->projectile->destroy(sound.audio);
         if (e->light) e->light->destroy(graphics);
         if (e->portal_camera) e->portal_camera->destroy(graphics);
         delete e;

@@ -135,7 +135,7 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
         if ((int)i < max_player && e->player) continue;
 
         float model_matrix[16];
-        m->get_matrix(model_matrix);
+        drawn_matrix(*e, model_matrix);
         matrix4 mm;
         mm = model_matrix;
         matrix4 mvp = mm * view * proj;
@@ -308,9 +308,5 @@ void Engine::destroy_buffers() {
     second_model.destroy();
     delete_render_targets();
     bindings.destroy();
-    for (wave_t& w : waves) {
-        delete[] w.file;
-        w.file = nullptr;
-    }
-    waves.clear();
+    sound.release_waves();
 }

@@ -86,7 +86,7 @@ void Engine::spatial_testing() {
         if (e->model) {
             Model& m = *e->model;
             matrix4 model_matrix;
-            m.get_matrix(model_matrix.m);
+            drawn_matrix(*e, model_matrix.m);
             matrix4 mvp = model_matrix * view_projection;
             bool in_frustum = (m.flags & MODEL_SPIRAL) || aabb_visible(m.aabb[0], m.aabb[7], mvp);
             bool in_pvs = false;

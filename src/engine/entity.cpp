@@ -1,10 +1,6 @@
 #include "engine/entity.h"
 
-#include <algorithm>
-
-#include "engine/common.h"
 #include "game/constructable.h"
-#include "engine/engine.h"
 #include "render/light.h"
 #include "game/player.h"
 #include "game/portal_camera.h"
@@ -23,8 +19,8 @@ Entity::~Entity() {
 
 void Entity::reset() {
     delete light;
-    // A body is also the entity's model: delete that object once.
-    if (model && model != static_cast<Model*>(rigid)) delete model;
+    // The body's own model goes with the body.
+    if (separate_model()) delete model;
     delete rigid;
     delete speaker;
     delete trigger;
@@ -50,71 +46,4 @@ void Entity::reset() {
     flags &= (unsigned char)~(ENT_VISIBLE | ENT_TRAIL);
 }
 
-// The engine's entity pool.
-
-// Claims the first entity in [lo, min(hi, pool size)) that is_free accepts, looking from
-// `search` on and then once from lo: cleaned, reset, and `search` moved past it. -1 when none is.
-template <class IsFree>
-static int claim_entity(Engine& engine, int lo, int hi, int& search, IsFree is_free) {
-    const int end = std::min(hi, (int)engine.entity_list.size());
-    if (search < lo || search > hi) search = lo;
-    for (int pass = 0; pass < 2; pass++) {
-        for (int i = pass == 0 ? search : lo; i < end; i++) {
-            Entity* e = engine.entity_list[i];
-            if (!e || !is_free(*e)) continue;
-            engine.clean_entity(i);
-            e->reset();
-            search = i + 1;
-            return i;
-        }
-    }
-    return -1;
-}
-
-int Engine::get_entity() {
-    int i = claim_entity(*this, max_player, max_dynamic, dynamic_search,
-                         [](const Entity& e) { return e.ent_type == ENT_FREE; });
-    if (i < 0) debugf("Unable to find free dynamic entity\n");
-    return i;
-}
-
-int Engine::get_player() {
-    int i = claim_entity(*this, 0, max_player, player_search, [](const Entity& e) { return !e.player; });
-    if (i < 0) debugf("Unable to find free player entity\n");
-    return i;
-}
-
-void Engine::clean_entity(int index) {
-    if (index < 0 || index >= (int)entity_list.size() || !entity_list[index]) return;
-    Entity& e = *entity_list[index];
-    if (e.trigger) e.trigger->destroy(audio);
-    if (e.projectile) e.projectile->destroy(audio);
-    if (e.speaker) e.speaker->destroy(audio);
-    e.net_type = 0;
-    e.flags &= (unsigned char)~ENT_TRAIL;
-    if (e.constructable) {
-        delete e.constructable;
-        e.constructable = nullptr;
-    }
-    if (e.model && e.model != static_cast<Model*>(e.rigid)) delete e.model;
-    delete e.rigid;
-    e.rigid = nullptr;
-    e.model = nullptr;
-    if (e.light) {
-        // The list and the light's own flag say the same thing.
-        Light* light = e.light;
-        lights.erase(std::remove(lights.begin(), lights.end(), light), lights.end());
-        light->active = false;
-    }
-}
-
-int Engine::find_type(int code, int n) {
-    int count = 0;
-    for (size_t i = 0; i < entity_list.size(); i++) {
-        if (entity_list[i] && entity_list[i]->ent_type == code) {
-            if (count == n) return (int)i;
-            count++;
-        }
-    }
-    return -1;
-}
+bool Entity::separate_model() const { return model && !(rigid && model == &rigid->model); }

@@ -58,7 +58,7 @@ enum entity_type_t {
 class Entity {
 public:
     vec3 position;
-    RigidBody* rigid = nullptr;  // when set, model points to the same object
+    RigidBody* rigid = nullptr;  // when set, model points to the body's own model
     Model* model = nullptr;
     Projectile* projectile = nullptr;
     Player* player = nullptr;
@@ -87,4 +87,6 @@ public:
     // sentry pointer keep their values: a recycled slot is free only once its user sets the type
     // back to 0, and the sentry is released by Engine::clean_entity before the reset.
     void reset();
+    // True when the model is an object of its own, not the body's (which goes with the body).
+    bool separate_model() const;
 };

@@ -1,12 +1,9 @@
 #include "files/bitmap.h"
 
+// open, fdopen and close: POSIX here, and the same names in mingw-w64's headers.
 #include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <climits>

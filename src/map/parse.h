@@ -99,10 +99,23 @@ void handle_stage(const char* line, stage_t* stage);
 
 // entity text
 // The map's entities as text: blocks in braces of quoted key and value pairs, one entity each.
-class Engine;
 class Entity;
 class Graphics;
-class Audio;
+class Sound;
+
+// What the entity text makes its entities with: the renderer of their lights and portal cameras,
+// the sound subsystem their sounds load into (from these archives), the view a portal camera
+// draws with, and the count of lights made for the map so far (each light's number).
+struct entity_setup_t {
+    Graphics& graphics;
+    Sound& sound;
+    char** pk3_list;
+    int pk3_count;
+    int& lights_created;
+    float res_scale;
+    float znear, zfar;
+    bool infinite_far;
+};
 
 // A map name that may reach a path: relative, only [A-Za-z0-9_./-], no "..", shorter than 64
 // characters, ending ".bsp".
@@ -125,12 +138,12 @@ extern const char side_file_mark[];
 // True when a comment line before the first block of the text is the mark with this digest.
 bool side_file_matches(const char* text, const char* digest);
 
-// Appends one entity (with a RigidBody as body and model) per block of the NUL-terminated text.
+// Appends one entity (a RigidBody, drawn with its own model) per block of the NUL-terminated text.
 // Each block's target and targetname are applied first, then its classname, then its other keys
 // in order, its noise, and last the class rules that read what those keys made (a speaker's
 // timing), so the order of keys in a block does not change the result. Malformed text stops the
 // scan with a message giving its offset; what was read before stays. True when the whole text
 // was read.
-bool parse_entity(Engine* engine, const char* text, std::vector<Entity*>& list, Graphics& gfx, Audio& audio);
+bool parse_entity(entity_setup_t& setup, const char* text, std::vector<Entity*>& list);
 // Applies one key to the entity; index is its place in the entity list. Unknown keys are ignored.
-void add_key(Engine* engine, Entity& entity, char* key, char* value, Graphics& gfx, Audio& audio, int index);
+void add_key(entity_setup_t& setup, Entity& entity, char* key, char* value, int index);

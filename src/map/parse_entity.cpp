@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/common.h"
-#include "engine/engine.h"
 #include "engine/entity.h"
 #include "files/files.h"
 #include "render/light.h"
+#include "sound/sound.h"
 #include "map/parse.h"
 #include "game/portal_camera.h"
 #include "physics/rigidbody.h"
@@ -93,20 +93,25 @@ mover_t& mover_of(Entity& e) {
     return *e.mover;
 }
 
-Light& light_of(Engine* engine, Entity& e, Graphics& gfx) {
-    if (!e.light) e.light = new Light(&e, gfx, engine->lights_created++, engine->res_scale);
+Light& light_of(entity_setup_t& setup, Entity& e) {
+    if (!e.light) e.light = new Light(&e, setup.graphics, setup.lights_created++, setup.res_scale);
     return *e.light;
+}
+
+// The id of a sound the entity table names, loaded the first time.
+int load_wave(entity_setup_t& setup, const char* name) {
+    return setup.sound.get_load_wave(name, setup.pk3_list, setup.pk3_count);
 }
 
 // Sound names from the map reach paths only as the sound-name rule reads them; music may name an
 // intro before its loop, and the intro is played. Names starting with '*' are the game's own.
-int map_wave(Engine* engine, const char* value, bool music) {
+int map_wave(entity_setup_t& setup, const char* value, bool music) {
     char name[256];
     if (!sound_name(value, music, name, sizeof(name))) {
         if (*value && *value != '*') debugf("Refusing sound name from the map: %.64s\n", value);
         return -1;
     }
-    return engine->get_load_wave(name);
+    return load_wave(setup, name);
 }
 
 // Body settings of the classname table. Fixed: no gravity, no collision with the map, flying;
@@ -310,15 +315,16 @@ const class_row_t* find_class(const class_row_t* rows, size_t count, const char*
     return nullptr;
 }
 
-void apply_class(Engine* engine, Entity& e, const class_row_t& row, Graphics& gfx, Audio& audio, int index) {
+void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int index) {
+    Audio& audio = setup.sound.audio;
     e.ent_type = row.code;
     if (row.action) {
         // A pick-up replaces whatever trigger the entity had.
         delete e.trigger;
         e.trigger = new Trigger(&e, audio);
         Trigger& t = *e.trigger;
-        t.pickup_sound = engine->get_load_wave(row.pickup);
-        t.respawn_sound = engine->get_load_wave(row.respawn);
+        t.pickup_sound = load_wave(setup, row.pickup);
+        t.respawn_sound = load_wave(setup, row.respawn);
         copy_text(t.action, sizeof(t.action), row.action);
         if (row.wait > 0) t.wait = row.wait;
         t.health_capped = row.cap == HEALTH_CAP;
@@ -365,11 +371,11 @@ void apply_class(Engine* engine, Entity& e, const class_row_t& row, Graphics& gf
     }
     case PORTAL:
         if (e.portal_camera) {
-            e.portal_camera->destroy(gfx);
+            e.portal_camera->destroy(setup.graphics);
             delete e.portal_camera;
         }
-        e.portal_camera = new PortalCamera(&e, gfx, engine->res_scale, engine->znear, engine->zfar,
-                                           engine->infinite_far);
+        e.portal_camera = new PortalCamera(&e, setup.graphics, setup.res_scale, setup.znear, setup.zfar,
+                                           setup.infinite_far);
         break;
     case TARGET_SPEAKER:  // reads what the block's other keys made: see finish_class
         break;
@@ -388,13 +394,13 @@ void finish_class(Entity& e) {
     t.countdown = t.wait = t.wait < 0.001f ? 1.0f : 15.0f;
 }
 
-void add_classname(Engine* engine, Entity& e, const char* value, Graphics& gfx, Audio& audio, int index) {
+void add_classname(entity_setup_t& setup, Entity& e, const char* value, int index) {
     entity_keys_t& k = keys_of(e);
     copy_text(k.classname, sizeof(k.classname), value);
     const class_row_t* q3 = find_class(quake3_classes, sizeof(quake3_classes) / sizeof(quake3_classes[0]), value);
-    if (q3) apply_class(engine, e, *q3, gfx, audio, index);
+    if (q3) apply_class(setup, e, *q3, index);
     const class_row_t* q1 = find_class(quake1_classes, sizeof(quake1_classes) / sizeof(quake1_classes[0]), value);
-    if (q1) apply_class(engine, e, *q1, gfx, audio, index);
+    if (q1) apply_class(setup, e, *q1, index);
 }
 
 // A light's strength from the map, brought into 750 to 1750 by doubling or halving. The map
@@ -409,8 +415,9 @@ float light_intensity(const char* value) {
 
 }  // namespace
 
-void add_key(Engine* engine, Entity& e, char* key, char* value, Graphics& gfx, Audio& audio, int index) {
-    if (!engine || !key || !value) return;
+void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index) {
+    if (!key || !value) return;
+    Audio& audio = setup.sound.audio;
     if (strcmp(key, "origin") == 0) {
         float v[3];
         read_floats(value, v, 3);
@@ -427,14 +434,14 @@ void add_key(Engine* engine, Entity& e, char* key, char* value, Graphics& gfx, A
             if (e.rigid) e.rigid->set_flag(BODY_GRAVITY, false);
         }
     } else if (strcmp(key, "classname") == 0) {
-        add_classname(engine, e, value, gfx, audio, index);
+        add_classname(setup, e, value, index);
     } else if (strcmp(key, "light") == 0) {
-        light_of(engine, e, gfx).intensity = light_intensity(value);
+        light_of(setup, e).intensity = light_intensity(value);
     } else if (strcmp(key, "_color") == 0) {
         float c[3];
         read_floats(value, c, 3);
         vec3 color(c[0], c[1], c[2]);
-        light_of(engine, e, gfx).color = color.normalize();
+        light_of(setup, e).color = color.normalize();
     } else if (strcmp(key, "music") == 0) {
         if (e.speaker) {
             e.speaker->destroy(audio);
@@ -443,7 +450,7 @@ void add_key(Engine* engine, Entity& e, char* key, char* value, Graphics& gfx, A
         e.speaker = new Speaker(&e, audio);
         e.speaker->gain(0.3f);
         e.speaker->loop_gain(0.3f);
-        e.speaker->wave = map_wave(engine, value, true);
+        e.speaker->wave = map_wave(setup, value, true);
     } else if (strcmp(key, "map") == 0) {
         Trigger& t = trigger_of(e, audio);
         char name[80];
@@ -457,7 +464,7 @@ void add_key(Engine* engine, Entity& e, char* key, char* value, Graphics& gfx, A
         copy_text(t.message, sizeof(t.message), value);
     } else if (strcmp(key, "noise") == 0) {
         Trigger& t = trigger_of(e, audio);
-        t.respawn_sound = map_wave(engine, value, false);
+        t.respawn_sound = map_wave(setup, value, false);
         t.noise_on = true;
         copy_text(t.noise, sizeof(t.noise), value);
         if (t.wait < 0.001f) {
@@ -564,7 +571,7 @@ struct pending_block_t {
 // The names first, then the classname, then every other key in its order, the noise last, as it
 // reads the wait and the name, and then the class rules that read the other keys: so the order
 // of keys in a block does not change the result.
-void apply_block(Engine* engine, pending_block_t& block, Graphics& gfx, Audio& audio) {
+void apply_block(entity_setup_t& setup, pending_block_t& block) {
     if (!block.entity) return;
     std::vector<char> key, value;
     auto apply = [&](std::pair<std::string, std::string>& p) {
@@ -572,7 +579,7 @@ void apply_block(Engine* engine, pending_block_t& block, Graphics& gfx, Audio& a
         key.push_back('\0');
         value.assign(p.second.begin(), p.second.end());
         value.push_back('\0');
-        add_key(engine, *block.entity, key.data(), value.data(), gfx, audio, block.index);
+        add_key(setup, *block.entity, key.data(), value.data(), block.index);
     };
     for (auto& p : block.pairs)
         if (p.first == "target" || p.first == "targetname") apply(p);
@@ -589,8 +596,8 @@ void apply_block(Engine* engine, pending_block_t& block, Graphics& gfx, Audio& a
 
 }  // namespace
 
-bool parse_entity(Engine* engine, const char* text, std::vector<Entity*>& list, Graphics& gfx, Audio& audio) {
-    if (!engine || !text) return false;
+bool parse_entity(entity_setup_t& setup, const char* text, std::vector<Entity*>& list) {
+    if (!text) return false;
     char stack[entity_stack_size];
     int depth = 0;
     char state = ES_BETWEEN;
@@ -608,12 +615,12 @@ bool parse_entity(Engine* engine, const char* text, std::vector<Entity*>& list, 
         if (next == ES_KEY_NEXT && state == ES_BETWEEN) {
             Entity* e = new Entity();
             e->rigid = new RigidBody(e);
-            e->model = e->rigid;
+            e->model = &e->rigid->model;
             list.push_back(e);
             block.entity = e;
             block.index = (int)list.size() - 1;
         }
-        if (next == ES_BETWEEN && state == ES_KEY_NEXT) apply_block(engine, block, gfx, audio);
+        if (next == ES_BETWEEN && state == ES_KEY_NEXT) apply_block(setup, block);
         if (next == ES_KEY && state == ES_KEY_NEXT) key.clear();
         if (next == ES_VALUE && state == ES_VALUE_NEXT) value.clear();
         if (next == ES_KEY && state == ES_KEY && key.size() < (size_t)text_buffer - 1) key.push_back(c);
@@ -627,6 +634,6 @@ bool parse_entity(Engine* engine, const char* text, std::vector<Entity*>& list, 
         if (state == ES_FINISHED || c == '\0') break;
     }
     // A block cut off by the end of the text or an error keeps the keys read so far.
-    apply_block(engine, block, gfx, audio);
+    apply_block(setup, block);
     return state == ES_FINISHED && depth == 0;
 }

@@ -40,13 +40,13 @@ void init_pid(pid_state_t* s) {
     s->kd = 250.0f;
 }
 
-RigidBody::RigidBody(Entity* owner) : Model(owner) {
+RigidBody::RigidBody(Entity* owner) : entity(owner), model(owner) {
     // A cube of 10 world units per side with the default mass.
     const float side = 0.047348484f;
     float k = 12.0f / (mass * 2.0f * side * side);
     inv_inertia = diagonal(k, k, k);
     inv_inertia_world = diagonal(0, 0, 0);
-    prev_orientation = orientation;
+    prev_orientation = model.orientation;
     path_target = &path_points[0];
     path_next = &path_points[1];
     init_pid(&pid);
@@ -54,10 +54,22 @@ RigidBody::RigidBody(Entity* owner) : Model(owner) {
 
 RigidBody::~RigidBody() {}
 
+bool RigidBody::load(Graphics& gfx, const char* base) {
+    if (!model.load(gfx, base)) return false;
+    recalc();
+    return true;
+}
+
+void RigidBody::clone(RigidBody& source) {
+    model.clone(source.model);
+    set_flag(BODY_GRAVITY, source.flag(BODY_GRAVITY));
+    angular_velocity = source.angular_velocity;
+}
+
 void RigidBody::recalc() {
-    float dx = aabb[7].x - aabb[0].x;
-    float dy = aabb[7].y - aabb[0].y;
-    float dz = aabb[7].z - aabb[0].z;
+    float dx = model.aabb[7].x - model.aabb[0].x;
+    float dy = model.aabb[7].y - model.aabb[0].y;
+    float dz = model.aabb[7].z - model.aabb[0].z;
     mass = dx * dy * dz / 800.0f;
     if (fabsf(mass) <= 1e-5f) mass = 10.0f;
     float ix = mass * (dy * dy + dz * dz);
@@ -96,21 +108,28 @@ void RigidBody::integrate(float dt) {
     if (flag(BODY_DAMP_ANGULAR) || flag(BODY_IN_WATER) || flag(BODY_NOCLIP))
         angular_velocity *= angular_damping;
 
-    prev_orientation = orientation;
+    prev_orientation = model.orientation;
     matrix3 w;
     w.star(angular_velocity);
-    orientation = orientation + (orientation * w) * dt;
-    orientation.normalize();
+    model.orientation = model.orientation + (model.orientation * w) * dt;
+    model.orientation.normalize();
 
-    inv_inertia_world = orientation * inv_inertia * orientation.transpose();
+    inv_inertia_world = model.orientation * inv_inertia * model.orientation.transpose();
 }
 
 void RigidBody::get_matrix(float* m) {
-    write_matrix(m, center + vec3(0.0f, -(float)crouch_height, 0.0f));
+    model.write_matrix(m, model.center + vec3(0.0f, -(float)crouch_height, 0.0f));
+}
+
+void drawn_matrix(Entity& e, float* out) {
+    if (e.rigid && e.model == &e.rigid->model)
+        e.rigid->get_matrix(out);
+    else if (e.model)
+        e.model->get_matrix(out);
 }
 
 void RigidBody::get_frame(Frame& f) {
-    Model::get_frame(f);
+    model.get_frame(f);
     f.pos.y += (float)crouch_height;
 }
 
@@ -120,7 +139,7 @@ void RigidBody::frame2ent(Frame* f, input_t&) {
     RigidBody& body = *entity->rigid;
     body.set_flag(BODY_GRAVITY, true);
     f->pos = entity->position + vec3(0.0f, (float)body.crouch_height, 0.0f);
-    set_rows(body.orientation, right, f->up, -f->forward);
+    set_rows(body.model.orientation, right, f->up, -f->forward);
 }
 
 void RigidBody::frame2ent_yaw(Frame* f, input_t&) {
@@ -134,7 +153,7 @@ void RigidBody::frame2ent_yaw(Frame* f, input_t&) {
     RigidBody& body = *entity->rigid;
     body.set_flag(BODY_GRAVITY, true);
     f->pos = entity->position;
-    set_rows(body.orientation, right, up, -forward);
+    set_rows(body.model.orientation, right, up, -forward);
 }
 
 // The orientation a camera frame with these axes gives a model: rows right, up, back.
@@ -159,7 +178,7 @@ void RigidBody::lookat_yaw(vec3& point) {
 }
 
 void RigidBody::save_config(cfg_t& c) {
-    c.orientation = orientation;
+    c.orientation = model.orientation;
     c.inv_inertia_world = inv_inertia_world;
     c.velocity = velocity;
     c.angular_velocity = angular_velocity;
@@ -167,7 +186,7 @@ void RigidBody::save_config(cfg_t& c) {
 }
 
 void RigidBody::load_config(cfg_t& c) {
-    orientation = c.orientation;
+    model.orientation = c.orientation;
     inv_inertia_world = c.inv_inertia_world;
     velocity = c.velocity;
     angular_velocity = c.angular_velocity;
@@ -175,15 +194,15 @@ void RigidBody::load_config(cfg_t& c) {
 }
 
 float RigidBody::get_volume() {
-    vec3 d = aabb[7] - aabb[0];
+    vec3 d = model.aabb[7] - model.aabb[0];
     return fabsf(d.x * d.y * d.z);
 }
 
-float RigidBody::get_height() { return fabsf(aabb[7].z - aabb[0].z); }
+float RigidBody::get_height() { return fabsf(model.aabb[7].z - model.aabb[0].z); }
 
 void RigidBody::undo_step() {
     if (entity) entity->position = prev_position;
-    orientation = prev_orientation;
+    model.orientation = prev_orientation;
 }
 
 // Collision -------------------------------------------------------------------------------------
@@ -192,11 +211,11 @@ bool RigidBody::collision_detect(Plane& plane) {
     for (int i = 0; i < 8; i++) {
         // The remaining corners are tested where an undone step left the body.
         vec3 p = entity ? entity->position : vec3();
-        vec3 w = p + orientation * aabb[i];
+        vec3 w = p + model.orientation * model.aabb[i];
         float s = plane.normal * w + plane.d;
         if (s < -0.25f) return true;  // too deep for an impulse
         if (s < 0.0f) {
-            vec3 r = (orientation * (center + aabb[i])) * metres_per_world_unit;
+            vec3 r = (model.orientation * (model.center + model.aabb[i])) * metres_per_world_unit;
             impulse(plane, r);
             undo_step();
         }
@@ -206,8 +225,8 @@ bool RigidBody::collision_detect(Plane& plane) {
 
 bool RigidBody::collision_detect(vec3& point) {
     vec3 p = entity ? entity->position : vec3();
-    vec3 lo = aabb[0] + p + center;
-    vec3 hi = aabb[7] + p + center;
+    vec3 lo = model.aabb[0] + p + model.center;
+    vec3 hi = model.aabb[7] + p + model.center;
     return lo.x < point.x && point.x < hi.x && lo.y < point.y && point.y < hi.y && lo.z < point.z &&
            point.z < hi.z;
 }
@@ -215,7 +234,7 @@ bool RigidBody::collision_detect(vec3& point) {
 bool RigidBody::collision_detect_simple(RigidBody& other) {
     vec3 po = other.entity ? other.entity->position : vec3();
     for (int i = 0; i < 8; i++) {
-        vec3 x = other.orientation * (other.aabb[i] + other.center) + po + other.center;
+        vec3 x = other.model.orientation * (other.model.aabb[i] + other.model.center) + po + other.model.center;
         if (collision_detect(x)) {
             impulse(other, x);
             undo_step();
@@ -257,14 +276,14 @@ bool RigidBody::collision_detect(RigidBody& other) {
     auto build_planes = [&]() {
         vec3 p = entity ? entity->position : vec3();
         for (int f = 0; f < 6; f++) {
-            vec3 q = orientation * (axes[f] * 0.5f) + p;
-            vec3 n = normalized(orientation * axes[f]);
+            vec3 q = model.orientation * (axes[f] * 0.5f) + p;
+            vec3 n = normalized(model.orientation * axes[f]);
             planes[f] = Plane(n, -(n * q));
         }
     };
     build_planes();
     for (int i = 0; i < 8; i++) {
-        vec3 x = other.orientation * other.aabb[i] + po;
+        vec3 x = other.model.orientation * other.model.aabb[i] + po;
         bool inside = true;
         float nearest = 1000.0f;
         int face_index = 0;
@@ -622,12 +641,12 @@ void RigidBody::arrive(const vec3& t) {
     desired.y = 0.0f;
     if (desired.magnitudeSq() <= 0.0f) return;
     vec3 right = normalized(vec3::crossproduct(vec3(0, 1, 0), desired));
-    orientation.m[0] = right.x;
-    orientation.m[1] = right.y;
-    orientation.m[2] = right.z;
-    orientation.m[6] = desired.x;
-    orientation.m[7] = desired.y;
-    orientation.m[8] = desired.z;
+    model.orientation.m[0] = right.x;
+    model.orientation.m[1] = right.y;
+    model.orientation.m[2] = right.z;
+    model.orientation.m[6] = desired.x;
+    model.orientation.m[7] = desired.y;
+    model.orientation.m[8] = desired.z;
 }
 
 // Where steer_target will be: its position moved on by its velocity, more the farther it is.
@@ -655,7 +674,7 @@ void RigidBody::wander(float radius, float distance, float jitter) {
     wander_point += vec3(x, y, z);
     wander_point = normalized(wander_point) * radius;
     vec3 f;
-    getForwardVector(f);
+    model.getForwardVector(f);
     wander_point += vec3::crossproduct(vec3(0, 1, 0), f) * distance;
     vec3 p = entity ? entity->position : vec3();
     seek(wander_point + p);

@@ -1,4 +1,5 @@
-// The physical state of every moving entity. The body is also the entity's drawn model.
+// The physical state of every moving entity. The body owns its model: the box, centre and
+// orientation it moves and collides with are the ones the entity is drawn with.
 // Positions are world units, velocities metres per second (211.2 world units to the metre).
 #pragma once
 
@@ -72,8 +73,10 @@ struct cfg_t {
 
 const float world_units_per_metre = 211.2f;
 
-class RigidBody : public Model {
+class RigidBody {
 public:
+    Entity* entity = nullptr;      // owner; null for a body no entity owns
+    Model model;                   // the entity's model points to this one
     int landing_sound = 244;       // wave played on a hard landing
     float impact_velocity = 0.0f;  // vertical velocity at the last hard landing
     Entity* steer_target = nullptr;
@@ -117,19 +120,26 @@ public:
     pid_state_t pid;
 
     explicit RigidBody(Entity* owner = nullptr);
-    ~RigidBody() override;
+    virtual ~RigidBody();
+    RigidBody(const RigidBody&) = delete;
+    RigidBody& operator=(const RigidBody&) = delete;
 
     bool flag(unsigned short bit) const { return (body_flags & bit) != 0; }
     void set_flag(unsigned short bit, bool on) {
         body_flags = on ? (unsigned short)(body_flags | bit) : (unsigned short)(body_flags & ~bit);
     }
 
+    // Loads the model (Model::load) and, when it loaded, takes mass and inertia from its box.
+    bool load(Graphics& gfx, const char* base);
+    // Shares the source body's model (Model::clone) and takes its gravity bit and spin.
+    void clone(RigidBody& source);
     // Mass and inertia from the model's box.
     void recalc();
     // One explicit step of dt seconds; the force is not cleared.
     void integrate(float dt);
-    void get_matrix(float* m) override;
-    void get_frame(Frame& f) override;
+    // The model's matrix and frame with the crouch: the drawn model lowered, the camera raised.
+    void get_matrix(float* m);
+    void get_frame(Frame& f);
     // Faces the body like the camera frame and moves the frame to the body.
     void frame2ent(Frame* f, input_t& in);
     void frame2ent_yaw(Frame* f, input_t& in);
@@ -192,3 +202,7 @@ private:
     // wakes the body and adds the held directions. True when a direction key is held.
     bool move_keys(input_t& in, bool horizontal);
 };
+
+// The matrix an entity's model is drawn with: its body's (with the crouch) when the model is the
+// body's own, else the model's.
+void drawn_matrix(Entity& entity, float* out);

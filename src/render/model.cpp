@@ -9,7 +9,6 @@
 #include "engine/entity.h"
 #include "files/files.h"
 #include "engine/frame.h"
-#include "physics/rigidbody.h"
 
 static void set_identity(matrix3& m) {
     m = matrix3(1, 0, 0, 0, 1, 0, 0, 0, 1);
@@ -118,8 +117,6 @@ bool Model::load(Graphics& gfx, const char* base) {
         }
     }
     normal_map = load_texture(gfx, normal_name, false, false, 0);
-
-    if (entity && entity->rigid) entity->rigid->recalc();
     return true;
 }
 
@@ -156,12 +153,6 @@ void Model::clone(Model& source) {
     vertex_buffer = source.vertex_buffer;
     num_indices = source.num_indices;
     num_vertices = source.num_vertices;
-    if (entity && entity->rigid && source.entity && source.entity->rigid) {
-        RigidBody* mine = entity->rigid;
-        RigidBody* theirs = source.entity->rigid;
-        mine->set_flag(BODY_GRAVITY, theirs->flag(BODY_GRAVITY));
-        mine->angular_velocity = theirs->angular_velocity;
-    }
 }
 
 void Model::render(Graphics& gfx) {

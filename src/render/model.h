@@ -1,5 +1,4 @@
-// A loaded mesh with an orientation and a bounding box; the drawn model of an entity and the base
-// of every RigidBody.
+// A loaded mesh with an orientation and a bounding box: what an entity is drawn with.
 //
 // Files (little-endian): "<base>.vbo" is an int32 count n and n 60-byte vertex_t records,
 // "<base>.ibo" an int32 count m and m uint32 indices, three per triangle.
@@ -56,12 +55,10 @@ public:
     // Draws with the currently selected program.
     void render(Graphics& gfx);
     // The column-major 4x4 model matrix.
-    virtual void get_matrix(float* out);
+    void get_matrix(float* out);
     // The third orientation row of the owner entity's model.
     void getForwardVector(vec3& out);
-    virtual void get_frame(Frame& frame);
-
-protected:
+    void get_frame(Frame& frame);
     // The model matrix: the orientation rows as columns, turning about pivot (model space), which
     // lands on the owner's position.
     void write_matrix(float* out, const vec3& pivot);

@@ -9,7 +9,6 @@
 
 #include "sound/audio.h"
 #include "engine/common.h"
-#include "engine/engine.h"
 #include "files/files.h"
 #include "render/graphics.h"
 #include "files/utility.h"
@@ -266,7 +265,7 @@ void Menu::click_sound() {
     if (audio && click.buffer) audio->play(click_source);
 }
 
-void Menu::delta(const char* event, Engine& engine) {
+void Menu::delta(const char* event, MenuHost& host) {
     if (event) {
         for (const state_t* s : transitions) {
             if (s->state != state || strcmp(s->event, event) != 0) continue;
@@ -276,7 +275,7 @@ void Menu::delta(const char* event, Engine& engine) {
                 // The command may load a map, which moves the menu again: run a copy.
                 char command[field_max];
                 snprintf(command, sizeof(command), "%s", s->command);
-                engine.console(command);
+                host.run_command(command);
             }
             break;
         }
@@ -306,8 +305,8 @@ bool Menu::delta(float x, float y) {
     return true;
 }
 
-void Menu::handle(char code, Engine* engine) {
-    if (!engine) return;
+void Menu::handle(char code, MenuHost* host) {
+    if (!host) return;
     double now = key_clock ? key_clock() : ping_clock_ms();
     // Each key says on standard output what became of it, so whoever drives the menu (a script, a
     // test) can wait for the effect of one key before sending the next. Not in the console's rows:
@@ -319,21 +318,20 @@ void Menu::handle(char code, Engine* engine) {
     last_key_ms = now;
 
     switch (code) {
-        case 3: delta("up", *engine); break;
-        case 4: delta("left", *engine); break;
-        case 5: delta("down", *engine); break;
-        case 6: delta("right", *engine); break;
+        case 3: delta("up", *host); break;
+        case 4: delta("left", *host); break;
+        case 5: delta("down", *host); break;
+        case 6: delta("right", *host); break;
         case 13:
-        case 14: delta("enter", *engine); break;
-        case 15: delta("select", *engine); break;
+        case 14: delta("enter", *host); break;
+        case 15: delta("select", *host); break;
         case 96:
         case 126: show_console = !show_console; break;
         case 27: {
-            bool map = engine->bsp.loaded || engine->hlbsp.loaded;
-            if (!map) delta("unload", *engine);
-            if (show_menu && engine->menu_countdown == 0) {
+            if (!host->map_loaded()) delta("unload", *host);
+            if (show_menu && host->menu_countdown_left() == 0) {
                 show_menu = false;
-                engine->menu_countdown = escape_countdown;
+                host->start_menu_countdown(escape_countdown);
             }
             break;
         }
@@ -574,12 +572,12 @@ void Menu::remove_last() {
 
 // Every command name that starts with the edit line is printed; the line becomes the longest
 // start all of them share (the name itself when there is one).
-void Menu::tab_complete(Engine* engine) {
+void Menu::tab_complete(MenuHost* host) {
     size_t n = strlen(edit_line);
     const char* first = nullptr;
     size_t common = 0;
-    for (unsigned i = 0; i < engine->cmd_count && i < (unsigned)Engine::max_cmds; i++) {
-        const char* name = engine->cmd_list[i];
+    for (unsigned i = 0, count = host->command_count(); i < count; i++) {
+        const char* name = host->command_name(i);
         if (!name || strncmp(name, edit_line, n) != 0) continue;
         print(name);
         if (!first) {
@@ -597,8 +595,8 @@ void Menu::tab_complete(Engine* engine) {
     edit_line[common] = '\0';
 }
 
-void Menu::handle_console(char code, Engine* engine) {
-    if (!engine) return;
+void Menu::handle_console(char code, MenuHost* host) {
+    if (!host) return;
     int count = (int)history.size();
     switch (code) {
         case 1:
@@ -631,7 +629,7 @@ void Menu::handle_console(char code, Engine* engine) {
             }
             break;
         case 4:
-        case 9: tab_complete(engine); break;
+        case 9: tab_complete(host); break;
         case 8: remove_last(); break;
         case 13: {
             // The history keeps its own copy: a log row may be overwritten by the time Up recalls it.
@@ -643,7 +641,7 @@ void Menu::handle_console(char code, Engine* engine) {
             }
             edit_line[0] = '\0';
             history_index = 0;
-            engine->console(line);
+            host->run_command(line);
             break;
         }
         case 96:
@@ -663,8 +661,8 @@ void Menu::chat_text(const char* line, char* out, size_t size) {
     out[n] = '\0';
 }
 
-void Menu::handle_chatmode(char code, Engine* engine) {
-    if (!engine) return;
+void Menu::handle_chatmode(char code, MenuHost* host) {
+    if (!host) return;
     int count = chatmsg.size();
     if (chat_index > count) chat_index = count;
     switch (code) {
@@ -691,7 +689,7 @@ void Menu::handle_chatmode(char code, Engine* engine) {
             edit_line[0] = '\0';
             chat_index = 0;
             chat_mode = false;
-            engine->netcode.chat(nullptr, text);
+            host->send_chat(text);
             break;
         }
         case 27: chat_mode = false; break;
@@ -706,8 +704,8 @@ void Menu::open_value_entry(char* target, size_t size, const char* command) {
     snprintf(string_command, sizeof(string_command), "%s", command ? command : "");
 }
 
-void Menu::handle_stringmode(char code, Engine* engine) {
-    (void)engine;
+void Menu::handle_stringmode(char code, MenuHost* host) {
+    (void)host;
     switch (code) {
         case 3:
         case 5: break;  // no history of entered values

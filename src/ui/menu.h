@@ -16,7 +16,25 @@
 class Graphics;
 class Audio;
 class Global;
-class Engine;
+
+// What the menu starts or reads outside itself; the engine gives the bodies.
+class MenuHost {
+public:
+    // A console command: a transition's, or a line typed into the console.
+    virtual void run_command(char* command) = 0;
+    // A chat line the local player typed.
+    virtual void send_chat(char* text) = 0;
+    virtual bool map_loaded() = 0;
+    // Ticks before escape may close the in-game menu again, and the hold escape sets.
+    virtual int menu_countdown_left() = 0;
+    virtual void start_menu_countdown(int ticks) = 0;
+    // The console command names the console line completes from (a null name is skipped).
+    virtual unsigned command_count() = 0;
+    virtual const char* command_name(unsigned index) = 0;
+
+protected:
+    ~MenuHost() = default;
+};
 
 // One text item of a menu file line:
 //   menu STATE X Y Z SIZE R G B FLAGS TARGET "TEXT"
@@ -139,10 +157,10 @@ public:
     int print(const char* text);
     void clear_console();
     void copy(char* out, unsigned size);
-    void handle(char code, Engine* engine);
-    void handle_console(char code, Engine* engine);
-    void handle_chatmode(char code, Engine* engine);
-    void handle_stringmode(char code, Engine* engine);
+    void handle(char code, MenuHost* host);
+    void handle_console(char code, MenuHost* host);
+    void handle_chatmode(char code, MenuHost* host);
+    void handle_stringmode(char code, MenuHost* host);
     bool delta(float x, float y);
     void render_console(Global& global);
     void render_stringmode(Global& global);
@@ -185,7 +203,7 @@ public:
     void play();
     void stop();
     // One transition: the first whose state is the current state and whose event is the name.
-    void delta(const char* event, Engine& engine);
+    void delta(const char* event, MenuHost& host);
 
     int print_chat(const char* text);
     int print_notif(const char* text);
@@ -218,7 +236,7 @@ public:
 
 private:
     void click_sound();
-    void tab_complete(Engine* engine);
+    void tab_complete(MenuHost* host);
     void append_edit(char code);
     void remove_last();
     // The edit line and its cursor glyph at (x, y), leaving the text batch open for a label.

@@ -312,7 +312,7 @@ protected:
 
     void SetUp() override {
         AudioTest::SetUp();
-        engine->audio = audio;
+        engine->sound.audio = audio;
         engine->create_source_pools();
     }
     void TearDown() override {
@@ -320,7 +320,7 @@ protected:
         engine->entity_list.clear();
         // The records own their file images for the life of the program; copies share one.
         std::set<char*> files;
-        for (wave_t& w : engine->waves) files.insert(w.file);
+        for (wave_t& w : engine->sound.waves) files.insert(w.file);
         for (char* f : files) delete[] f;
         AudioTest::TearDown();
     }
@@ -340,21 +340,21 @@ TEST_F(EnginePools, PoolsHaveTheirFlagsAndDistances) {
     Engine& e = *engine;
     for (int i = 0; i < 128; i++) {
         int pool = i / 32;
-        ASSERT_GT(e.sources[i], 0);
-        EXPECT_EQ(source_int(e.sources[i], AL_LOOPING), pool >= 2 ? AL_TRUE : AL_FALSE) << i;
-        EXPECT_EQ(source_int(e.sources[i], AL_SOURCE_RELATIVE), pool % 2 ? AL_TRUE : AL_FALSE) << i;
+        ASSERT_GT(e.sound.sources[i], 0);
+        EXPECT_EQ(source_int(e.sound.sources[i], AL_LOOPING), pool >= 2 ? AL_TRUE : AL_FALSE) << i;
+        EXPECT_EQ(source_int(e.sound.sources[i], AL_SOURCE_RELATIVE), pool % 2 ? AL_TRUE : AL_FALSE) << i;
     }
-    const float loop_reference = source_float(e.sources[64], AL_REFERENCE_DISTANCE);
-    const float loop_max = source_float(e.sources[64], AL_MAX_DISTANCE);
-    const float loop_rolloff = source_float(e.sources[64], AL_ROLLOFF_FACTOR);
+    const float loop_reference = source_float(e.sound.sources[64], AL_REFERENCE_DISTANCE);
+    const float loop_max = source_float(e.sound.sources[64], AL_MAX_DISTANCE);
+    const float loop_rolloff = source_float(e.sound.sources[64], AL_ROLLOFF_FACTOR);
     e.set_max_distance(777.0f);
     e.set_rolloff_factor(0.25f);
     e.set_reference_distance(33.0f);
     for (int i = 0; i < 128; i++) {
         bool one_shot = i < 64;
-        EXPECT_EQ(source_float(e.sources[i], AL_MAX_DISTANCE), one_shot ? 777.0f : loop_max) << i;
-        EXPECT_EQ(source_float(e.sources[i], AL_ROLLOFF_FACTOR), one_shot ? 0.25f : loop_rolloff) << i;
-        EXPECT_EQ(source_float(e.sources[i], AL_REFERENCE_DISTANCE), one_shot ? 33.0f : loop_reference) << i;
+        EXPECT_EQ(source_float(e.sound.sources[i], AL_MAX_DISTANCE), one_shot ? 777.0f : loop_max) << i;
+        EXPECT_EQ(source_float(e.sound.sources[i], AL_ROLLOFF_FACTOR), one_shot ? 0.25f : loop_rolloff) << i;
+        EXPECT_EQ(source_float(e.sound.sources[i], AL_REFERENCE_DISTANCE), one_shot ? 33.0f : loop_reference) << i;
     }
     EXPECT_NE(loop_reference, 33.0f);
 }
@@ -363,27 +363,27 @@ TEST_F(EnginePools, ThirtyThirdPlayTakesOverTheFirstSource) {
     ScratchMedia scratch;
     Engine& e = *engine;
     int w = fixture_wave(scratch, "sound/long.wav", wav_file(1, 8000, 8, std::string(80000, '\x90')));
-    ASSERT_NE(e.waves[w].buffer, 0u);
+    ASSERT_NE(e.sound.waves[w].buffer, 0u);
     vec3 at(10, 20, 30);
     int first = e.play_wave(at, w);
-    EXPECT_EQ(first, e.sources[0]);
-    EXPECT_EQ(source_int(first, AL_BUFFER), (int)e.waves[w].buffer);
+    EXPECT_EQ(first, e.sound.sources[0]);
+    EXPECT_EQ(source_int(first, AL_BUFFER), (int)e.sound.waves[w].buffer);
     EXPECT_EQ(source_int(first, AL_SOURCE_STATE), AL_PLAYING);
     ALfloat pos[3];
     alGetSourcefv((ALuint)first, AL_POSITION, pos);
     EXPECT_EQ(pos[0], 10.0f);
     EXPECT_EQ(pos[2], 30.0f);
-    for (int i = 1; i < 32; i++) EXPECT_EQ(e.play_wave(at, w), e.sources[i]);
+    for (int i = 1; i < 32; i++) EXPECT_EQ(e.play_wave(at, w), e.sound.sources[i]);
     vec3 elsewhere(-5, 0, 0);
     EXPECT_EQ(e.play_wave(elsewhere, w), first);
     alGetSourcefv((ALuint)first, AL_POSITION, pos);
     EXPECT_EQ(pos[0], -5.0f);
     EXPECT_EQ(source_int(first, AL_SOURCE_STATE), AL_PLAYING);
     // The other pools' cursors have not moved.
-    EXPECT_EQ(e.play_wave_global(w), e.sources[32]);
-    EXPECT_EQ(e.play_wave_loop(at, w), e.sources[64]);
-    EXPECT_EQ(e.play_wave_global_loop(w), e.sources[96]);
-    EXPECT_EQ(e.play_wave_global_loop(w), e.sources[97]);
+    EXPECT_EQ(e.play_wave_global(w), e.sound.sources[32]);
+    EXPECT_EQ(e.play_wave_loop(at, w), e.sound.sources[64]);
+    EXPECT_EQ(e.play_wave_global_loop(w), e.sound.sources[96]);
+    EXPECT_EQ(e.play_wave_global_loop(w), e.sound.sources[97]);
 }
 
 TEST_F(EnginePools, WaveThreeHundredTwoIsTheTeleportOnlyInThePositionalPools) {
@@ -391,21 +391,21 @@ TEST_F(EnginePools, WaveThreeHundredTwoIsTheTeleportOnlyInThePositionalPools) {
     Engine& e = *engine;
     int w = fixture_wave(scratch, "sound/a.wav", wav_file(1, 8000, 8, std::string(100, '\x90')));
     // Fill the list up to id 302 with copies of one record, so 302 is also a list entry.
-    while (e.waves.size() <= 302) e.waves.push_back(e.waves[w]);
+    while (e.sound.waves.size() <= 302) e.sound.waves.push_back(e.sound.waves[w]);
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     unsigned char silence[16] = {128};
     alBufferData(buffer, AL_FORMAT_MONO8, silence, sizeof(silence), 8000);
-    e.teleport_buffer = (int)buffer;
+    e.sound.teleport_buffer = (int)buffer;
     vec3 at;
     int s = e.play_wave(at, 302);
     EXPECT_EQ(source_int(s, AL_BUFFER), (int)buffer);
     s = e.play_wave_loop(at, 302);
     EXPECT_EQ(source_int(s, AL_BUFFER), (int)buffer);
     s = e.play_wave_global(302);
-    EXPECT_EQ(source_int(s, AL_BUFFER), (int)e.waves[302].buffer);
+    EXPECT_EQ(source_int(s, AL_BUFFER), (int)e.sound.waves[302].buffer);
     s = e.play_wave_global_loop(302);
-    EXPECT_EQ(source_int(s, AL_BUFFER), (int)e.waves[302].buffer);
+    EXPECT_EQ(source_int(s, AL_BUFFER), (int)e.sound.waves[302].buffer);
 }
 
 TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
@@ -415,11 +415,11 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     while (e.entity_list.size() < 100) e.entity_list.push_back(new Entity());
     Entity* music = new Entity();
     music->rigid = new RigidBody(music);
-    music->model = music->rigid;
+    music->model = &music->rigid->model;
     music->keys = new entity_keys_t();
     snprintf(music->keys->classname, sizeof(music->keys->classname), "worldspawn");
     music->position = vec3(400, 0, 0);
-    music->speaker = new Speaker(music, e.audio);
+    music->speaker = new Speaker(music, e.sound.audio);
     music->speaker->gain(0.3f);
     music->speaker->loop_gain(0.3f);
     music->speaker->wave = w;
@@ -433,14 +433,14 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     Entity* player = e.entity_list[3];
     player->ent_type = ENT_LOCAL_PLAYER;
     player->rigid = new RigidBody(player);
-    player->model = player->rigid;
+    player->model = &player->rigid->model;
     player->rigid->velocity = vec3(1, 2, 3);
     e.camera.reset();
     e.camera.pos = vec3(5, 6, 7);
     e.camera.forward = vec3(1, 0, 0);  // looking along -x
 
     e.create_sources();
-    EXPECT_EQ(source_int(sp->loop_source, AL_BUFFER), (int)e.waves[w].buffer);
+    EXPECT_EQ(source_int(sp->loop_source, AL_BUFFER), (int)e.sound.waves[w].buffer);
     EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_STATE), AL_PLAYING);
     // The music is heard alike wherever the listener stands: at the listener, not at its entity.
     EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_RELATIVE), AL_TRUE);
@@ -458,11 +458,11 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
     EXPECT_EQ(v[4], 1.0f);  // "up" is the camera's up
 
     int loop = sp->loop_source, plain = sp->source;
-    sp->destroy(e.audio);
+    sp->destroy(e.sound.audio);
     EXPECT_FALSE(alIsSource((ALuint)loop));
     EXPECT_FALSE(alIsSource((ALuint)plain));
     testing::internal::CaptureStdout();
-    sp->destroy(e.audio);  // already given back: nothing to delete
+    sp->destroy(e.sound.audio);  // already given back: nothing to delete
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -470,7 +470,8 @@ TEST_F(EnginePools, MapMusicStartsListenerRelativeAndListenerFollowsTheCamera) {
 std::vector<Entity*> parse_map(Engine& e, const std::string& text) {
     while (e.entity_list.size() < 100) e.entity_list.push_back(new Entity());
     size_t first = e.entity_list.size();
-    parse_entity(&e, text.c_str(), e.entity_list, e.graphics, e.audio);
+    entity_setup_t setup = e.entity_setup();
+    parse_entity(setup, text.c_str(), e.entity_list);
     return std::vector<Entity*>(e.entity_list.begin() + first, e.entity_list.end());
 }
 
@@ -480,7 +481,7 @@ TEST_F(EnginePools, AmbientTargetSpeakersLoopWhereTheyStand) {
     ScratchMedia scratch;
     Engine& e = *engine;
     int hum = fixture_wave(scratch, "sound/world/hum.wav", wav_file(1, 8000, 16, square16(800, 1, 20, 4000)));
-    ASSERT_NE(e.waves[hum].buffer, 0u);
+    ASSERT_NE(e.sound.waves[hum].buffer, 0u);
     struct {
         const char* text;
         bool speaker;
@@ -511,7 +512,7 @@ TEST_F(EnginePools, AmbientTargetSpeakersLoopWhereTheyStand) {
         if (!sp) continue;
         EXPECT_EQ(sp->owner, map[i]);
         EXPECT_EQ(sp->wave, hum);
-        EXPECT_EQ(source_int(sp->loop_source, AL_BUFFER), (int)e.waves[hum].buffer);
+        EXPECT_EQ(source_int(sp->loop_source, AL_BUFFER), (int)e.sound.waves[hum].buffer);
         EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_STATE), AL_PLAYING);
         EXPECT_EQ(source_int(sp->loop_source, AL_LOOPING), AL_TRUE);
         EXPECT_EQ(source_int(sp->loop_source, AL_SOURCE_RELATIVE), AL_FALSE);
@@ -529,7 +530,7 @@ TEST_F(EnginePools, AmbientTargetSpeakersLoopWhereTheyStand) {
     e.create_sources();
     EXPECT_EQ(map[0]->speaker, first);
     for (Entity* ent : map)
-        if (ent->speaker) ent->speaker->destroy(e.audio);
+        if (ent->speaker) ent->speaker->destroy(e.sound.audio);
 }
 
 // Sound names of shipped maps load as the content means them; names that would leave the archive
@@ -567,7 +568,7 @@ TEST_F(EnginePools, MapSoundNamesLoadAsTheContentMeansThem) {
     for (auto& r : rows) {
         SCOPED_TRACE(std::string(r.key) + " \"" + r.value + "\"");
         std::string text = std::string("{\n\"") + r.key + "\" \"" + r.value + "\"\n}\n";
-        size_t before = e.waves.size();
+        size_t before = e.sound.waves.size();
         testing::internal::CaptureStdout();
         std::vector<Entity*> map = parse_map(e, text);
         std::string log = testing::internal::GetCapturedStdout();
@@ -577,17 +578,17 @@ TEST_F(EnginePools, MapSoundNamesLoadAsTheContentMeansThem) {
                                             : (ent.trigger ? ent.trigger->respawn_sound : -2);
         if (!r.loads) {
             EXPECT_EQ(w, -1);
-            EXPECT_EQ(e.waves.size(), before) << "nothing is looked up";
+            EXPECT_EQ(e.sound.waves.size(), before) << "nothing is looked up";
             EXPECT_NE(log.find("Refusing sound name from the map"), std::string::npos) << log;
             continue;
         }
         ASSERT_GE(w, 0) << log;
-        EXPECT_STREQ(e.waves[w].name, r.loads);
-        EXPECT_NE(e.waves[w].buffer, 0u) << log;
+        EXPECT_STREQ(e.sound.waves[w].name, r.loads);
+        EXPECT_NE(e.sound.waves[w].buffer, 0u) << log;
         EXPECT_EQ(log.find("Unable"), std::string::npos) << log;
     }
     for (Entity* ent : e.entity_list)
-        if (ent && ent->speaker) ent->speaker->destroy(e.audio);
+        if (ent && ent->speaker) ent->speaker->destroy(e.sound.audio);
 }
 
 }  // namespace

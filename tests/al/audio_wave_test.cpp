@@ -111,8 +111,8 @@ Heard play_beside_camera(const vec3& forward, const vec3& offset) {
     EXPECT_TRUE(write_sound_fixture("media/sound/beep.wav", wav_file(1, kRate, 16, square16(kRate / 5, 1, 40, 8000))));
     auto engine = std::make_unique<Engine>();
     Engine& e = *engine;
-    e.audio.init();
-    EXPECT_NE(e.audio.context, nullptr);
+    e.sound.audio.init();
+    EXPECT_NE(e.sound.audio.context, nullptr);
     e.create_source_pools();
     int w = e.get_load_wave("media/sound/beep.wav");
     e.camera.reset();
@@ -122,8 +122,8 @@ Heard play_beside_camera(const vec3& forward, const vec3& offset) {
     vec3 at = e.camera.pos + offset;
     int s = e.play_wave(at, w);
     play_out(s);
-    e.audio.destroy();
-    for (wave_t& r : e.waves) delete[] r.file;
+    e.sound.audio.destroy();
+    for (wave_t& r : e.sound.waves) delete[] r.file;
     return read_output();
 }
 
@@ -220,10 +220,11 @@ Heard run_speaker_map(const std::string& text, const vec3& at, float distance) {
     Engine& e = *engine;
     e.pk3_list[0] = &line[0];
     e.pk3_count = 1;
-    e.audio.init();
-    EXPECT_NE(e.audio.context, nullptr);
+    e.sound.audio.init();
+    EXPECT_NE(e.sound.audio.context, nullptr);
     while (e.entity_list.size() < 100) e.entity_list.push_back(new Entity());
-    parse_entity(&e, text.c_str(), e.entity_list, e.graphics, e.audio);
+    entity_setup_t setup = e.entity_setup();
+    parse_entity(setup, text.c_str(), e.entity_list);
     e.camera.reset();
     e.camera.forward = vec3(1, 0, 0);  // looking along -x
     e.camera.pos = at + e.camera.forward * distance;
@@ -234,12 +235,12 @@ Heard run_speaker_map(const std::string& text, const vec3& at, float distance) {
     EXPECT_GE(loop, 0) << "the map started no speaker";
     if (loop >= 0) play_for(loop, 2 * kRate / 5);
     for (Entity* ent : e.entity_list) {
-        if (ent->speaker) ent->speaker->destroy(e.audio);
+        if (ent->speaker) ent->speaker->destroy(e.sound.audio);
         delete ent;
     }
     e.entity_list.clear();
-    e.audio.destroy();
-    for (wave_t& r : e.waves) delete[] r.file;
+    e.sound.audio.destroy();
+    for (wave_t& r : e.sound.waves) delete[] r.file;
     e.pk3_count = 0;
     return read_output();
 }

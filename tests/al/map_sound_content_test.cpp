@@ -54,8 +54,8 @@ TEST(MapSound, ArenaIsHeardWhileItRuns) {
     engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
     newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
     ASSERT_GT(engine.pk3_count, 0u);
-    engine.audio.init();
-    ASSERT_NE(engine.audio.context, nullptr);
+    engine.sound.audio.init();
+    ASSERT_NE(engine.sound.audio.context, nullptr);
     engine.create_source_pools();
 
     char command[] = "map maps/am_lavaarena.bsp";
@@ -88,7 +88,7 @@ TEST(MapSound, ArenaIsHeardWhileItRuns) {
     EXPECT_GE(ambient, 10);
     ASSERT_NE(music, nullptr);
     ASSERT_GE(music->wave, 0);
-    const wave_t& track = engine.waves[music->wave];
+    const wave_t& track = engine.sound.waves[music->wave];
     EXPECT_STREQ(track.name, "music/OA02.ogg");
     ASSERT_NE(track.buffer, 0u) << log;
     ASSERT_NE(track.fmt, nullptr);
@@ -111,11 +111,11 @@ TEST(MapSound, ArenaIsHeardWhileItRuns) {
     }
     testing::internal::CaptureStdout();
     engine.unload();
-    engine.audio.destroy();
+    engine.sound.audio.destroy();
     testing::internal::GetCapturedStdout();
     engine.game = nullptr;
     delete[] engine.pk3_file;
-    for (wave_t& w : engine.waves) delete[] w.file;
+    for (wave_t& w : engine.sound.waves) delete[] w.file;
 
     // The device started with the map; from the first sound on, no window of the 2.4 s the map
     // ran is silent.

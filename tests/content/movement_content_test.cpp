@@ -45,10 +45,10 @@ public:
         player->ent_type = ENT_LOCAL_PLAYER;
         body = new RigidBody(player);
         player->rigid = body;
-        player->model = body;
+        player->model = &body->model;
         for (int k = 0; k < 8; k++)
-            body->aabb[k] = vec3((k & 4) ? 15.0f : -15.0f, (k & 2) ? 32.0f : -24.0f, (k & 1) ? 15.0f : -15.0f);
-        body->center = vec3(0, 4, 0);
+            body->model.aabb[k] = vec3((k & 4) ? 15.0f : -15.0f, (k & 2) ? 32.0f : -24.0f, (k & 1) ? 15.0f : -15.0f);
+        body->model.center = vec3(0, 4, 0);
         body->recalc();
         body->set_flag(BODY_PLAYER, true);
         player->player = new Player;
@@ -73,8 +73,8 @@ public:
     void face(float yaw) {
         vec3 view(sinf(yaw), 0, cosf(yaw)), up(0, 1, 0);
         vec3 right = vec3::crossproduct(up, view);
-        body->orientation = matrix3(right.x, right.y, right.z, up.x, up.y, up.z, view.x, view.y, view.z);
-        body->prev_orientation = body->orientation;
+        body->model.orientation = matrix3(right.x, right.y, right.z, up.x, up.y, up.z, view.x, view.y, view.z);
+        body->prev_orientation = body->model.orientation;
     }
     void tick(input_t in = {}) {
         body->move(in, 1.0f);

@@ -7,20 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/entity.h"
 #include "map/parse.h"
+#include "render/graphics.h"
+#include "sound/sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Engine* engine = new Engine();
+    static Graphics* graphics = new Graphics();
+    static Sound* sound = new Sound();
+    int lights_created = 0;
+    entity_setup_t setup{*graphics, *sound, nullptr, 0, lights_created, 1.0f, 1.0f, 2001.0f, true};
     std::string text(reinterpret_cast<const char*>(data), size);  // a NUL ends the text early, as in a file
     std::vector<Entity*> list;
-    parse_entity(engine, text.c_str(), list, engine->graphics, engine->audio);
+    parse_entity(setup, text.c_str(), list);
     // The same text as a side file, against a digest and against its own last 32 bytes.
     side_file_matches(text.c_str(), "0123456789abcdef0123456789abcdef");
     if (text.size() >= 32) side_file_matches(text.c_str(), text.substr(text.size() - 32).c_str());
     for (Entity* e : list) delete e;
     // Every distinct sound name the input makes up would otherwise stay loaded.
-    engine->waves.clear();
-    engine->lights_created = 0;
+    sound->waves.clear();
     return 0;
 }

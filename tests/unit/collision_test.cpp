@@ -17,7 +17,7 @@ struct Body {
     explicit Body(const vec3& pos = vec3()) {
         b = new RigidBody(&ent);
         ent.rigid = b;
-        ent.model = b;
+        ent.model = &b->model;
         ent.position = pos;
     }
     Player* make_player(int health) {  // the entity owns and deletes it
@@ -30,7 +30,7 @@ struct Body {
 
 void set_box(RigidBody& b, const vec3& lo, const vec3& hi) {
     for (int k = 0; k < 8; k++)
-        b.aabb[k] = vec3((k & 4) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 1) ? hi.z : lo.z);
+        b.model.aabb[k] = vec3((k & 4) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 1) ? hi.z : lo.z);
 }
 
 void expect_vec(const vec3& got, const vec3& want, float tol = 1e-5f) {
@@ -55,7 +55,7 @@ TEST(BodyCollision, ShallowPlaneContactBouncesAndUndoesTheStep) {
     Plane floor(vec3(0, 1, 0), 0.0f);
     EXPECT_FALSE(body.b->collision_detect(floor));
     expect_vec(body.ent.position, vec3(0, 6, 0), 0.0f);
-    EXPECT_EQ(memcmp(&body.b->orientation, &body.b->prev_orientation, sizeof(matrix3)), 0);
+    EXPECT_EQ(memcmp(&body.b->model.orientation, &body.b->prev_orientation, sizeof(matrix3)), 0);
     // No world inertia yet: a pure bounce with restitution 0.5.
     expect_vec(body.b->velocity, vec3(0, 0.5f, 0));
 }
@@ -141,7 +141,7 @@ TEST(BodyCollision, BodyImpulseConservesMomentumAndWakesBoth) {
 TEST(BodyCollision, PointInsideTheBoxIsStrict) {
     Body body(vec3(10, 0, 0));
     set_box(*body.b, vec3(-5, 0, -5), vec3(5, 20, 5));
-    body.b->center = vec3(0, 10, 0);  // the box is placed with the centre added
+    body.b->model.center = vec3(0, 10, 0);  // the box is placed with the centre added
     struct Case {
         vec3 p;
         bool inside;

@@ -67,11 +67,11 @@ struct World {
         e.position = pos;
         e.ent_type = type;
         e.rigid = new RigidBody(&e);
-        e.model = e.rigid;
+        e.model = &e.rigid->model;
         for (int k = 0; k < 8; k++)
-            e.rigid->aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, ((k & 2) ? 40.0f : 0.0f) + center_y - 20,
+            e.rigid->model.aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, ((k & 2) ? 40.0f : 0.0f) + center_y - 20,
                                     (k & 1) ? 10.0f : -10.0f);
-        e.rigid->center = vec3(0, center_y, 0);
+        e.rigid->model.center = vec3(0, center_y, 0);
         e.rigid->recalc();
         e.rigid->set_flag(BODY_PLAYER, true);
         e.player = new Player;

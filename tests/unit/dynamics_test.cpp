@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/constructable.h"
@@ -54,10 +55,10 @@ struct World {
         e.position = pos;
         e.ent_type = slot_type;
         e.rigid = new RigidBody(&e);
-        e.model = e.rigid;
+        e.model = &e.rigid->model;
         for (int k = 0; k < 8; k++)
-            e.rigid->aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, (k & 2) ? 40.0f : 0.0f, (k & 1) ? 10.0f : -10.0f);
-        e.rigid->center = vec3(0, 20, 0);
+            e.rigid->model.aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, (k & 2) ? 40.0f : 0.0f, (k & 1) ? 10.0f : -10.0f);
+        e.rigid->model.center = vec3(0, 20, 0);
         e.rigid->recalc();
         engine->entity_list.push_back(&e);
         return *e.rigid;
@@ -198,6 +199,47 @@ TEST(Dynamics, BodyTestOverlapsPlayersAndFinishedSentries) {
     EXPECT_FALSE(s.engine->body_collision(player));
     base.entity->constructable->build_countdown = 0;
     EXPECT_TRUE(s.engine->body_collision(player));
+}
+
+// The body test differs by role: the server also meets unbuilt sentry bases and built sentries,
+// and pushes a body away from any other within 40 units; a client does neither.
+TEST(Dynamics, BodyTestFollowsTheNetworkRole) {
+    struct Case {
+        const char* what;
+        int other_type;
+        bool built;        // the other has a Constructable whose countdown has run out
+        float distance;    // between the positions along x (boxes are 20 wide)
+        bool as_server, as_client;
+        bool server_pushes;  // the server reaches its push (an overlap returns before it)
+    };
+    const Case cases[] = {
+        {"unbuilt sentry base, overlapping", ENT_SENTRY_BASE, false, 5.0f, true, false, false},
+        {"built sentry, overlapping", ENT_SENTRY, true, 5.0f, true, false, false},
+        {"unbuilt sentry, near", ENT_SENTRY, false, 30.0f, true, false, true},
+        {"remote player, near", ENT_REMOTE_PLAYER, false, 30.0f, true, false, true},
+        {"built sentry base, overlapping", ENT_SENTRY_BASE, true, 5.0f, true, true, false},
+        {"built sentry base, near but apart", ENT_SENTRY_BASE, true, 30.0f, true, false, true},
+        {"remote player, out of reach", ENT_REMOTE_PLAYER, false, 50.0f, false, false, false},
+    };
+    for (const Case& c : cases) {
+        for (bool server : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (server ? " as server" : " as client"));
+            World w;
+            w.engine->netcode.server = server;
+            RigidBody& body = w.add_body(vec3(0, 100, 0), ENT_BOT);
+            RigidBody& other = w.add_body(vec3(c.distance, 100, 0), c.other_type);
+            other.entity->constructable = new Constructable;
+            if (c.built) other.entity->constructable->build_countdown = 0;
+            const bool expected = server ? c.as_server : c.as_client;
+            EXPECT_EQ(w.engine->body_collision(body), expected);
+            // A push (only the server's) drives the body away from the other, along -x; the
+            // overlap test alone never changes a velocity.
+            if (server && c.server_pushes)
+                EXPECT_LT(body.velocity.x, 0.0f);
+            else
+                EXPECT_EQ(body.velocity.x, 0.0f);
+        }
+    }
 }
 
 }  // namespace

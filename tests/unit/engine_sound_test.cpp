@@ -19,7 +19,7 @@ protected:
 
     void SetUp() override {
         // Pool k holds the names 1000 k + 0 .. 1000 k + 31.
-        for (int i = 0; i < 128; i++) engine->sources[i] = (i / 32) * 1000 + i % 32;
+        for (int i = 0; i < 128; i++) engine->sound.sources[i] = (i / 32) * 1000 + i % 32;
     }
     void TearDown() override {
         for (Entity* e : engine->entity_list) delete e;
@@ -93,19 +93,19 @@ TEST_F(EngineSound, LoadsEachNameOnceEvenWhenTheLoadFails) {
     EXPECT_NE(a, b);
     EXPECT_EQ(e.get_load_wave("sound/a.wav"), a);
     EXPECT_EQ(e.get_load_wave("sound/b.wav"), b);
-    ASSERT_EQ(e.waves.size(), 2u);
-    EXPECT_STREQ(e.waves[a].name, "sound/a.wav");
-    EXPECT_EQ(e.waves[a].buffer, 0u);
-    EXPECT_EQ(e.waves[a].file, nullptr);
+    ASSERT_EQ(e.sound.waves.size(), 2u);
+    EXPECT_STREQ(e.sound.waves[a].name, "sound/a.wav");
+    EXPECT_EQ(e.sound.waves[a].buffer, 0u);
+    EXPECT_EQ(e.sound.waves[a].file, nullptr);
     // Names are compared exactly.
     EXPECT_NE(e.get_load_wave("Sound/A.wav"), a);
     // A name too long for the record is cut, and known by its cut form.
     std::string longname(700, 'x');
     int l = e.get_load_wave(longname.c_str());
-    EXPECT_EQ(strlen(e.waves[l].name), 511u);
+    EXPECT_EQ(strlen(e.sound.waves[l].name), 511u);
     EXPECT_EQ(e.get_load_wave(longname.c_str()), l);
     EXPECT_EQ(e.get_load_wave(longname.substr(0, 511).c_str()), l);
-    EXPECT_EQ(e.waves.size(), 4u);
+    EXPECT_EQ(e.sound.waves.size(), 4u);
 }
 
 TEST_F(EngineSound, SelectWaveFindsByName) {
@@ -115,7 +115,7 @@ TEST_F(EngineSound, SelectWaveFindsByName) {
     EXPECT_TRUE(e.select_wave(5, nullptr));
     EXPECT_TRUE(e.select_wave(5, "sound/a.wav"));
     EXPECT_FALSE(e.select_wave(5, "sound/missing.wav"));
-    EXPECT_EQ(e.waves.size(), 1u);
+    EXPECT_EQ(e.sound.waves.size(), 1u);
 }
 
 TEST_F(EngineSound, CreateSourcesFreesMapSpeakersAndTriggersFromGravity) {
@@ -123,10 +123,10 @@ TEST_F(EngineSound, CreateSourcesFreesMapSpeakersAndTriggersFromGravity) {
     auto make = [&](bool speaker, bool trigger) {
         Entity* ent = new Entity();
         ent->rigid = new RigidBody(ent);
-        ent->model = ent->rigid;
+        ent->model = &ent->rigid->model;
         ent->rigid->body_flags |= BODY_GRAVITY;
-        if (speaker) ent->speaker = new Speaker(ent, e.audio);
-        if (trigger) ent->trigger = new Trigger(ent, e.audio);
+        if (speaker) ent->speaker = new Speaker(ent, e.sound.audio);
+        if (trigger) ent->trigger = new Trigger(ent, e.sound.audio);
         e.entity_list.push_back(ent);
         return ent;
     };
@@ -140,7 +140,7 @@ TEST_F(EngineSound, CreateSourcesFreesMapSpeakersAndTriggersFromGravity) {
     Entity* plain = make(false, false);
     speaker->speaker->wave = 12345;  // names no wave: nothing to start, no crash
     Entity* bodiless = new Entity();
-    bodiless->speaker = new Speaker(bodiless, e.audio);
+    bodiless->speaker = new Speaker(bodiless, e.sound.audio);
     e.entity_list.push_back(bodiless);
     e.entity_list.push_back(nullptr);
 

@@ -51,16 +51,16 @@ protected:
     void fill(Entity& e) {
         CountingBody* body = new CountingBody(&e);
         e.rigid = body;
-        e.model = body;
+        e.model = &body->model;
         e.projectile = new Projectile();
         e.projectile->source = 3;
         e.player = new Player();
         e.keys = new entity_keys_t();
-        e.trigger = new Trigger(&e, engine.audio);
+        e.trigger = new Trigger(&e, engine.sound.audio);
         e.trigger->source = 4;
         e.trigger->loop_source = 5;
         e.light = new Light(&e, engine.graphics, 0, 1.0f);
-        e.speaker = new Speaker(&e, engine.audio);
+        e.speaker = new Speaker(&e, engine.sound.audio);
         e.mover = new mover_t();
         e.portal_camera = new PortalCamera(&e, engine.graphics, 0.5f, 1.0f, 2001.0f, true);
         e.position = vec3(1, 2, 3);
@@ -201,7 +201,7 @@ TEST_F(Pool, RecyclingDeletesEachComponentOnce) {
     EXPECT_EQ(e.flags, 0xFF & ~(ENT_VISIBLE | ENT_TRAIL));
     // The slot is the same object and is filled again; deleting it later deletes nothing twice.
     e.rigid = new CountingBody(&e);
-    e.model = e.rigid;
+    e.model = &e.rigid->model;
     delete engine.entity_list[16];
     engine.entity_list[16] = new Entity();
     EXPECT_EQ(bodies_deleted, 2);
@@ -210,7 +210,7 @@ TEST_F(Pool, RecyclingDeletesEachComponentOnce) {
 TEST_F(Pool, BodyOrModelIsDeletedOnce) {
     Entity& with_body = *engine.entity_list[30];
     with_body.rigid = new CountingBody(&with_body);
-    with_body.model = with_body.rigid;
+    with_body.model = &with_body.rigid->model;
     engine.clean_entity(30);
     EXPECT_EQ(bodies_deleted, 1);
     EXPECT_EQ(with_body.rigid, nullptr);
@@ -233,7 +233,7 @@ TEST_F(Pool, BodyOrModelIsDeletedOnce) {
     // And the entity's own deletion takes what is left, once.
     Entity* alone = new Entity();
     alone->rigid = new CountingBody(alone);
-    alone->model = alone->rigid;
+    alone->model = &alone->rigid->model;
     alone->constructable = new Constructable();
     delete alone;
     EXPECT_EQ(bodies_deleted, 3);

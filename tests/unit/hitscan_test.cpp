@@ -46,10 +46,11 @@ struct World {
         e.position = pos;
         if (kind != BODILESS_PLAYER) {
             e.rigid = new RigidBody(&e);
-            e.model = e.rigid;
+            e.model = &e.rigid->model;
             for (int k = 0; k < 8; k++)
-                e.rigid->aabb[k] = vec3((k & 4) ? 15.0f : -15.0f, (k & 2) ? 32.0f : -24.0f, (k & 1) ? 15.0f : -15.0f);
-            e.rigid->center = vec3(0, 4, 0);
+                e.rigid->model.aabb[k] =
+                    vec3((k & 4) ? 15.0f : -15.0f, (k & 2) ? 32.0f : -24.0f, (k & 1) ? 15.0f : -15.0f);
+            e.rigid->model.center = vec3(0, 4, 0);
         }
         if (kind == PLAYER || kind == BODILESS_PLAYER) {
             e.player = new Player;

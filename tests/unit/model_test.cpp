@@ -169,14 +169,14 @@ TEST(Model, NoVerticesGiveAnEmptyBoxAtTheOrigin) {
     Graphics gfx;
     Entity e;
     e.rigid = new RigidBody(&e);
-    e.model = e.rigid;
+    e.model = &e.rigid->model;
     ASSERT_TRUE(e.rigid->load(gfx, "media/empty"));
-    for (const vec3& c : e.rigid->aabb) expect_vec(c, vec3());
-    expect_vec(e.rigid->center, vec3());
+    for (const vec3& c : e.rigid->model.aabb) expect_vec(c, vec3());
+    expect_vec(e.rigid->model.center, vec3());
     EXPECT_EQ(e.rigid->mass, 10.0f);
     EXPECT_TRUE(std::isfinite(e.rigid->inv_inertia.m[0]));
     gfx.drawcalls = 0;
-    e.rigid->render(gfx);
+    e.rigid->model.render(gfx);
     EXPECT_EQ(gfx.drawcalls, 0);
 }
 
@@ -227,30 +227,30 @@ TEST(Model, CloneSharesDataButNotNormalMapOrOrientation) {
     Graphics gfx;
     Entity src_ent, dst_ent;
     src_ent.rigid = new RigidBody(&src_ent);
-    src_ent.model = src_ent.rigid;
+    src_ent.model = &src_ent.rigid->model;
     dst_ent.rigid = new RigidBody(&dst_ent);
-    dst_ent.model = dst_ent.rigid;
+    dst_ent.model = &dst_ent.rigid->model;
     RigidBody& src = *src_ent.rigid;
     RigidBody& dst = *dst_ent.rigid;
     ASSERT_TRUE(src.load(gfx, "media/tri"));
-    ASSERT_NE(src.normal_map, 0);
+    ASSERT_NE(src.model.normal_map, 0);
     src.set_flag(BODY_GRAVITY, false);
     src.angular_velocity = vec3(1, 2, 3);
-    src.orientation.m[0] = -1.0f;
+    src.model.orientation.m[0] = -1.0f;
 
     dst.clone(src);
-    EXPECT_EQ(dst.vertices, src.vertices);
-    EXPECT_EQ(dst.indices, src.indices);
-    EXPECT_EQ(dst.num_vertices, 3);
-    EXPECT_EQ(dst.num_indices, 3);
-    EXPECT_EQ(dst.vertex_buffer, src.vertex_buffer);
-    EXPECT_EQ(dst.index_buffer, src.index_buffer);
-    EXPECT_EQ(dst.texture, src.texture);
-    EXPECT_EQ(dst.normal_map, 0);
-    EXPECT_EQ(dst.vbo_image, nullptr);  // the source keeps ownership
-    EXPECT_EQ(dst.orientation.m[0], 1.0f);
-    expect_vec(dst.aabb[7], vec3(2, 4, 6));
-    expect_vec(dst.center, src.center);
+    EXPECT_EQ(dst.model.vertices, src.model.vertices);
+    EXPECT_EQ(dst.model.indices, src.model.indices);
+    EXPECT_EQ(dst.model.num_vertices, 3);
+    EXPECT_EQ(dst.model.num_indices, 3);
+    EXPECT_EQ(dst.model.vertex_buffer, src.model.vertex_buffer);
+    EXPECT_EQ(dst.model.index_buffer, src.model.index_buffer);
+    EXPECT_EQ(dst.model.texture, src.model.texture);
+    EXPECT_EQ(dst.model.normal_map, 0);
+    EXPECT_EQ(dst.model.vbo_image, nullptr);  // the source keeps ownership
+    EXPECT_EQ(dst.model.orientation.m[0], 1.0f);
+    expect_vec(dst.model.aabb[7], vec3(2, 4, 6));
+    expect_vec(dst.model.center, src.model.center);
     EXPECT_FALSE(dst.flag(BODY_GRAVITY));
     expect_vec(dst.angular_velocity, vec3(1, 2, 3));
 }
@@ -262,7 +262,7 @@ TEST(Model, LoadRecomputesTheOwnersMass) {
     Graphics gfx;
     Entity e;
     e.rigid = new RigidBody(&e);
-    e.model = e.rigid;
+    e.model = &e.rigid->model;
     ASSERT_TRUE(e.rigid->load(gfx, "media/box"));
     EXPECT_FLOAT_EQ(e.rigid->mass, 20.0f);
 }

@@ -20,7 +20,7 @@ struct PlayerBody {
     PlayerBody() {
         b = new RigidBody(&ent);
         ent.rigid = b;
-        ent.model = b;
+        ent.model = &b->model;
         p = new Player;
         p->entity = &ent;
         ent.player = p;
@@ -30,7 +30,7 @@ struct PlayerBody {
     void look(float pitch) {
         vec3 view(0, sinf(pitch), cosf(pitch)), up(0, cosf(pitch), -sinf(pitch));
         vec3 right = vec3::crossproduct(up, view);
-        b->orientation = matrix3(right.x, right.y, right.z, up.x, up.y, up.z, view.x, view.y, view.z);
+        b->model.orientation = matrix3(right.x, right.y, right.z, up.x, up.y, up.z, view.x, view.y, view.z);
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(Movement, NothingMovesWithoutAPlayer) {
     Entity ent;
     RigidBody* b = new RigidBody(&ent);
     ent.rigid = b;
-    ent.model = b;
+    ent.model = &b->model;
     b->set_flag(BODY_ON_GROUND, true);
     b->set_flag(BODY_ASLEEP, true);
     b->jump_cooldown = 5;

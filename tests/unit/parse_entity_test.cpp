@@ -34,7 +34,8 @@ protected:
     const std::vector<Entity*>& parse(const std::string& text) {
         clear();
         testing::internal::CaptureStdout();
-        ok = parse_entity(&engine, text.c_str(), list, engine.graphics, engine.audio);
+        entity_setup_t setup = engine.entity_setup();
+        ok = parse_entity(setup, text.c_str(), list);
         log = testing::internal::GetCapturedStdout();
         return list;
     }
@@ -45,8 +46,8 @@ protected:
         return list.empty() ? empty : *list[0];
     }
     int wave(const char* name) {
-        for (size_t i = 0; i < engine.waves.size(); i++)
-            if (strcmp(engine.waves[i].name, name) == 0) return (int)i;
+        for (size_t i = 0; i < engine.sound.waves.size(); i++)
+            if (strcmp(engine.sound.waves[i].name, name) == 0) return (int)i;
         return -2;
     }
 };
@@ -73,7 +74,7 @@ TEST_F(EntityText, SpawnPointBlockGivesTypeAndTurnedPosition) {
     EXPECT_STREQ(e.keys->classname, "info_player_deathmatch");
     // Every map entity gets a body that is also its model.
     ASSERT_NE(e.rigid, nullptr);
-    EXPECT_EQ(e.model, static_cast<Model*>(e.rigid));
+    EXPECT_EQ(e.model, &e.rigid->model);
 }
 
 TEST_F(EntityText, OriginsAreReadAsFloats) {
@@ -477,11 +478,11 @@ TEST_F(EntityText, NoiseSpeakersAndMessages) {
     EXPECT_EQ(music.speaker->wave, wave("music/sonic5.wav"));
     EXPECT_EQ(music.speaker->owner, &music);
     // Sound names that may not reach a path load nothing.
-    size_t loaded = engine.waves.size();
+    size_t loaded = engine.sound.waves.size();
     EXPECT_EQ(one(block({{"music", "../../x.wav"}})).speaker->wave, -1);
     EXPECT_EQ(one(block({{"noise", "/../etc/x.wav"}})).trigger->respawn_sound, -1);
     EXPECT_EQ(one(block({{"noise", "sound/\x01.wav"}})).trigger->respawn_sound, -1);
-    EXPECT_EQ(engine.waves.size(), loaded);
+    EXPECT_EQ(engine.sound.waves.size(), loaded);
 }
 
 // A speaker's trigger comes from its noise or wait key; its class then sets the timing: 1 when

@@ -11,20 +11,20 @@
 
 namespace {
 
-// An entity whose body is also its model, as the engine makes them.
+// An entity whose model is its body's own, as the engine makes them.
 struct Body {
     Entity ent;
     RigidBody* b;
     Body() {
         b = new RigidBody(&ent);
         ent.rigid = b;
-        ent.model = b;
+        ent.model = &b->model;
     }
 };
 
 void set_box(RigidBody& b, const vec3& lo, const vec3& hi) {
     for (int k = 0; k < 8; k++)
-        b.aabb[k] = vec3((k & 4) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 1) ? hi.z : lo.z);
+        b.model.aabb[k] = vec3((k & 4) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 1) ? hi.z : lo.z);
 }
 
 // Unit vectors carry the error of the approximate roots, about 0.2 %.
@@ -55,7 +55,7 @@ TEST(RigidBody, ConstructorDefaults) {
     EXPECT_EQ(b.inv_inertia.m[0], b.inv_inertia.m[8]);
     EXPECT_EQ(b.inv_inertia.m[1], 0.0f);
     for (float f : b.inv_inertia_world.m) EXPECT_EQ(f, 0.0f);
-    EXPECT_EQ(memcmp(&b.prev_orientation, &b.orientation, sizeof(matrix3)), 0);
+    EXPECT_EQ(memcmp(&b.prev_orientation, &b.model.orientation, sizeof(matrix3)), 0);
     EXPECT_TRUE(b.wait_for_player);
     EXPECT_EQ(b.path_speed, 8.5f);
     EXPECT_EQ(b.path_wait, 100);
@@ -89,7 +89,7 @@ TEST(RigidBody, AsleepBodyIsLeftAlone) {
     for (int i = 0; i < 100; i++) body.b->integrate(0.008f);
     expect_vec(body.b->velocity, vec3(1, 2, 3), 0.0f);
     expect_vec(body.ent.position, vec3(7, 8, 9), 0.0f);
-    for (int i = 0; i < 9; i++) EXPECT_EQ(body.b->orientation.m[i], (i % 4 == 0) ? 1.0f : 0.0f);
+    for (int i = 0; i < 9; i++) EXPECT_EQ(body.b->model.orientation.m[i], (i % 4 == 0) ? 1.0f : 0.0f);
 }
 
 TEST(RigidBody, GravityAndTheVerticalClamp) {
@@ -176,11 +176,11 @@ TEST(RigidBody, RotationKeepsTheOrientationOrthonormal) {
     Body body;
     body.b->body_flags = 0;
     body.b->angular_velocity = vec3(0, 2.0f, 0);
-    matrix3 before = body.b->orientation;
+    matrix3 before = body.b->model.orientation;
     body.b->integrate(0.008f);
     EXPECT_EQ(memcmp(&body.b->prev_orientation, &before, sizeof before), 0);
     for (int i = 0; i < 500; i++) body.b->integrate(0.008f);
-    const matrix3& r = body.b->orientation;
+    const matrix3& r = body.b->model.orientation;
     ASSERT_TRUE(finite(r));
     EXPECT_GT(fabsf(r.m[2]), 0.05f);  // it did turn about y
     for (int a = 0; a < 3; a++)
@@ -226,7 +226,7 @@ TEST(RigidBody, LineBoxDoesNotRotateOrTurnNaN) {
         for (float f : body.b->inv_inertia.m) EXPECT_EQ(f, 0.0f);
         body.b->torque = vec3(1, 2, 3);
         for (int i = 0; i < 10; i++) body.b->integrate(0.008f);
-        EXPECT_TRUE(finite(body.b->orientation));
+        EXPECT_TRUE(finite(body.b->model.orientation));
         EXPECT_TRUE(finite(body.b->inv_inertia_world));
         expect_vec(body.b->angular_velocity, vec3(), 0.0f);
     }
@@ -235,7 +235,7 @@ TEST(RigidBody, LineBoxDoesNotRotateOrTurnNaN) {
 TEST(RigidBody, MatrixAndFrameCarryTheCrouch) {
     Body body;
     body.ent.position = vec3(10, 0, 0);
-    body.b->center = vec3(1, 1, 1);
+    body.b->model.center = vec3(1, 1, 1);
     float m[16];
     body.b->get_matrix(m);
     const float standing[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 9, -1, -1, 1};
@@ -245,7 +245,7 @@ TEST(RigidBody, MatrixAndFrameCarryTheCrouch) {
     body.b->get_matrix(m);
     EXPECT_FLOAT_EQ(m[13], -26.0f);  // the centre vertex is drawn 25 units lower
     // Turned half about y: rows (-1, 0, 0), (0, 1, 0), (0, 0, -1).
-    body.b->orientation = matrix3(-1, 0, 0, 0, 1, 0, 0, 0, -1);
+    body.b->model.orientation = matrix3(-1, 0, 0, 0, 1, 0, 0, 0, -1);
     body.b->get_matrix(m);
     EXPECT_FLOAT_EQ(m[0], -1.0f);
     EXPECT_FLOAT_EQ(m[10], -1.0f);
@@ -261,6 +261,27 @@ TEST(RigidBody, MatrixAndFrameCarryTheCrouch) {
     expect_vec(f.forward, vec3(0, 0, 1));
 }
 
+// The engine draws an entity's model with the body's matrix when the model is the body's own
+// (so a crouching player is drawn lower), and a model of its own with that model's matrix.
+TEST(RigidBody, EntityIsDrawnWithItsBodysCrouch) {
+    Body body;
+    body.ent.position = vec3(10, 0, 0);
+    body.b->model.center = vec3(1, 1, 1);
+    body.b->crouch_height = -25;
+    float m[16];
+    drawn_matrix(body.ent, m);
+    EXPECT_FLOAT_EQ(m[12], 9.0f);
+    EXPECT_FLOAT_EQ(m[13], -26.0f);
+
+    Model own(&body.ent);
+    own.center = vec3(1, 1, 1);
+    body.ent.model = &own;
+    drawn_matrix(body.ent, m);
+    EXPECT_FLOAT_EQ(m[12], 9.0f);
+    EXPECT_FLOAT_EQ(m[13], -1.0f);
+    body.ent.model = &body.b->model;  // the entity deletes a model of its own
+}
+
 TEST(RigidBody, FrameToEntityFacesLikeTheCamera) {
     Body body;
     body.ent.position = vec3(1, 2, 3);
@@ -274,7 +295,7 @@ TEST(RigidBody, FrameToEntityFacesLikeTheCamera) {
     body.b->frame2ent(&f, in);
     EXPECT_TRUE(body.b->flag(BODY_GRAVITY));
     expect_vec(f.pos, vec3(1, -23, 3));
-    const matrix3& r = body.b->orientation;
+    const matrix3& r = body.b->model.orientation;
     expect_vec(vec3(r.m[0], r.m[1], r.m[2]), vec3(0, 0, 1), 3e-3f);  // forward x up
     expect_vec(vec3(r.m[3], r.m[4], r.m[5]), vec3(0, 1, 0), 0.0f);
     expect_vec(vec3(r.m[6], r.m[7], r.m[8]), vec3(-1, 0, 0), 0.0f);
@@ -293,7 +314,7 @@ TEST(RigidBody, LookAtTurnsTheModelTowardThePoint) {
     body.ent.position = vec3(0, 0, 0);
     vec3 point(3, 4, 0);
     body.b->lookat(point);
-    const matrix3& r = body.b->orientation;
+    const matrix3& r = body.b->model.orientation;
     expect_vec(vec3(r.m[6], r.m[7], r.m[8]), vec3(0.6f, 0.8f, 0), 3e-3f);
     expect_vec(vec3(r.m[0], r.m[1], r.m[2]), vec3(0, 0, -1), 3e-3f);
     body.b->lookat_yaw(point);
@@ -322,7 +343,7 @@ TEST(RigidBody, SaveThenLoadRestoresTheStepBitForBit) {
     b.save_config(again);
     EXPECT_EQ(memcmp(before, &again, sizeof again), 0);
     EXPECT_EQ(memcmp(&body.ent.position, &saved.position, sizeof(vec3)), 0);
-    EXPECT_EQ(memcmp(&b.orientation, &saved.orientation, sizeof(matrix3)), 0);
+    EXPECT_EQ(memcmp(&b.model.orientation, &saved.orientation, sizeof(matrix3)), 0);
 }
 
 TEST(RigidBody, SameInputsGiveTheSamePath) {

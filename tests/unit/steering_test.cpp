@@ -15,7 +15,7 @@ struct Body {
     explicit Body(const vec3& at = vec3()) {
         b = new RigidBody(&ent);
         ent.rigid = b;
-        ent.model = b;
+        ent.model = &b->model;
         ent.position = at;
     }
 };
@@ -53,16 +53,16 @@ TEST(Steering, ArriveSlowsDownAndFacesTheWay) {
         body.b->arrive(vec3(c.distance, 0, 0));
         expect_vec(body.b->force, vec3(c.speed, 0, 0), unit_tol);
         // Row 2 points the way it goes, row 0 across it.
-        EXPECT_NEAR(body.b->orientation.m[6], c.speed, unit_tol);
-        EXPECT_NEAR(body.b->orientation.m[2], -1.0f, unit_tol);
+        EXPECT_NEAR(body.b->model.orientation.m[6], c.speed, unit_tol);
+        EXPECT_NEAR(body.b->model.orientation.m[2], -1.0f, unit_tol);
     }
     // Already there: no force but the braking, no turn, nothing non-finite.
     Body here(vec3(3, 4, 5));
     here.b->velocity = vec3(0, 0, 2);
-    matrix3 before = here.b->orientation;
+    matrix3 before = here.b->model.orientation;
     here.b->arrive(vec3(3, 4, 5));
     expect_vec(here.b->force, vec3(0, 0, -2), 0.0f);
-    for (int i = 0; i < 9; i++) EXPECT_EQ(here.b->orientation.m[i], before.m[i]);
+    for (int i = 0; i < 9; i++) EXPECT_EQ(here.b->model.orientation.m[i], before.m[i]);
 }
 
 TEST(Steering, PursueLeadsTheTargetAndEvadeRunsFromThatPoint) {

@@ -33,9 +33,9 @@ int open_files() {
 Model* box_model(Entity* owner) {
     RigidBody* body = new RigidBody(owner);
     for (int k = 0; k < 8; k++)
-        body->aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, (k & 2) ? 10.0f : -10.0f, (k & 1) ? 10.0f : -10.0f);
+        body->model.aabb[k] = vec3((k & 4) ? 10.0f : -10.0f, (k & 2) ? 10.0f : -10.0f, (k & 1) ? 10.0f : -10.0f);
     owner->rigid = body;
-    return body;
+    return &body->model;
 }
 
 class Step : public ::testing::Test {
@@ -246,7 +246,7 @@ TEST_F(Step, FiredTriggerKeepsItsVisibleBit) {
     Entity* in_view = add(vec3(0, 0, 200), true);
     Entity* out_of_view = add(vec3(0, 0, -500), true);
     for (Entity* e : {in_view, out_of_view}) {
-        e->trigger = new Trigger(e, engine.audio);
+        e->trigger = new Trigger(e, engine.sound.audio);
         e->trigger->hidden = true;
     }
     in_view->flags = 0;
