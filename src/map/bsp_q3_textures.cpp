@@ -7,6 +7,7 @@
 #include "map/bsp_q3.h"
 #include "engine/common.h"
 #include "files/files.h"
+#include "files/text.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ bool media_path(char* out, size_t size, const char* name, const char* suffix) {
         return false;
     }
     return true;
-}
-
-bool ends_with(const char* s, const char* tail) {
-    size_t a = strlen(s), b = strlen(tail);
-    return a >= b && strcmp(s + a - b, tail) == 0;
 }
 
 struct loader_t {
@@ -314,13 +310,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
             char text[sizeof(st.animmap_text)];
             snprintf(text, sizeof(text), "%s", st.animmap_text);
             char* words[1 + max_anim_frames + 1];
-            int n = 0;
-            for (char* c = text; *c && n < (int)(sizeof(words) / sizeof(words[0]));) {
-                while (*c == ' ') *c++ = '\0';
-                if (!*c) break;
-                words[n++] = c;
-                while (*c && *c != ' ') c++;
-            }
+            int n = split_words(text, words, (int)(sizeof(words) / sizeof(words[0])), is_plain_space);
             tex->anim_period = n > 0 ? (int)strtol(words[0], nullptr, 10) : 0;
             int frames = 0;
             for (int w = 1; w < n; w++) {

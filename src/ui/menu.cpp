@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "files/files.h"
 #include "render/graphics.h"
+#include "files/text.h"
 #include "files/utility.h"
 
 text_ring_t<256> chatmsg;
@@ -36,16 +37,9 @@ bool read_line(FILE* f, char* line, int& number) {
     return true;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-const char* skip_blanks(const char* p) {
-    while (is_blank(*p)) p++;
-    return p;
-}
-
 // A decimal int at p (after blanks); false when there is none.
 bool read_int(const char*& p, int& out) {
-    p = skip_blanks(p);
+    p = skip_while(p, is_blank);
     char* end = nullptr;
     long v = strtol(p, &end, 10);
     if (end == p || v < -2147483647L - 1 || v > 2147483647L) return false;
@@ -56,13 +50,10 @@ bool read_int(const char*& p, int& out) {
 
 // One word at p (after blanks), cut to field_max - 1 characters; false when there is none.
 bool read_word(const char*& p, char* out) {
-    p = skip_blanks(p);
     size_t n = 0;
-    while (p[n] && !is_blank(p[n])) n++;
+    p = next_word(p, n, is_blank);
     if (n == 0) return false;
-    size_t kept = n < (size_t)field_max - 1 ? n : (size_t)field_max - 1;
-    memcpy(out, p, kept);
-    out[kept] = '\0';
+    copy_cut(out, field_max, p, n);
     p += n;
     return true;
 }
@@ -70,14 +61,11 @@ bool read_word(const char*& p, char* out) {
 // The text after an opening double quote, up to the next one or the end of the line (its line
 // break included), cut to field_max - 1 characters; false without the quote or with no text.
 bool read_quoted(const char*& p, char* out) {
-    p = skip_blanks(p);
-    if (*p != '"') return false;
-    p++;
-    size_t n = strcspn(p, "\"");
-    if (n == 0) return false;
-    if (n > (size_t)field_max - 1) n = (size_t)field_max - 1;
-    memcpy(out, p, n);
-    out[n] = '\0';
+    p = skip_while(p, is_blank);
+    size_t n = 0;
+    const char* text = quoted_text(p, n);
+    if (!text || n == 0) return false;
+    copy_cut(out, field_max, text, n);
     return true;
 }
 
@@ -390,7 +378,7 @@ void Menu::sub_value(const char* text, char* out) {
         const token_t* found = nullptr;
         size_t word = 0;
         if (*p == '$') {
-            while (p[1 + word] && !is_blank(p[1 + word])) word++;
+            word = word_length(p + 1, is_blank);
             for (const token_t& t : tokens)
                 if (strlen(t.name) == word && strncmp(p + 1, t.name, word) == 0) found = &t;
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/text.h"
 #include "math/matrix.h"
 #include "render/shader.h"
 #include "sound/wave.h"
@@ -38,32 +39,6 @@ struct state_t {
     char event[512];     // "up", "down", "left", "right", "enter", "select", the loading events, ...
     int next;            // the state it enters
     char command[512];   // console command, "null" for none
-};
-
-// A fixed ring of text rows and the view the display draws: the rows taken since the view was last
-// cleared, oldest first, at most the ring's size. A reused row leaves the view with its old text, so
-// the view never grows past the ring and never lists a row twice.
-template <int Rows>
-struct text_ring_t {
-    static constexpr int rows = Rows;
-    static constexpr int row_size = 1024;
-    char text[Rows][row_size];
-    int index;  // next row to take
-    int count;  // rows in the view
-
-    char* take() {
-        char* row = text[index];
-        index = (index + 1) % Rows;
-        if (count < Rows) count++;
-        return row;
-    }
-    int size() const { return count; }
-    const char* row(int k) const {
-        if (k < 0 || k >= count) return "";
-        int first = (index - count + Rows) % Rows;
-        return text[(first + k) % Rows];
-    }
-    void clear() { count = 0; }
 };
 
 // Received chat lines and the game's notifications (kills, pickups).
