@@ -11,6 +11,7 @@
 #include <stb_vorbis.h>
 
 #include "engine/common.h"
+#include "files/files.h"
 #include "sound/wave.h"
 
 const char* GetALErrorString(int error) {
@@ -118,7 +119,7 @@ static unsigned make_buffer(const char* name, ALenum format, const void* data, i
     return buffer;
 }
 
-void Audio::load(wave_t& w, char** pk3_list, int count) {
+void Audio::load(wave_t& w, const Archives& archives) {
     char name[sizeof(w.name)];
     memcpy(name, w.name, sizeof(name));
     name[sizeof(name) - 1] = '\0';
@@ -126,7 +127,7 @@ void Audio::load(wave_t& w, char** pk3_list, int count) {
     memcpy(w.name, name, sizeof(name));
 
     int size = 0;
-    char* image = find_wave_image(name, pk3_list, count, &size);
+    char* image = find_wave_image(name, archives, &size);
     if (!image) return;
     wave_t parsed = w;
     if (!parse_wave(name, image, size, parsed)) {

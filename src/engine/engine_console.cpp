@@ -11,7 +11,6 @@
 #include "engine/common.h"
 #include "engine/engine.h"
 #include "files/files.h"
-#include "files/junzip.h"
 #include "files/text.h"
 #include "map/parse.h"
 
@@ -359,17 +358,7 @@ void play(Engine& e, const char* name) {
 
 // Logs "map NAME" for every map in the listed archives.
 void list_maps(Engine& e) {
-    const int size = 512 * 1024;
-    char* names = new char[size];
-    for (unsigned a = 0; a < e.pk3_count; a++) {
-        const char* archive = pk3_line_path(e.pk3_list[a]);
-        if (!archive) continue;
-        names[0] = '\0';
-        list_zipfile(archive, names, size);
-        for (char* name = strtok(names, "\n"); name; name = strtok(nullptr, "\n"))
-            if (strstr(name, ".bsp")) debugf("map %s", name);
-    }
-    delete[] names;
+    for (const std::string& name : e.archives.members(".bsp")) debugf("map %s", name.c_str());
 }
 
 void rebuild_targets(Engine& e) {

@@ -36,7 +36,7 @@ int Engine::get_load_wave(const char* name) {
     wave_t w;
     memset(&w, 0, sizeof(w));
     memcpy(w.name, key, sizeof(key));
-    audio.load(w, pk3_list, (int)pk3_count);
+    audio.load(w, archives);
     // A failed load keeps its name, so the name is not tried again.
     memcpy(w.name, key, sizeof(key));
     waves.push_back(w);

@@ -39,14 +39,13 @@ bool media_path(char* out, size_t size, const char* name, const char* suffix) {
 
 struct loader_t {
     Graphics& gfx;
-    char** pk3_list;
-    int pk3_count;
+    const Archives& archives;
     int anisotropy;
     // Loads "media/<name>" (a .tga falls back to .jpg); path keeps what was tried last.
     int load(const char* name, bool clamp, char* path, size_t size) {
         path[0] = '\0';
         if (!media_path(path, size, name, "")) return 0;
-        return load_texture_pk3(gfx, path, pk3_list, pk3_count, clamp, false, anisotropy);
+        return load_texture_pk3(gfx, path, archives, clamp, false, anisotropy);
     }
 };
 
@@ -207,11 +206,11 @@ int Bsp::face_lightmap(const bspface_t& face) const {
     return id == -1 ? 0 : id;
 }
 
-void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** pk3_list, int pk3_count,
+void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, const Archives& archives,
                         int anisotropy) {
     if (!loaded) return;
     textures_on = true;
-    loader_t loader{gfx, pk3_list, pk3_count, anisotropy};
+    loader_t loader{gfx, archives, anisotropy};
 
     // The map's own lightmaps first, then (version 0x2F) the files lm_0000, lm_0001, ... up to
     // the first one missing.
@@ -254,9 +253,9 @@ void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** 
             if (*c == '*') *c = '#';
         texture_t& rec = texture_info[k];
         snprintf(rec.name, sizeof(rec.name), "%s", name);
-        load_from_shader(name, shaders, &rec, gfx, pk3_list, pk3_count, anisotropy);
+        load_from_shader(name, shaders, &rec, gfx, archives, anisotropy);
         if (rec.base_count < 0 || rec.base_count > 3) continue;
-        if (rec.stage_tex[rec.base_count] == 0) load_from_file(name, rec, gfx, pk3_list, pk3_count, anisotropy);
+        if (rec.stage_tex[rec.base_count] == 0) load_from_file(name, rec, gfx, archives, anisotropy);
         if (rec.stage_tex[rec.base_count] != 0) {
             rec.base_count++;
             if (normal_maps_on) {
@@ -268,17 +267,17 @@ void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** 
     }
 }
 
-int Bsp::load_from_file(char* name, texture_t& tex, Graphics& gfx, char** pk3_list, int pk3_count, int anisotropy) {
+int Bsp::load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archives& archives, int anisotropy) {
     if (tex.base_count < 0 || tex.base_count > 3) return 0;
     char path[texture_path_max];
     if (!media_path(path, sizeof(path), name, ".tga")) return 0;
-    int id = load_texture_pk3(gfx, path, pk3_list, pk3_count, false, false, anisotropy);
+    int id = load_texture_pk3(gfx, path, archives, false, false, anisotropy);
     tex.stage_tex[tex.base_count] = id;
     return id;
 }
 
 void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture_t* tex, Graphics& gfx,
-                           char** pk3_list, int pk3_count, int anisotropy) {
+                           const Archives& archives, int anisotropy) {
     if (!name || !tex) return;
     surface_t* s = nullptr;
     for (size_t i = 0; i < shaders.size(); i++) {
@@ -291,7 +290,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
     }
     if (!s || s->num_stage == 0) return;
 
-    loader_t loader{gfx, pk3_list, pk3_count, anisotropy};
+    loader_t loader{gfx, archives, anisotropy};
     char path[texture_path_max] = {0};
     int id = 0;
     const int stages = s->num_stage < (unsigned)MAX_DRAWN_STAGE ? (int)s->num_stage : MAX_DRAWN_STAGE;
@@ -334,7 +333,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
             tex->stage_tex[k] = id;
         } else if (loaded_now && strlen(path) >= 5 && !ends_with(path, ".jpg")) {
             memcpy(path + strlen(path) - 4, ".jpg", 4);
-            int jpg = load_texture_pk3(gfx, path, pk3_list, pk3_count, false, false, anisotropy);
+            int jpg = load_texture_pk3(gfx, path, archives, false, false, anisotropy);
             if (jpg != 0) {
                 tex->stage_tex[k] = jpg;
                 id = jpg;

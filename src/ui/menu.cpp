@@ -119,11 +119,11 @@ void slider(char* out, size_t size, float v, double shown) {
 
 // The glyph atlas, uploaded bottom row first: the font program takes row 0 of the atlas (codes 0
 // to 15) from the top of the texture, where an image decoded top row first would put row 15.
-int load_font(Graphics& gfx, char** pk3_list, int pk3_count) {
+int load_font(Graphics& gfx, const Archives& archives) {
     char path[] = "media/gfx/2d/bigchars.tga";
     texture_data_t found;
     decoded_texture_t image;
-    if (!find_texture_data(path, pk3_list, pk3_count, found) || !decode_texture(found.data, found.size, image)) {
+    if (!find_texture_data(path, archives, found) || !decode_texture(found.data, found.size, image)) {
         debugf("Unable to load font %s\n", path);
         delete[] found.data;
         return 0;
@@ -148,7 +148,7 @@ int load_font(Graphics& gfx, char** pk3_list, int pk3_count) {
 
 Menu::~Menu() { destroy(); }
 
-void Menu::init(Graphics* g, Audio* a, char** pk3_list, int pk3_count) {
+void Menu::init(Graphics* g, Audio* a, const Archives& archives) {
     screen = matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     gfx = g;
     audio = a;
@@ -157,8 +157,8 @@ void Menu::init(Graphics* g, Audio* a, char** pk3_list, int pk3_count) {
     if (gfx) {
         tex_menu = load_texture(*gfx, "media/menu.tga", false, false, 0);
         char console_path[] = "media/gfx/misc/console01.tga";
-        tex_console = load_texture_pk3(*gfx, console_path, pk3_list, pk3_count, false, false, 0);
-        tex_font = load_font(*gfx, pk3_list, pk3_count);
+        tex_console = load_texture_pk3(*gfx, console_path, archives, false, false, 0);
+        tex_font = load_font(*gfx, archives);
         if (font.init(gfx) != 0) debugf("Failed to load font shader\n");
     }
     if (audio) {
@@ -174,7 +174,7 @@ void Menu::init(Graphics* g, Audio* a, char** pk3_list, int pk3_count) {
         }
         click = wave_t();
         snprintf(click.name, sizeof(click.name), "%s", "sound/misc/menu1.wav");
-        audio->load(click, pk3_list, pk3_count);
+        audio->load(click, archives);
         click_source = audio->create_source(false, true);
         if (click.buffer) audio->select_buffer(click_source, (int)click.buffer);
     }

@@ -14,6 +14,7 @@
 #include "render/shader.h"
 #include "sound/wave.h"
 
+class Archives;
 class Graphics;
 class Audio;
 class Global;
@@ -61,7 +62,7 @@ public:
     Menu& operator=(const Menu&) = delete;
     ~Menu();
 
-    void init(Graphics* gfx, Audio* audio, char** pk3_list, int pk3_count);
+    void init(Graphics* gfx, Audio* audio, const Archives& archives);
     // Appends the items of the menu file and the transitions of the state file. False after
     // "Unable to open %s\n" when either cannot be read (a missing menu file leaves the state file unread).
     bool load(const char* menu_file, const char* state_file);

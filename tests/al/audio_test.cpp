@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "sound/audio.h"
 #include "engine/engine.h"
 #include "fixtures/sound_writer.h"
@@ -167,7 +168,11 @@ class AudioLoad : public AudioTest {
 protected:
     ScratchMedia scratch;
     std::string line = std::string(32, '0') + "  media/a.pk3";
-    char* list[1] = {&line[0]};
+    Archives list;
+    void SetUp() override {
+        AudioTest::SetUp();
+        list.add(&line[0]);
+    }
 };
 
 TEST_F(AudioLoad, WaveFromAnArchiveBecomesABufferAtItsOwnFormat) {
@@ -180,7 +185,7 @@ TEST_F(AudioLoad, WaveFromAnArchiveBecomesABufferAtItsOwnFormat) {
     wave_t w;
     memset(&w, 0xab, sizeof(w));
     snprintf(w.name, sizeof(w.name), "sound/misc/beep.wav");
-    audio.load(w, list, 1);
+    audio.load(w, list);
     ASSERT_NE(w.buffer, 0u);
     EXPECT_EQ(buffer_int(w.buffer, AL_FREQUENCY), 11025);
     EXPECT_EQ(buffer_int(w.buffer, AL_CHANNELS), 2);
@@ -195,7 +200,7 @@ TEST_F(AudioLoad, WaveFromAnArchiveBecomesABufferAtItsOwnFormat) {
     wave_t d;
     memset(&d, 0, sizeof(d));
     snprintf(d.name, sizeof(d.name), "media/sound/disk.wav");
-    audio.load(d, list, 1);
+    audio.load(d, list);
     ASSERT_NE(d.buffer, 0u);
     EXPECT_EQ(buffer_int(d.buffer, AL_FREQUENCY), 8000);
     EXPECT_EQ(d.duration, 0);
@@ -206,7 +211,7 @@ TEST_F(AudioLoad, WaveFromAnArchiveBecomesABufferAtItsOwnFormat) {
         wave_t b;
         memset(&b, 0xab, sizeof(b));
         snprintf(b.name, sizeof(b.name), "%s", name);
-        audio.load(b, list, 1);
+        audio.load(b, list);
         EXPECT_STREQ(b.name, name);
         EXPECT_EQ(b.buffer, 0u);
         EXPECT_EQ(b.file, nullptr);
@@ -292,8 +297,8 @@ protected:
         zip.add(name, image);
         EXPECT_TRUE(zip.write("media/a.pk3"));
         static std::string line = std::string(32, '0') + "  media/a.pk3";
-        engine->pk3_list[0] = &line[0];
-        engine->pk3_count = 1;
+        engine->archives.clear();
+        engine->archives.add(&line[0]);
         return engine->get_load_wave(name);
     }
 };

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/archives.h"
 #include "sound/audio.h"
 #include "engine/engine.h"
 #include "fixtures/sound_writer.h"
@@ -120,7 +121,7 @@ TEST(WaveOutput, KnownSoundIsWrittenWholeAndCentred) {
     wave_t w;
     memset(&w, 0, sizeof(w));
     snprintf(w.name, sizeof(w.name), "media/sound/square.wav");
-    audio.load(w, nullptr, 0);
+    audio.load(w, Archives());
     ASSERT_NE(w.buffer, 0u);
     int s = audio.create_source(false, true);
     ASSERT_TRUE(audio.select_buffer(s, (int)w.buffer));

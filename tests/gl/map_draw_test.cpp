@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "map/bsp_q3.h"
 #include "fixtures/draw_map.h"
 #include "map/parse.h"
@@ -56,7 +57,7 @@ protected:
         shaders = parse_shaders(script);
         ASSERT_TRUE(load_map(bsp, map.bytes(lightmaps)));
         bsp.generate_meshes(gfx);
-        bsp.load_textures(gfx, shaders, nullptr, 0, 0);
+        bsp.load_textures(gfx, shaders, Archives(), 0);
         bsp.last_leaf = -2;  // as the engine's load does: the next frame builds the lists
     }
 
