@@ -21,10 +21,7 @@ bool Archives::add(char* line) {
         debugf("More than %d archives listed, ignoring %.60s\n", max_archives, line);
         return false;
     }
-    lines[count] = line;
-    digest[count][0] = '\0';
-    verdict[count] = ARCHIVE_UNCHECKED;
-    count++;
+    lines[count++] = line;  // the slots past the count are kept empty
     return true;
 }
 
