@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "map/bsp_q3.h"
 #include "files/junzip.h"
 
@@ -54,11 +55,12 @@ void inflate(benchmark::State& state, MapFile m) {
 // Bsp::load from a one-archive list, then unload.
 void load(benchmark::State& state, MapFile m) {
     std::string line = std::string(32, '0') + "  " + m.archive;
-    char* list[1] = {&line[0]};
+    Archives list;
+    list.add(&line[0]);
     Graphics gfx;
     Bsp bsp;
     for (auto _ : state) {
-        if (!bsp.load(m.member.c_str(), list, 1)) {
+        if (!bsp.load(m.member.c_str(), list)) {
             state.SkipWithError("map refused");
             break;
         }
@@ -73,8 +75,9 @@ struct Dm1 {
     bool ok = false;
     Dm1() {
         std::string line = std::string(32, '0') + "  " + media() + "/pak1-maps.pk3";
-        char* list[1] = {&line[0]};
-        ok = bsp.load("maps/oa_dm1.bsp", list, 1);
+        Archives list;
+        list.add(&line[0]);
+        ok = bsp.load("maps/oa_dm1.bsp", list);
         if (!ok) return;
         const bspmodel_t& w = bsp.models[0];
         lo = vec3(std::min(w.mins.x, w.maxs.x), std::min(w.mins.y, w.maxs.y), std::min(w.mins.z, w.maxs.z));

@@ -36,7 +36,7 @@ struct MapBodies {
         if (!ScratchMedia::content_available() || !scratch.link_content()) return;
         game.init(&engine);
         engine.game = &game;
-        newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
+        engine.archives.load_list("media/pk3list.txt");
         char command[] = "map maps/oa_dm1.bsp";
         engine.console(command);
         if (!engine.bsp.loaded || (int)engine.entity_list.size() < engine.max_dynamic) return;
@@ -64,7 +64,6 @@ struct MapBodies {
     ~MapBodies() {
         engine.unload();
         engine.game = nullptr;
-        delete[] engine.pk3_file;
     }
     // Players at the spawn points (several to a point, side by side), the small bodies thrown up
     // from above them.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/common.h"
+#include "files/files.h"
 #include "sound/wave.h"
 
 const char* GetALErrorString(int error) {
@@ -142,7 +143,7 @@ static bool load_ogg_record(const char* name, char* image, int size, bool device
     return true;
 }
 
-void Audio::load(wave_t& w, char** pk3_list, int count) {
+void Audio::load(wave_t& w, const Archives& archives) {
     char name[sizeof(w.name)];
     memcpy(name, w.name, sizeof(name));
     name[sizeof(name) - 1] = '\0';
@@ -150,7 +151,7 @@ void Audio::load(wave_t& w, char** pk3_list, int count) {
     memcpy(w.name, name, sizeof(name));
 
     int size = 0;
-    char* image = find_wave_image(name, pk3_list, count, &size);
+    char* image = find_wave_image(name, archives, &size);
     if (!image) return;
     // Map music and some effects are Ogg Vorbis files under the same kind of name.
     if (is_ogg_image(image, size)) {

@@ -6,23 +6,13 @@
 
 console_ring_t dmesg;
 
-char* console_take_row() {
-    int r = dmesg.index;
-    dmesg.index = (r + 1) % console_ring_t::rows;
-    if (dmesg.count < console_ring_t::rows) dmesg.count++;
-    return dmesg.text[r];
-}
+char* console_take_row() { return dmesg.take(); }
 
-int console_view_size() { return dmesg.count; }
+int console_view_size() { return dmesg.size(); }
 
-const char* console_view_row(int k) {
-    if (k < 0 || k >= dmesg.count) return "";
-    int first = dmesg.index - dmesg.count;
-    if (first < 0) first += console_ring_t::rows;
-    return dmesg.text[(first + k) % console_ring_t::rows];
-}
+const char* console_view_row(int k) { return dmesg.row(k); }
 
-void console_clear_view() { dmesg.count = 0; }
+void console_clear_view() { dmesg.clear(); }
 
 int debugf(const char* format, ...) {
     char buffer[512];

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "files/text.h"
+
 // printf-style; the text is cut to 510 characters, printed as formatted, and stored in the ring in
 // rows of at most 60 characters. Always returns 0.
 int debugf(const char* format, ...)
@@ -12,15 +14,8 @@ int debugf(const char* format, ...)
     ;
 
 // The ring of console rows. Log text and console replies take rows in one order, so they
-// interleave as they were produced. The console draws the "view": the rows taken since it was
-// last cleared, oldest first, at most the ring's size - a view of the ring that never grows.
-struct console_ring_t {
-    static constexpr int rows = 2048;
-    static constexpr int row_size = 1024;
-    char text[rows][row_size];
-    int index;  // next row to take
-    int count;  // rows in the view, at most `rows`
-};
+// interleave as they were produced. The console draws the view of the ring.
+using console_ring_t = text_ring_t<2048>;
 
 extern console_ring_t dmesg;
 

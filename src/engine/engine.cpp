@@ -5,20 +5,15 @@
 #include <cstring>
 #include <string>
 #include <ctime>
-#include <thread>
 
 #include "engine/common.h"
 #include "files/files.h"
-#include "files/junzip.h"
-#include "files/md5sum.h"
 #include "files/pak.h"
 #include "render/procedural.h"
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
 
 Engine::Engine() : netcode(this) {
-    memset(pk3_list, 0, sizeof(pk3_list));
-    memset(pk3_digest, 0, sizeof(pk3_digest));
     memset(cmd_list, 0, sizeof(cmd_list));
     memset(shader_files, 0, sizeof(shader_files));
     camera.reset();
@@ -64,7 +59,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     CreateObjects();
 
     newlinelist("media/cmdlist.txt", cmd_list, max_cmds, cmd_count, &cmd_file);
-    newlinelist("media/pk3list.txt", pk3_list, max_pk3, pk3_count, &pk3_file);
+    archives.load_list("media/pk3list.txt");
     newlinelist("media/sv_master.txt", netcode.master_list, Netcode::max_master, netcode.master_count,
                 &master_file);
 
@@ -99,7 +94,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
         if (lump_to_wave(lump, lump_size, &wave)) sound.audio.load_doom(wave, sound.teleport_buffer);
     }
 
-    menu.init(&graphics, &sound.audio, pk3_list, (int)pk3_count);
+    menu.init(&graphics, &sound.audio, archives);
 
     create_source_pools();
 
@@ -134,60 +129,11 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     }
 }
 
-// Hashes every listed archive on a thread of its own, then reports in list order. A line that is
-// not in md5sum's form is skipped: every user of the list takes the path 34 characters in.
 void Engine::check_archives() {
-    std::thread threads[max_pk3];
-    bool started_thread[max_pk3] = {false};
-    for (unsigned k = 0; k < pk3_count; k++) {
-        pk3_digest[k][0] = '\0';
-        const char* line = pk3_list[k];
-        bool hex = strlen(line) >= 35;
-        for (int i = 0; hex && i < 32; i++)
-            hex = strchr("0123456789abcdefABCDEF", line[i]) != nullptr;
-        if (!hex) {
-            debugf("Skipping malformed line %u of media/pk3list.txt: %.40s\n", k + 1, line);
-            continue;
-        }
-        threads[k] = std::thread(calc_hash, line + 34, pk3_digest[k]);
-        started_thread[k] = true;
-    }
-    for (unsigned k = 0; k < pk3_count; k++) {
-        if (!started_thread[k]) continue;
-        threads[k].join();
-        const char* line = pk3_list[k];
-        const char* path = line + 34;
-        debugf("Checking hash for %s...", path);
-        if (strncmp(line, pk3_digest[k], 32) == 0) {
-            debugf("Good!\n");
-        } else if (strstr(line, "media/pak0.pk3") && strstr(pk3_digest[k], demo_pak0_digest)) {
-            debugf("pak0.pk3 is from Q3A Demo\n");
-            demo_content = true;
-        } else {
-            debugf("\n%s failed hash check:\n\t[%s] expected [%.32s]\n", path, pk3_digest[k], line);
-        }
-    }
+    if (archives.check(demo_pak0_digest)) demo_content = true;
 }
 
-// The reader's own line names the archive and the fault; a missing archive has already been
-// reported by its digest check.
-void Engine::drop_unreadable_archives() {
-    unsigned kept = 0;
-    for (unsigned k = 0; k < pk3_count; k++) {
-        const char* path = pk3_line_path(pk3_list[k]);
-        if (!path || check_zipfile(path) != 0) continue;
-        if (kept != k) {
-            pk3_list[kept] = pk3_list[k];
-            memcpy(pk3_digest[kept], pk3_digest[k], sizeof(pk3_digest[k]));
-        }
-        kept++;
-    }
-    for (unsigned k = kept; k < pk3_count; k++) {
-        pk3_list[k] = nullptr;
-        pk3_digest[k][0] = '\0';
-    }
-    pk3_count = kept;
-}
+void Engine::drop_unreadable_archives() { archives.drop_unreadable(); }
 
 // Pairs of lines: a shader name, then a number that patches the first shader of that name.
 void Engine::apply_hacklist(char** lines, int count) {
@@ -223,29 +169,19 @@ void Engine::apply_hacklist(char** lines, int count) {
 }
 
 void Engine::get_shaderlist_pk3(char** names, int& count) {
-    const int buffer_size = 512 * 1024;
-    char* buffer = new char[buffer_size];
-    for (unsigned a = 0; a < pk3_count; a++) {
-        const char* archive = pk3_line_path(pk3_list[a]);
-        if (!archive) continue;
-        buffer[0] = '\0';
-        list_zipfile(archive, buffer, buffer_size);
-        for (char* line = strtok(buffer, "\n"); line; line = strtok(nullptr, "\n")) {
-            if (!strstr(line, ".shader")) continue;
-            bool known = false;
-            for (int i = 0; i < count && !known; i++) known = names[i] && strcmp(names[i], line) == 0;
-            if (known) continue;
-            if (count >= max_shader_files) {
-                debugf("Too many shader scripts, ignoring %s and the rest\n", line);
-                delete[] buffer;
-                return;
-            }
-            names[count] = new char[256];
-            snprintf(names[count], 256, "%s", line);
-            count++;
+    for (const std::string& member : archives.members(".shader")) {
+        const char* line = member.c_str();
+        bool known = false;
+        for (int i = 0; i < count && !known; i++) known = names[i] && strcmp(names[i], line) == 0;
+        if (known) continue;
+        if (count >= max_shader_files) {
+            debugf("Too many shader scripts, ignoring %s and the rest\n", line);
+            return;
         }
+        names[count] = new char[256];
+        snprintf(names[count], 256, "%s", line);
+        count++;
     }
-    delete[] buffer;
 }
 
 // Reads every script from the first archive of the list that holds it: scripts outside
@@ -257,11 +193,8 @@ void Engine::parse_shaders() {
     if (shader_file_count == 0) debugf("Unable to load shaders!\n");
     for (int i = 0; i < shader_file_count; i++) {
         if (!shader_files[i]) continue;
-        unsigned char* text = nullptr;
         int size = 0;
-        for (unsigned a = 0; a < pk3_count && !text; a++) {
-            if (const char* archive = pk3_line_path(pk3_list[a])) get_zipfile(archive, shader_files[i], &text, &size);
-        }
+        unsigned char* text = archives.read(shader_files[i], &size);
         debugf("Parsing %s...\n", shader_files[i]);
         if (text) {
             parse_shader((char*)text, surface_list, shader_files[i]);
@@ -342,12 +275,12 @@ void Engine::destroy() {
     graphics.DeleteIndexBuffer(quad_ibo);
     graphics.DeleteVertexBuffer(quad_vbo);
     delete[] wad_file;
-    delete[] pk3_file;
+    archives.clear();
     delete[] cmd_file;
     delete[] hack_file;
     delete[] master_file;
-    wad_file = pk3_file = cmd_file = hack_file = master_file = nullptr;
-    pk3_count = cmd_count = 0;
+    wad_file = cmd_file = hack_file = master_file = nullptr;
+    cmd_count = 0;
     netcode.master_count = 0;
 
     debugf("destroying buffers\n");

@@ -7,6 +7,7 @@
 #include "game/basegame.h"
 #include "map/bsp_hl.h"
 #include "map/bsp_q3.h"
+#include "files/archives.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
 #include "render/graphics.h"
@@ -27,7 +28,6 @@
 
 class Engine final : public MenuHost {
 public:
-    static constexpr int max_pk3 = 64;
     static constexpr int max_cmds = 1024;
     static constexpr int max_shader_files = 256;
     static constexpr int max_hacklist = 1024;
@@ -40,9 +40,8 @@ public:
     int render_mode = 1;
     bool dynamic_res = false;
 
-    char* pk3_list[max_pk3];
-    unsigned pk3_count = 0;
-    char pk3_digest[max_pk3][33];
+    // The archives of media/pk3list.txt that every content lookup goes through.
+    Archives archives;
     char* cmd_list[max_cmds];
     unsigned cmd_count = 0;
     char* shader_files[max_shader_files];
@@ -50,7 +49,6 @@ public:
     HashTable bindings;
 
     // Whole-file buffers behind the lists.
-    char* pk3_file = nullptr;
     char* cmd_file = nullptr;
     char* hack_file = nullptr;
     char* master_file = nullptr;
@@ -159,7 +157,7 @@ public:
 
     // Start-up pieces, each on its own so it can be run and checked alone.
     void check_archives();
-    // Leaves out of pk3_list every archive whose directory cannot be read (missing or damaged):
+    // Leaves out of the archives every one whose directory cannot be read (missing or damaged):
     // such an archive answers no lookup, and once out of the list it is reported only here.
     void drop_unreadable_archives();
     void apply_hacklist(char** lines, int count);

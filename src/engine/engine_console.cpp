@@ -11,7 +11,7 @@
 #include "engine/common.h"
 #include "engine/engine.h"
 #include "files/files.h"
-#include "files/junzip.h"
+#include "files/text.h"
 #include "map/parse.h"
 
 namespace {
@@ -26,8 +26,6 @@ const int team_count = 3;
 const int word_size = 256;   // an argument word of this length or more is not read
 const int line_size = 1024;  // the commands the console builds and runs again
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // A line split into its command word and its arguments.
 struct command_t {
     char* line;        // as given: the game receives it unchanged
@@ -38,39 +36,29 @@ struct command_t {
 
 void split(char* line, command_t& c) {
     c.line = line;
-    const char* p = line;
-    while (is_space(*p)) p++;
     size_t n = 0;
-    while (p[n] && !is_space(p[n])) n++;
+    const char* p = next_word((const char*)line, n, is_space);
     if (n < sizeof(c.word)) {
         memcpy(c.word, p, n);
         c.word[n] = '\0';
     } else {
         c.word[0] = '\0';
     }
-    p += n;
-    while (is_space(*p)) p++;
+    p = skip_while(p + n, is_space);
     c.rest = p;
     c.bare = *p == '\0';
 }
 
 // Argument word n (0 the first) into out; false when there is none or it does not fit.
 bool arg(const command_t& c, int n, char* out, size_t size) {
-    const char* p = c.rest;
-    for (;;) {
-        while (is_space(*p)) p++;
-        if (!*p) return false;
-        size_t length = 0;
-        while (p[length] && !is_space(p[length])) length++;
-        if (n == 0) {
-            if (length >= size) return false;
-            memcpy(out, p, length);
-            out[length] = '\0';
-            return true;
-        }
-        p += length;
-        n--;
+    size_t length = 0;
+    for (const char* p = next_word(c.rest, length, is_space); length > 0; p = next_word(p + length, length, is_space)) {
+        if (n-- > 0) continue;
+        if (length >= size) return false;
+        copy_cut(out, size, p, length);
+        return true;
     }
+    return false;
 }
 
 // Whether any argument word equals w.
@@ -81,15 +69,8 @@ bool has_word(const command_t& c, const char* w) {
     return false;
 }
 
-// Decimal conversions of an argument: bad text reads as 0, out-of-range and non-finite values
-// are bounded so no setting ever holds an infinity or an undefined conversion.
-int to_int(const char* s) {
-    long v = strtol(s, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return (int)v;
-}
-
+// Decimal conversions of an argument (to_int and this): bad text reads as 0, out-of-range and
+// non-finite values are bounded so no setting ever holds an infinity or an undefined conversion.
 float to_float(const char* s) {
     double v = strtod(s, nullptr);
     if (!std::isfinite(v) || v > 1e30 || v < -1e30) return 0.0f;
@@ -150,12 +131,10 @@ bool alphanumeric_space(const char* s) {
 // The text between the double quotes of NAME "TEXT": up to the closing quote or the end of the
 // line, at most 511 characters. False when the arguments do not open with a quote.
 bool quoted(const command_t& c, char (&out)[512]) {
-    if (*c.rest != '"') return false;
-    const char* p = c.rest + 1;
-    size_t n = strcspn(p, "\"");
-    if (n > 511) n = 511;
-    memcpy(out, p, n);
-    out[n] = '\0';
+    size_t n = 0;
+    const char* p = quoted_text(c.rest, n);
+    if (!p) return false;
+    copy_cut(out, sizeof(out), p, n);
     return true;
 }
 
@@ -379,17 +358,7 @@ void play(Engine& e, const char* name) {
 
 // Logs "map NAME" for every map in the listed archives.
 void list_maps(Engine& e) {
-    const int size = 512 * 1024;
-    char* names = new char[size];
-    for (unsigned a = 0; a < e.pk3_count; a++) {
-        const char* archive = pk3_line_path(e.pk3_list[a]);
-        if (!archive) continue;
-        names[0] = '\0';
-        list_zipfile(archive, names, size);
-        for (char* name = strtok(names, "\n"); name; name = strtok(nullptr, "\n"))
-            if (strstr(name, ".bsp")) debugf("map %s", name);
-    }
-    delete[] names;
+    for (const std::string& name : e.archives.members(".bsp")) debugf("map %s", name.c_str());
 }
 
 void look(Engine& e, const char* name, vec3 up, vec3 forward) {
@@ -490,10 +459,8 @@ static bool console_rows_a(Engine& e, const command_t& c) {
         e.load(a0);
     } else if (is("bind") && arg(c, 0, a0, sizeof(a0)) && arg(c, 1, a1, sizeof(a1))) {
         // The command is everything after the key word.
-        const char* command = c.rest + strlen(a0);
-        while (is_space(*command)) command++;
-        size_t n = strlen(command);
-        while (n > 0 && is_space(command[n - 1])) n--;
+        size_t n = 0;
+        const char* command = trimmed(c.rest + strlen(a0), n, is_space);
         // bind KEY "COMMAND" as in the binding file: one surrounding pair of quotes is not part
         // of the command, which would otherwise never match an action or a console command.
         if (n >= 2 && command[0] == '"' && command[n - 1] == '"') {

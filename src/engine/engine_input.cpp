@@ -5,6 +5,7 @@
 #include "engine/common.h"
 #include "engine/engine.h"
 #include "files/files.h"
+#include "files/text.h"
 #include "game/player.h"
 
 namespace {
@@ -57,13 +58,10 @@ bool parse_binding(const char* line, char* key, char* command) {
     if (key_length == 0 || key_length >= (size_t)max_key || p[key_length] != ' ') return false;
     memcpy(key, p, key_length);
     key[key_length] = '\0';
-    p += key_length + 1;
-    if (*p != '"') return false;
-    p++;
-    const char* end = strchr(p, '"');
-    if (!end || end == p || end - p >= max_command) return false;
-    memcpy(command, p, (size_t)(end - p));
-    command[end - p] = '\0';
+    size_t n = 0;
+    const char* text = quoted_text(p + key_length + 1, n);
+    if (!text || text[n] != '"' || n == 0 || n >= (size_t)max_command) return false;
+    copy_cut(command, max_command, text, n);
     return true;
 }
 

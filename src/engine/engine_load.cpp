@@ -63,7 +63,7 @@ void Engine::load(char* map) { load_map(map, true); }
 bool Engine::map_available(const char* name) {
     if (!accepted_map_name(name)) return false;
     std::unique_ptr<Bsp> probe(new Bsp());
-    return probe->load(name, pk3_list, (int)pk3_count);
+    return probe->load(name, archives);
 }
 
 void Engine::load_named_by_peer(char* map) { load_map(map, false); }
@@ -97,7 +97,7 @@ void Engine::load_map(char* name, bool local) {
     lighting.exposure = 1.0f;
     lighting.max_lights = 64;
 
-    if (!bsp.load(name, pk3_list, (int)pk3_count)) return;
+    if (!bsp.load(name, archives)) return;
     bsp.generate_meshes(graphics);  // map drawing: the map's geometry
 
     menu.delta("entities", *this);
@@ -190,7 +190,7 @@ void Engine::load_map(char* name, bool local) {
     graphics.clear();
     menu.render(global, false);
     graphics.swap();
-    bsp.load_textures(graphics, surface_list, pk3_list, (int)pk3_count, menu.d_anisotropic);  // map drawing
+    bsp.load_textures(graphics, surface_list, archives, menu.d_anisotropic);  // map drawing
 
     menu.delta("loaded", *this);
     menu.stop();
@@ -200,7 +200,7 @@ void Engine::load_map(char* name, bool local) {
 }
 
 entity_setup_t Engine::entity_setup() {
-    return entity_setup_t{graphics, sound, pk3_list, (int)pk3_count, lights_created, res_scale, znear, zfar, infinite_far};
+    return entity_setup_t{graphics, sound, archives, lights_created, res_scale, znear, zfar, infinite_far};
 }
 
 void Engine::load_entities() {

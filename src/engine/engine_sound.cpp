@@ -3,7 +3,7 @@
 #include "engine/engine.h"
 
 void Engine::create_source_pools() { sound.create_source_pools(); }
-int Engine::get_load_wave(const char* name) { return sound.get_load_wave(name, pk3_list, (int)pk3_count); }
+int Engine::get_load_wave(const char* name) { return sound.get_load_wave(name, archives); }
 bool Engine::select_wave(int source, const char* name) { return sound.select_wave(source, name); }
 int Engine::get_source() { return sound.get_source(); }
 int Engine::get_loop_source() { return sound.get_loop_source(); }

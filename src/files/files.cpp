@@ -2,6 +2,8 @@
 
 #include <stb_image.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,8 +12,8 @@
 #include <string>
 
 #include "engine/common.h"
+#include "files/archives.h"
 #include "render/graphics.h"
-#include "files/junzip.h"
 
 char* get_file(const char* path, int* size) {
     if (!path) return nullptr;
@@ -39,6 +41,22 @@ char* get_file(const char* path, int* size) {
     buffer[length] = '\0';
     if (size) *size = (int)length;
     return buffer;
+}
+
+char* read_regular_file(const char* path, int cap, int* size) {
+    if (size) *size = 0;
+    if (!path) return nullptr;
+    // Checked before opening: opening a FIFO for reading would already block.
+    struct stat st;
+    if (stat(path, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG || st.st_size > cap) return nullptr;
+    int n = 0;
+    char* data = get_file(path, &n);
+    if (data && n > cap) {
+        delete[] data;
+        return nullptr;
+    }
+    if (size) *size = n;
+    return data;
 }
 
 int write_file(const char* path, const char* data, int length) {
@@ -188,37 +206,29 @@ bool sound_name(const char* value, bool first_only, char* out, int size) {
     return false;
 }
 
-const char* pk3_line_path(const char* line) { return line && strnlen(line, 35) == 35 ? line + 34 : nullptr; }
 
-static bool from_archives(const char* member, char** archives, int count, texture_data_t& out) {
-    for (int i = 0; i < count; i++) {
-        const char* archive = pk3_line_path(archives ? archives[i] : nullptr);
-        if (!archive) continue;
-        unsigned char* data = nullptr;
-        int size = 0;
-        if (get_zipfile(archive, member, &data, &size) == 0 && data) {
-            out.data = data;
-            out.size = size;
-            out.source = TEXTURE_ARCHIVE;
-            out.archive = i;
-            snprintf(out.name, sizeof(out.name), "%s", member);
-            return true;
-        }
-    }
-    return false;
+// Hands the found bytes to out, with where they came from.
+static bool found(texture_data_t& out, unsigned char* data, int size, texture_source_t source, int archive,
+                  const char* name) {
+    out.data = data;
+    out.size = size;
+    out.source = source;
+    out.archive = archive;
+    snprintf(out.name, sizeof(out.name), "%s", name);
+    return true;
+}
+
+static bool from_archives(const char* member, const Archives& archives, texture_data_t& out) {
+    int size = 0, archive = -1;
+    unsigned char* data = archives.read(member, &size, &archive);
+    return data && found(out, data, size, TEXTURE_ARCHIVE, archive, member);
 }
 
 static bool from_disk(const char* path, texture_data_t& out) {
     if (!safe_relative_path(path, texture_path_max)) return false;
     int size = 0;
     char* data = get_file(path, &size);
-    if (!data) return false;
-    out.data = (unsigned char*)data;
-    out.size = size;
-    out.source = TEXTURE_DISK;
-    out.archive = -1;
-    snprintf(out.name, sizeof(out.name), "%s", path);
-    return true;
+    return data && found(out, (unsigned char*)data, size, TEXTURE_DISK, -1, path);
 }
 
 // "media/" and a member name that fits the 1,024-byte name buffer.
@@ -231,18 +241,18 @@ static bool usable_pk3_path(const char* path) {
     return true;
 }
 
-bool find_texture_data(char* path, char** archives, int count, texture_data_t& out) {
+bool find_texture_data(char* path, const Archives& archives, texture_data_t& out) {
     out = texture_data_t();
     if (!usable_pk3_path(path)) return false;
     size_t length = strlen(path);
     char member[1024];
     memcpy(member, path + 6, length - 6 + 1);  // without "media/"
-    if (from_archives(member, archives, count, out)) return true;
+    if (from_archives(member, archives, out)) return true;
     if (from_disk(path, out)) return true;
     char* tga = strstr(member, ".tga");
     if (strlen(member) > 4 && tga) {
         strcpy(tga, ".jpg");  // cut at the first ".tga": never longer than before
-        if (from_archives(member, archives, count, out)) return true;
+        if (from_archives(member, archives, out)) return true;
     }
     tga = strstr(path, ".tga");
     if (length > 4 && tga) {
@@ -252,10 +262,10 @@ bool find_texture_data(char* path, char** archives, int count, texture_data_t& o
     return false;
 }
 
-int load_texture_pk3(Graphics& gfx, char* path, char** archives, int count, bool clamp, bool unused,
+int load_texture_pk3(Graphics& gfx, char* path, const Archives& archives, bool clamp, bool unused,
                      int anisotropy) {
     texture_data_t found;
-    if (find_texture_data(path, archives, count, found)) {
+    if (find_texture_data(path, archives, found)) {
         int id = upload_texture(gfx, found.data, found.size, clamp, anisotropy);
         delete[] found.data;
         return id;

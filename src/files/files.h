@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class Archives;
 class Graphics;
 
 // Little-endian reads of file data; the caller has checked that the bytes are there.
@@ -15,14 +16,14 @@ inline uint32_t read_le32(const void* p) {
     return (uint32_t)u[0] | (uint32_t)u[1] << 8 | (uint32_t)u[2] << 16 | (uint32_t)u[3] << 24;
 }
 
-// The archive path of a line of media/pk3list.txt (digest, two separators, then the path, 34
-// characters in); null for a null or shorter line.
-const char* pk3_line_path(const char* line);
-
 // Reads the file whole into a new[] buffer with a NUL after the last byte; writes the length to
 // *size when size is not null. Null when the file cannot be opened, measured or read, or is too
 // long for an int length.
 char* get_file(const char* path, int* size);
+
+// Reads a regular file of at most `cap` bytes whole (new[], NUL after the end); null for anything
+// else, e.g. a directory, a FIFO or a device.
+char* read_regular_file(const char* path, int cap, int* size);
 
 // Creates or truncates the file and writes the bytes: 0 on success, -1 on failure.
 int write_file(const char* path, const char* data, int length);
@@ -68,20 +69,20 @@ struct texture_data_t {
     unsigned char* data = nullptr;  // new[] buffer, NUL-terminated; the caller deletes it
     int size = 0;
     texture_source_t source = TEXTURE_NOT_FOUND;
-    int archive = -1;       // index into the archive list when found in an archive
+    int archive = -1;       // index into Archives::lines when found in an archive
     char name[texture_path_max] = {0};  // the member name or disk path it was read from
 };
 
-// The search of load_texture_pk3 without the upload: for "media/x.tga" the member x.tga in every
-// archive of the list (lines of media/pk3list.txt, the path 34 characters in), the disk file,
-// then x.jpg in every archive, then the disk file media/x.jpg. When the last step is reached the
+// The search of load_texture_pk3 without the upload: for "media/x.tga" the member x.tga in the
+// first archive that holds it, the disk file, then x.jpg in the first archive that holds it, then
+// the disk file media/x.jpg. When the last step is reached the
 // caller's path is rewritten to ".jpg". Paths shorter than six characters or not shorter than
 // texture_path_max are refused with a message; disk reads take only safe relative paths.
-bool find_texture_data(char* path, char** archives, int count, texture_data_t& out);
+bool find_texture_data(char* path, const Archives& archives, texture_data_t& out);
 
 // Finds the image as find_texture_data does and uploads it; when nothing is found, prints
 // "Unable to load texture %s from pk3\n" and falls back to load_texture of the (rewritten) path.
-int load_texture_pk3(Graphics& gfx, char* path, char** archives, int count, bool clamp, bool unused,
+int load_texture_pk3(Graphics& gfx, char* path, const Archives& archives, bool clamp, bool unused,
                      int anisotropy);
 
 // Widens 3-byte pixels to 4 (fourth byte 0), reversing the three bytes when swap is set. The

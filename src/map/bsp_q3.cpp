@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "engine/common.h"
+#include "files/archives.h"
 #include "files/files.h"
-#include "files/junzip.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ void Bsp::free_arrays() {
     file_size = 0;
 }
 
-bool Bsp::load(const char* path, char** pk3_list, int pk3_count) {
+bool Bsp::load(const char* path, const Archives& archives) {
     max_stage = 4;
     buffers_bound = false;
     if (!path) return false;
@@ -113,19 +113,8 @@ bool Bsp::load(const char* path, char** pk3_list, int pk3_count) {
         return false;
     }
 
-    char* image = nullptr;
     int size = 0;
-    for (int i = 0; i < pk3_count && pk3_list && !image; i++) {
-        const char* archive = pk3_line_path(pk3_list[i]);
-        if (!archive) continue;
-        unsigned char* data = nullptr;
-        int member_size = 0;
-        if (get_zipfile(archive, path, &data, &member_size) == 0 && data) {
-            image = reinterpret_cast<char*>(data);
-            size = member_size;
-        }
-    }
-    if (!image) image = get_file(path, &size);
+    char* image = archives.read_or_disk(path, &size);
     if (!image || size < 0) {
         delete[] image;
         debugf("Unable to open map %s\n", path);

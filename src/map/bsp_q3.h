@@ -15,6 +15,8 @@
 #include "physics/touched_models.h"
 #include "math/vector.h"
 
+class Archives;
+
 // The file's records, little-endian, laid out as stored.
 struct bsp_lump_t {
     int32_t offset;
@@ -305,7 +307,7 @@ public:
     // Reads the map from the first archive of the list that has it (the archive path starts 34
     // characters into each line), else from disk, and loads it. False after a message, leaving
     // the map unloaded.
-    bool load(const char* path, char** pk3_list, int pk3_count);
+    bool load(const char* path, const Archives& archives);
     // Loads a map image already in memory: a new[] buffer of size bytes plus one, which the map
     // takes over (freed on refusal too). False after a message, leaving the map unloaded.
     bool load_image(char* image, unsigned size, const char* path);
@@ -376,11 +378,11 @@ public:
     float overbright = 2.0f;
 
     void generate_meshes(Graphics& gfx);
-    void load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** pk3_list, int pk3_count,
+    void load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, const Archives& archives,
                        int anisotropy);
     void load_from_shader(char* name, std::vector<surface_t*>& shaders, texture_t* tex, Graphics& gfx,
-                          char** pk3_list, int pk3_count, int anisotropy);
-    int load_from_file(char* name, texture_t& tex, Graphics& gfx, char** pk3_list, int pk3_count, int anisotropy);
+                          const Archives& archives, int anisotropy);
+    int load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archives& archives, int anisotropy);
     // Copies the 9 control points of piece number `piece` (from 1) of a width x height patch.
     static void get_control_points(bspvertex_t* out, const bspvertex_t* face_vertices, int piece, int width,
                                    int height);

@@ -7,6 +7,7 @@
 #include "map/bsp_q3.h"
 #include "engine/common.h"
 #include "files/files.h"
+#include "files/text.h"
 
 namespace {
 
@@ -36,21 +37,15 @@ bool media_path(char* out, size_t size, const char* name, const char* suffix) {
     return true;
 }
 
-bool ends_with(const char* s, const char* tail) {
-    size_t a = strlen(s), b = strlen(tail);
-    return a >= b && strcmp(s + a - b, tail) == 0;
-}
-
 struct loader_t {
     Graphics& gfx;
-    char** pk3_list;
-    int pk3_count;
+    const Archives& archives;
     int anisotropy;
     // Loads "media/<name>" (a .tga falls back to .jpg); path keeps what was tried last.
     int load(const char* name, bool clamp, char* path, size_t size) {
         path[0] = '\0';
         if (!media_path(path, size, name, "")) return 0;
-        return load_texture_pk3(gfx, path, pk3_list, pk3_count, clamp, false, anisotropy);
+        return load_texture_pk3(gfx, path, archives, clamp, false, anisotropy);
     }
 };
 
@@ -211,11 +206,11 @@ int Bsp::face_lightmap(const bspface_t& face) const {
     return id == -1 ? 0 : id;
 }
 
-void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** pk3_list, int pk3_count,
+void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, const Archives& archives,
                         int anisotropy) {
     if (!loaded) return;
     textures_on = true;
-    loader_t loader{gfx, pk3_list, pk3_count, anisotropy};
+    loader_t loader{gfx, archives, anisotropy};
 
     // The map's own lightmaps first, then (version 0x2F) the files lm_0000, lm_0001, ... up to
     // the first one missing.
@@ -258,9 +253,9 @@ void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** 
             if (*c == '*') *c = '#';
         texture_t& rec = texture_info[k];
         snprintf(rec.name, sizeof(rec.name), "%s", name);
-        load_from_shader(name, shaders, &rec, gfx, pk3_list, pk3_count, anisotropy);
+        load_from_shader(name, shaders, &rec, gfx, archives, anisotropy);
         if (rec.base_count < 0 || rec.base_count > 3) continue;
-        if (rec.stage_tex[rec.base_count] == 0) load_from_file(name, rec, gfx, pk3_list, pk3_count, anisotropy);
+        if (rec.stage_tex[rec.base_count] == 0) load_from_file(name, rec, gfx, archives, anisotropy);
         if (rec.stage_tex[rec.base_count] != 0) {
             rec.base_count++;
             if (normal_maps_on) {
@@ -272,17 +267,17 @@ void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, char** 
     }
 }
 
-int Bsp::load_from_file(char* name, texture_t& tex, Graphics& gfx, char** pk3_list, int pk3_count, int anisotropy) {
+int Bsp::load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archives& archives, int anisotropy) {
     if (tex.base_count < 0 || tex.base_count > 3) return 0;
     char path[texture_path_max];
     if (!media_path(path, sizeof(path), name, ".tga")) return 0;
-    int id = load_texture_pk3(gfx, path, pk3_list, pk3_count, false, false, anisotropy);
+    int id = load_texture_pk3(gfx, path, archives, false, false, anisotropy);
     tex.stage_tex[tex.base_count] = id;
     return id;
 }
 
 void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture_t* tex, Graphics& gfx,
-                           char** pk3_list, int pk3_count, int anisotropy) {
+                           const Archives& archives, int anisotropy) {
     if (!name || !tex) return;
     surface_t* s = nullptr;
     for (size_t i = 0; i < shaders.size(); i++) {
@@ -295,7 +290,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
     }
     if (!s || s->num_stage == 0) return;
 
-    loader_t loader{gfx, pk3_list, pk3_count, anisotropy};
+    loader_t loader{gfx, archives, anisotropy};
     char path[texture_path_max] = {0};
     int id = 0;
     const int stages = s->num_stage < (unsigned)MAX_DRAWN_STAGE ? (int)s->num_stage : MAX_DRAWN_STAGE;
@@ -314,13 +309,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
             char text[sizeof(st.animmap_text)];
             snprintf(text, sizeof(text), "%s", st.animmap_text);
             char* words[1 + max_anim_frames + 1];
-            int n = 0;
-            for (char* c = text; *c && n < (int)(sizeof(words) / sizeof(words[0]));) {
-                while (*c == ' ') *c++ = '\0';
-                if (!*c) break;
-                words[n++] = c;
-                while (*c && *c != ' ') c++;
-            }
+            int n = split_words(text, words, (int)(sizeof(words) / sizeof(words[0])), is_plain_space);
             tex->anim_period = n > 0 ? (int)strtol(words[0], nullptr, 10) : 0;
             int frames = 0;
             for (int w = 1; w < n; w++) {
@@ -344,7 +333,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
             tex->stage_tex[k] = id;
         } else if (loaded_now && strlen(path) >= 5 && !ends_with(path, ".jpg")) {
             memcpy(path + strlen(path) - 4, ".jpg", 4);
-            int jpg = load_texture_pk3(gfx, path, pk3_list, pk3_count, false, false, anisotropy);
+            int jpg = load_texture_pk3(gfx, path, archives, false, false, anisotropy);
             if (jpg != 0) {
                 tex->stage_tex[k] = jpg;
                 id = jpg;

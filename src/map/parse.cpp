@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/common.h"
+#include "files/text.h"
 
 namespace {
 
@@ -18,18 +19,12 @@ const int max_words = 64;
 // The words of one line, copied out of it.
 struct words_t {
     char buffer[line_capacity];
-    const char* word[max_words];
+    char* word[max_words];
     int count = 0;
 
     explicit words_t(const char* line) {
         snprintf(buffer, sizeof(buffer), "%s", line);
-        char* p = buffer;
-        while (*p && count < max_words) {
-            while (*p && isspace((unsigned char)*p)) *p++ = 0;
-            if (!*p) break;
-            word[count++] = p;
-            while (*p && !isspace((unsigned char)*p)) p++;
-        }
+        count = split_words(buffer, word, max_words, is_blank);
     }
     const char* operator[](int i) const { return i < count ? word[i] : ""; }
 };
@@ -270,9 +265,7 @@ void handle_command(const char* line, surface_t* s) {
     } else if (eq(k, "fogparms")) {
         float r = 0, g = 0, b = 0;
         int distance = 0;
-        const char* rest = line;
-        while (isspace((unsigned char)*rest)) rest++;
-        rest += strlen(k);
+        const char* rest = skip_while(line, is_blank) + strlen(k);
         sscanf(rest, " ( %f %f %f ) %d", &r, &g, &b, &distance);
         s->fog_color = vec3(r, g, b);
         s->fog_distance = distance;
@@ -354,10 +347,9 @@ void parse_shader(char* text, std::vector<surface_t*>& list, const char* file) {
             debugf("Line too long in %s, ignored: %.60s...\n", file, line);
             return;
         }
-        char* p = line;
-        while (*p == ' ') p++;
-        char* end = p + strlen(p);
-        while (end > p && end[-1] == ' ') *--end = 0;
+        size_t n = 0;
+        char* p = trimmed(line, n, is_plain_space);
+        p[n] = 0;
         if (!*p) return;
         if (depth == 0) {
             const words_t w(p);
@@ -432,7 +424,7 @@ void parse_shader(char* text, std::vector<surface_t*>& list, const char* file) {
             }
             continue;
         }
-        if (isspace((unsigned char)ch)) ch = ' ';
+        if (is_blank(ch)) ch = ' ';
         if (length < line_capacity - 1)
             line[length++] = ch;
         else

@@ -99,6 +99,7 @@ void handle_stage(const char* line, stage_t* stage);
 
 // entity text
 // The map's entities as text: blocks in braces of quoted key and value pairs, one entity each.
+class Archives;
 class Entity;
 class Graphics;
 class Sound;
@@ -109,8 +110,7 @@ class Sound;
 struct entity_setup_t {
     Graphics& graphics;
     Sound& sound;
-    char** pk3_list;
-    int pk3_count;
+    const Archives& archives;
     int& lights_created;
     float res_scale;
     float znear, zfar;

@@ -13,6 +13,7 @@
 #include "engine/common.h"
 #include "engine/entity.h"
 #include "files/files.h"
+#include "files/text.h"
 #include "render/light.h"
 #include "sound/sound.h"
 #include "map/parse.h"
@@ -26,12 +27,6 @@ bool safe_map_name(const char* name) {
     size_t n = strlen(name);
     return n > 4 && strcmp(name + n - 4, ".bsp") == 0;
 }
-
-namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-}  // namespace
 
 const char side_file_mark[] = "// entity lump md5 ";
 
@@ -54,14 +49,6 @@ bool side_file_matches(const char* text, const char* digest) {
 }
 
 namespace {
-
-// Whole decimal number at the start of s (after blanks); 0 when there is none, clamped to int.
-int read_int(const char* s) {
-    long v = strtol(s, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return (int)v;
-}
 
 // Up to n floats separated by blanks; the ones that cannot be read, or are not finite, are 0.
 void read_floats(const char* s, float* out, int n) {
@@ -100,7 +87,7 @@ Light& light_of(entity_setup_t& setup, Entity& e) {
 
 // The id of a sound the entity table names, loaded the first time.
 int load_wave(entity_setup_t& setup, const char* name) {
-    return setup.sound.get_load_wave(name, setup.pk3_list, setup.pk3_count);
+    return setup.sound.get_load_wave(name, setup.archives);
 }
 
 // Sound names from the map reach paths only as the sound-name rule reads them; music may name an
@@ -406,7 +393,7 @@ void add_classname(entity_setup_t& setup, Entity& e, const char* value, int inde
 // A light's strength from the map, brought into 750 to 1750 by doubling or halving. The map
 // tools read 0 or less as their default of 300.
 float light_intensity(const char* value) {
-    long v = read_int(value);
+    long v = to_int(value);
     if (v <= 0) v = 300;
     while (v < 750) v *= 2;
     while (v > 1750) v /= 2;
@@ -477,20 +464,20 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         }
         t.hidden = true;
     } else if (strcmp(key, "wait") == 0) {
-        trigger_of(e, audio).wait = (float)read_int(value);
+        trigger_of(e, audio).wait = (float)to_int(value);
     } else if (strcmp(key, "target") == 0) {
         entity_keys_t& k = keys_of(e);
         copy_text(k.target, sizeof(k.target), value);
     } else if (strcmp(key, "angle") == 0) {
-        mover_of(e).angle = read_int(value);
+        mover_of(e).angle = to_int(value);
     } else if (strcmp(key, "targetname") == 0) {
         entity_keys_t& k = keys_of(e);
         copy_text(k.targetname, sizeof(k.targetname), value);
     } else if (strcmp(key, "dmg") == 0) {
         // A number only: the value becomes part of a console command.
-        snprintf(trigger_of(e, audio).action, sizeof(Trigger::action), "damage %d", read_int(value));
+        snprintf(trigger_of(e, audio).action, sizeof(Trigger::action), "damage %d", to_int(value));
     } else if (strcmp(key, "height") == 0) {
-        mover_of(e).height = (float)read_int(value);
+        mover_of(e).height = (float)to_int(value);
     }
 }
 

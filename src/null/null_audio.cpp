@@ -10,7 +10,7 @@ void Audio::init() {}
 void Audio::destroy() {}
 void Audio::set_audio_model(int) {}
 void Audio::effects(int) {}
-void Audio::load(wave_t&, char**, int) {}
+void Audio::load(wave_t&, const Archives&) {}
 unsigned Audio::load_ogg(const char*, wave_t&) { return 0; }
 void Audio::load_doom(wave_t&, int&) {}
 int Audio::alFormat(wave_t*) { return 0x1103; }

@@ -3,6 +3,7 @@
 // win32/null_audio.cpp. Sources and buffers are plain OpenAL names; -1 is "no source".
 #pragma once
 
+class Archives;
 struct wave_t;
 
 // The per-source float settings the engine and the entities change.
@@ -35,7 +36,7 @@ public:
     // Ogg record keeps only its format block (data is null; length and duration describe the
     // buffer). A failure leaves the record zero but for its name, so it is found again instead
     // of loaded again.
-    void load(wave_t& w, char** pk3_list, int count);
+    void load(wave_t& w, const Archives& archives);
     // Decodes a whole Ogg Vorbis file into a new buffer; writes the format into *w.fmt when the
     // caller supplied one. The buffer name, 0 after a message on failure.
     unsigned load_ogg(const char* path, wave_t& w);

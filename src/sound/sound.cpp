@@ -49,7 +49,7 @@ int Sound::get_global_source() { return next_source(*this, POOL_GLOBAL); }
 int Sound::get_loop_source() { return next_source(*this, POOL_POSITIONAL_LOOP); }
 int Sound::get_global_loop_source() { return next_source(*this, POOL_GLOBAL_LOOP); }
 
-int Sound::get_load_wave(const char* name, char** pk3_list, int pk3_count) {
+int Sound::get_load_wave(const char* name, const Archives& archives) {
     // Names are kept as the record holds them: a longer one is known by its first 511 characters.
     char key[sizeof(wave_t::name)];
     snprintf(key, sizeof(key), "%s", name ? name : "");
@@ -59,7 +59,7 @@ int Sound::get_load_wave(const char* name, char** pk3_list, int pk3_count) {
     wave_t w;
     memset(&w, 0, sizeof(w));
     memcpy(w.name, key, sizeof(key));
-    audio.load(w, pk3_list, pk3_count);
+    audio.load(w, archives);
     // A failed load keeps its name, so the name is not tried again.
     memcpy(w.name, key, sizeof(key));
     waves.push_back(w);

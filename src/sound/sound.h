@@ -9,6 +9,7 @@
 #include "sound/wave.h"
 #include "math/vector.h"
 
+class Archives;
 class Entity;
 class Frame;
 
@@ -33,7 +34,7 @@ public:
     // Makes the four pools of sources_per_pool sources each (start-up does this once).
     void create_source_pools();
     // The id of the sound of that name, loaded from disk or the listed archives the first time.
-    int get_load_wave(const char* name, char** pk3_list, int pk3_count);
+    int get_load_wave(const char* name, const Archives& archives);
     bool select_wave(int source, const char* name);
     int get_source();
     int get_loop_source();

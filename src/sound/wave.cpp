@@ -2,8 +2,6 @@
 // comes from. No sound device is involved, so both programs share it.
 #include "sound/wave.h"
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +13,7 @@
 
 #include "engine/common.h"
 #include "files/files.h"
-#include "files/junzip.h"
+#include "files/archives.h"
 #include "files/pak.h"
 
 char* find_chunk(char* p, const char* tag, int* size, const char* end) {
@@ -88,23 +86,7 @@ bool wave_disk_name(const char* name) {
     return name && strncmp(name, "media/", 6) == 0 && safe_relative_path(name, wave_name_cap);
 }
 
-char* read_regular_file(const char* path, int cap, int* size) {
-    if (size) *size = 0;
-    if (!path) return nullptr;
-    // Checked before opening: opening a FIFO for reading would already block.
-    struct stat st;
-    if (stat(path, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG || st.st_size > cap) return nullptr;
-    int n = 0;
-    char* data = get_file(path, &n);
-    if (data && n > cap) {
-        delete[] data;
-        return nullptr;
-    }
-    if (size) *size = n;
-    return data;
-}
-
-char* find_wave_image(const char* name, char** pk3_list, int count, int* size) {
+char* find_wave_image(const char* name, const Archives& archives, int* size) {
     if (size) *size = 0;
     if (!name) return nullptr;
     if (!safe_sound_name(name, wave_name_cap)) {
@@ -112,17 +94,7 @@ char* find_wave_image(const char* name, char** pk3_list, int count, int* size) {
         return nullptr;
     }
     int n = 0;
-    char* image = nullptr;
-    if (strncmp(name, "media/", 6) == 0) {
-        image = read_regular_file(name, wave_file_cap, &n);
-    } else {
-        for (int i = 0; i < count && pk3_list && !image; i++) {
-            const char* archive = pk3_line_path(pk3_list[i]);
-            if (!archive) continue;
-            unsigned char* member = nullptr;
-            if (get_zipfile(archive, name, &member, &n) == 0 && member) image = (char*)member;
-        }
-    }
+    char* image = archives.read_media(name, wave_file_cap, &n);
     if (!image) image = get_pakfile("media/PAK0.PAK", name, &n);
     if (!image) {
         debugf("Unable to load wave %s\n", name);

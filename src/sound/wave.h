@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class Archives;
+
 // The 16-byte format block, laid out exactly as the RIFF "fmt " chunk body (little-endian), so a
 // WAVE file's record can point straight into its file image.
 #pragma pack(push, 1)
@@ -53,15 +55,11 @@ bool parse_wave(const char* name, char* image, int size, wave_t& w);
 // True for a sound name that may be read from disk: it starts with "media/" and passes the strict
 // relative-path rule. The file itself must also be a regular one under wave_file_cap.
 bool wave_disk_name(const char* name);
-// Reads a regular file of at most `cap` bytes whole (new[], NUL after the end); null for anything
-// else, e.g. a directory, a FIFO or a device.
-char* read_regular_file(const char* path, int cap, int* size);
 
 // Finds the file image of a sound: a name starting with "media/" from disk; any other name from
-// the first archive of the list holding it (lines of media/pk3list.txt, the path 34 characters
-// in); last the member of that name in "media/PAK0.PAK". A new[] buffer (the caller deletes it)
+// the first archive that holds it; last the member of that name in "media/PAK0.PAK". A new[] buffer (the caller deletes it)
 // or null after "Unable to load wave %s\n".
-char* find_wave_image(const char* name, char** pk3_list, int count, int* size);
+char* find_wave_image(const char* name, const Archives& archives, int* size);
 
 // True for an image that starts as an Ogg stream does.
 bool is_ogg_image(const char* image, int size);

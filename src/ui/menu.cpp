@@ -11,6 +11,7 @@
 #include "engine/common.h"
 #include "files/files.h"
 #include "render/graphics.h"
+#include "files/text.h"
 #include "files/utility.h"
 
 text_ring_t<256> chatmsg;
@@ -35,16 +36,9 @@ bool read_line(FILE* f, char* line, int& number) {
     return true;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-const char* skip_blanks(const char* p) {
-    while (is_blank(*p)) p++;
-    return p;
-}
-
 // A decimal int at p (after blanks); false when there is none.
 bool read_int(const char*& p, int& out) {
-    p = skip_blanks(p);
+    p = skip_while(p, is_blank);
     char* end = nullptr;
     long v = strtol(p, &end, 10);
     if (end == p || v < -2147483647L - 1 || v > 2147483647L) return false;
@@ -55,13 +49,10 @@ bool read_int(const char*& p, int& out) {
 
 // One word at p (after blanks), cut to field_max - 1 characters; false when there is none.
 bool read_word(const char*& p, char* out) {
-    p = skip_blanks(p);
     size_t n = 0;
-    while (p[n] && !is_blank(p[n])) n++;
+    p = next_word(p, n, is_blank);
     if (n == 0) return false;
-    size_t kept = n < (size_t)field_max - 1 ? n : (size_t)field_max - 1;
-    memcpy(out, p, kept);
-    out[kept] = '\0';
+    copy_cut(out, field_max, p, n);
     p += n;
     return true;
 }
@@ -69,14 +60,11 @@ bool read_word(const char*& p, char* out) {
 // The text after an opening double quote, up to the next one or the end of the line (its line
 // break included), cut to field_max - 1 characters; false without the quote or with no text.
 bool read_quoted(const char*& p, char* out) {
-    p = skip_blanks(p);
-    if (*p != '"') return false;
-    p++;
-    size_t n = strcspn(p, "\"");
-    if (n == 0) return false;
-    if (n > (size_t)field_max - 1) n = (size_t)field_max - 1;
-    memcpy(out, p, n);
-    out[n] = '\0';
+    p = skip_while(p, is_blank);
+    size_t n = 0;
+    const char* text = quoted_text(p, n);
+    if (!text || n == 0) return false;
+    copy_cut(out, field_max, text, n);
     return true;
 }
 
@@ -130,11 +118,11 @@ void slider(char* out, size_t size, float v, double shown) {
 
 // The glyph atlas, uploaded bottom row first: the font program takes row 0 of the atlas (codes 0
 // to 15) from the top of the texture, where an image decoded top row first would put row 15.
-int load_font(Graphics& gfx, char** pk3_list, int pk3_count) {
+int load_font(Graphics& gfx, const Archives& archives) {
     char path[] = "media/gfx/2d/bigchars.tga";
     texture_data_t found;
     decoded_texture_t image;
-    if (!find_texture_data(path, pk3_list, pk3_count, found) || !decode_texture(found.data, found.size, image)) {
+    if (!find_texture_data(path, archives, found) || !decode_texture(found.data, found.size, image)) {
         debugf("Unable to load font %s\n", path);
         delete[] found.data;
         return 0;
@@ -159,7 +147,7 @@ int load_font(Graphics& gfx, char** pk3_list, int pk3_count) {
 
 Menu::~Menu() { destroy(); }
 
-void Menu::init(Graphics* g, Audio* a, char** pk3_list, int pk3_count) {
+void Menu::init(Graphics* g, Audio* a, const Archives& archives) {
     screen = matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     gfx = g;
     audio = a;
@@ -168,8 +156,8 @@ void Menu::init(Graphics* g, Audio* a, char** pk3_list, int pk3_count) {
     if (gfx) {
         tex_menu = load_texture(*gfx, "media/menu.tga", false, false, 0);
         char console_path[] = "media/gfx/misc/console01.tga";
-        tex_console = load_texture_pk3(*gfx, console_path, pk3_list, pk3_count, false, false, 0);
-        tex_font = load_font(*gfx, pk3_list, pk3_count);
+        tex_console = load_texture_pk3(*gfx, console_path, archives, false, false, 0);
+        tex_font = load_font(*gfx, archives);
         if (font.init(gfx) != 0) debugf("Failed to load font shader\n");
     }
     if (audio) {
@@ -185,7 +173,7 @@ void Menu::init(Graphics* g, Audio* a, char** pk3_list, int pk3_count) {
         }
         click = wave_t();
         snprintf(click.name, sizeof(click.name), "%s", "sound/misc/menu1.wav");
-        audio->load(click, pk3_list, pk3_count);
+        audio->load(click, archives);
         click_source = audio->create_source(false, true);
         if (click.buffer) audio->select_buffer(click_source, (int)click.buffer);
     }
@@ -396,7 +384,7 @@ void Menu::sub_value(const char* text, char* out) {
         const token_t* found = nullptr;
         size_t word = 0;
         if (*p == '$') {
-            while (p[1 + word] && !is_blank(p[1 + word])) word++;
+            word = word_length(p + 1, is_blank);
             for (const token_t& t : tokens)
                 if (strlen(t.name) == word && strncmp(p + 1, t.name, word) == 0) found = &t;
         }

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "files/text.h"
 #include "math/matrix.h"
 #include "render/shader.h"
 #include "sound/wave.h"
 
+class Archives;
 class Graphics;
 class Audio;
 class Global;
@@ -58,32 +60,6 @@ struct state_t {
     char command[512];   // console command, "null" for none
 };
 
-// A fixed ring of text rows and the view the display draws: the rows taken since the view was last
-// cleared, oldest first, at most the ring's size. A reused row leaves the view with its old text, so
-// the view never grows past the ring and never lists a row twice.
-template <int Rows>
-struct text_ring_t {
-    static constexpr int rows = Rows;
-    static constexpr int row_size = 1024;
-    char text[Rows][row_size];
-    int index;  // next row to take
-    int count;  // rows in the view
-
-    char* take() {
-        char* row = text[index];
-        index = (index + 1) % Rows;
-        if (count < Rows) count++;
-        return row;
-    }
-    int size() const { return count; }
-    const char* row(int k) const {
-        if (k < 0 || k >= count) return "";
-        int first = (index - count + Rows) % Rows;
-        return text[(first + k) % Rows];
-    }
-    void clear() { count = 0; }
-};
-
 // Received chat lines and the game's notifications (kills, pickups).
 extern text_ring_t<256> chatmsg;
 extern text_ring_t<7> notifmsg;
@@ -104,7 +80,7 @@ public:
     Menu& operator=(const Menu&) = delete;
     ~Menu();
 
-    void init(Graphics* gfx, Audio* audio, char** pk3_list, int pk3_count);
+    void init(Graphics* gfx, Audio* audio, const Archives& archives);
     // Appends the items of the menu file and the transitions of the state file. False after
     // "Unable to open %s\n" when either cannot be read (a missing menu file leaves the state file unread).
     bool load(const char* menu_file, const char* state_file);

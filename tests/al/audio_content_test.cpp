@@ -15,6 +15,7 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include "files/archives.h"
 #include "sound/audio.h"
 #include "files/files.h"
 #include "fixtures/sound_writer.h"
@@ -39,7 +40,7 @@ class ContentSounds : public ::testing::Test {
 protected:
     ScratchMedia scratch;
     std::vector<std::string> lines;
-    std::vector<char*> list;
+    Archives list;
     // Member name -> the first archive of the list that holds it.
     std::map<std::string, std::string> members;
 
@@ -54,7 +55,7 @@ protected:
         ASSERT_GT(count, 0u);
         for (unsigned i = 0; i < count; i++) lines.push_back(raw[i]);
         delete[] file;
-        for (std::string& l : lines) list.push_back(&l[0]);
+        for (std::string& l : lines) list.add(&l[0]);
         std::vector<char> names(8 << 20);
         for (std::string& l : lines) {
             names[0] = '\0';
@@ -82,7 +83,7 @@ TEST_F(ContentSounds, EveryWaveLoadsOrIsRefusedForItsFormat) {
         memset(&w, 0, sizeof(w));
         snprintf(w.name, sizeof(w.name), "%s", m.first.c_str());
         testing::internal::CaptureStdout();
-        audio.load(w, list.data(), (int)list.size());
+        audio.load(w, list);
         std::string out = testing::internal::GetCapturedStdout();
         if (w.buffer) {
             loaded++;
@@ -167,7 +168,7 @@ TEST_F(ContentSounds, EveryOggDecodesIntoABufferOfAllItsSamples) {
         memset(&named, 0, sizeof(named));
         snprintf(named.name, sizeof(named.name), "%s", m.first.c_str());
         testing::internal::CaptureStdout();
-        audio.load(named, list.data(), (int)list.size());
+        audio.load(named, list);
         std::string out = testing::internal::GetCapturedStdout();
         ASSERT_NE(named.buffer, 0u) << m.first << ": " << out;
         ALint channels = 0, bits = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "sound/audio.h"
 #include "engine/engine.h"
 #include "fixtures/sound_writer.h"
@@ -169,7 +170,11 @@ class AudioLoad : public AudioTest {
 protected:
     ScratchMedia scratch;
     std::string line = std::string(32, '0') + "  media/a.pk3";
-    char* list[1] = {&line[0]};
+    Archives list;
+    void SetUp() override {
+        AudioTest::SetUp();
+        list.add(&line[0]);
+    }
 };
 
 TEST_F(AudioLoad, WaveFromAnArchiveBecomesABufferAtItsOwnFormat) {
@@ -182,7 +187,7 @@ TEST_F(AudioLoad, WaveFromAnArchiveBecomesABufferAtItsOwnFormat) {
     wave_t w;
     memset(&w, 0xab, sizeof(w));
     snprintf(w.name, sizeof(w.name), "sound/misc/beep.wav");
-    audio.load(w, list, 1);
+    audio.load(w, list);
     ASSERT_NE(w.buffer, 0u);
     EXPECT_EQ(buffer_int(w.buffer, AL_FREQUENCY), 11025);
     EXPECT_EQ(buffer_int(w.buffer, AL_CHANNELS), 2);
@@ -197,7 +202,7 @@ TEST_F(AudioLoad, WaveFromAnArchiveBecomesABufferAtItsOwnFormat) {
     wave_t d;
     memset(&d, 0, sizeof(d));
     snprintf(d.name, sizeof(d.name), "media/sound/disk.wav");
-    audio.load(d, list, 1);
+    audio.load(d, list);
     ASSERT_NE(d.buffer, 0u);
     EXPECT_EQ(buffer_int(d.buffer, AL_FREQUENCY), 8000);
     EXPECT_EQ(d.duration, 0);
@@ -208,7 +213,7 @@ TEST_F(AudioLoad, WaveFromAnArchiveBecomesABufferAtItsOwnFormat) {
         wave_t b;
         memset(&b, 0xab, sizeof(b));
         snprintf(b.name, sizeof(b.name), "%s", name);
-        audio.load(b, list, 1);
+        audio.load(b, list);
         EXPECT_STREQ(b.name, name);
         EXPECT_EQ(b.buffer, 0u);
         EXPECT_EQ(b.file, nullptr);
@@ -293,7 +298,7 @@ TEST_F(AudioLoad, OggMembersThatDoNotDecodeLeaveTheRecordEmpty) {
         memset(&w, 0xab, sizeof(w));
         snprintf(w.name, sizeof(w.name), "%s", m.name);
         testing::internal::CaptureStdout();
-        audio.load(w, list, 1);
+        audio.load(w, list);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find(std::string("Unable to decode ogg ") + m.name), std::string::npos) << out;
         EXPECT_EQ(out.find("not a wave file"), std::string::npos) << out;
@@ -330,8 +335,8 @@ protected:
         zip.add(name, image);
         EXPECT_TRUE(zip.write("media/a.pk3"));
         static std::string line = std::string(32, '0') + "  media/a.pk3";
-        engine->pk3_list[0] = &line[0];
-        engine->pk3_count = 1;
+        engine->archives.clear();
+        engine->archives.add(&line[0]);
         return engine->get_load_wave(name);
     }
 };
@@ -545,8 +550,7 @@ TEST_F(EnginePools, MapSoundNamesLoadAsTheContentMeansThem) {
         zip.add(name, sound);
     ASSERT_TRUE(zip.write("media/a.pk3"));
     static std::string line = std::string(32, '0') + "  media/a.pk3";
-    e.pk3_list[0] = &line[0];
-    e.pk3_count = 1;
+    e.archives.add(&line[0]);
     struct {
         const char* key;
         const char* value;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/archives.h"
 #include "sound/audio.h"
 #include "engine/engine.h"
 #include "sound/speaker.h"
@@ -88,7 +89,7 @@ TEST(WaveOutput, KnownSoundIsWrittenWholeAndCentred) {
     wave_t w;
     memset(&w, 0, sizeof(w));
     snprintf(w.name, sizeof(w.name), "media/sound/square.wav");
-    audio.load(w, nullptr, 0);
+    audio.load(w, Archives());
     ASSERT_NE(w.buffer, 0u);
     int s = audio.create_source(false, true);
     ASSERT_TRUE(audio.select_buffer(s, (int)w.buffer));
@@ -218,8 +219,7 @@ Heard run_speaker_map(const std::string& text, const vec3& at, float distance) {
     std::string line = std::string(32, '0') + "  media/a.pk3";
     auto engine = std::make_unique<Engine>();
     Engine& e = *engine;
-    e.pk3_list[0] = &line[0];
-    e.pk3_count = 1;
+    e.archives.add(&line[0]);
     e.sound.audio.init();
     EXPECT_NE(e.sound.audio.context, nullptr);
     while (e.entity_list.size() < 100) e.entity_list.push_back(new Entity());
@@ -241,7 +241,7 @@ Heard run_speaker_map(const std::string& text, const vec3& at, float distance) {
     e.entity_list.clear();
     e.sound.audio.destroy();
     for (wave_t& r : e.sound.waves) delete[] r.file;
-    e.pk3_count = 0;
+    e.archives.clear();
     return read_output();
 }
 

@@ -52,8 +52,8 @@ TEST(MapSound, ArenaIsHeardWhileItRuns) {
     game.init(&engine);
     engine.game = &game;
     engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
-    newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
-    ASSERT_GT(engine.pk3_count, 0u);
+    engine.archives.load_list("media/pk3list.txt");
+    ASSERT_GT(engine.archives.count, 0u);
     engine.sound.audio.init();
     ASSERT_NE(engine.sound.audio.context, nullptr);
     engine.create_source_pools();
@@ -114,7 +114,6 @@ TEST(MapSound, ArenaIsHeardWhileItRuns) {
     engine.sound.audio.destroy();
     testing::internal::GetCapturedStdout();
     engine.game = nullptr;
-    delete[] engine.pk3_file;
     for (wave_t& w : engine.sound.waves) delete[] w.file;
 
     // The device started with the map; from the first sound on, no window of the 2.4 s the map

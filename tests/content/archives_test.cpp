@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "map/bsp_q3.h"
 #include "files/files.h"
 #include "render/graphics.h"
@@ -76,14 +77,11 @@ std::vector<zip_entry_t> python_entries(const std::string& path) {
 // A scratch media/ with the content linked in and its pk3 list read as start-up reads it.
 struct ContentList {
     ScratchMedia scratch;
-    char* lines[64] = {};
-    unsigned count = 0;
-    char* file = nullptr;
+    Archives archives;
 
     ContentList() {
-        if (scratch.link_content()) newlinelist("media/pk3list.txt", lines, 64, count, &file);
+        if (scratch.link_content()) archives.load_list("media/pk3list.txt");
     }
-    ~ContentList() { delete[] file; }
 };
 
 class Archive : public ::testing::TestWithParam<std::string> {
@@ -211,9 +209,9 @@ int entity_blocks(const char* text, unsigned length) {
 TEST(ArchiveOrder, PatchedCtf2IsTheMapThatLoads) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
     ContentList list;
-    ASSERT_GT(list.count, 0u);
+    ASSERT_GT(list.archives.count, 0u);
     Bsp bsp;
-    ASSERT_TRUE(bsp.load("maps/oa_ctf2.bsp", list.lines, (int)list.count));
+    ASSERT_TRUE(bsp.load("maps/oa_ctf2.bsp", list.archives));
     EXPECT_EQ(entity_blocks(bsp.entities, bsp.entity_length), 182);
     EXPECT_GT(bsp.num_lightmaps, 0u);
     EXPECT_NE(bsp.visdata, nullptr);
@@ -250,9 +248,9 @@ TEST(ArchiveImages, EveryImageOfPak0Decodes) {
 TEST(ArchiveImages, TgaNamesFallBackToJpgMembers) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
     ContentList list;
-    ASSERT_GT(list.count, 0u);
-    char** lines = list.lines;
-    unsigned count = list.count;
+    ASSERT_GT(list.archives.count, 0u);
+    char** lines = list.archives.lines;
+    unsigned count = list.archives.count;
     // A member stored as .jpg and not as .tga in any listed archive.
     std::string jpg;
     std::set<std::string> all;
@@ -267,7 +265,7 @@ TEST(ArchiveImages, TgaNamesFallBackToJpgMembers) {
     ASSERT_FALSE(jpg.empty());
     std::string asked = "media/" + jpg.substr(0, jpg.size() - 4) + ".tga";
     texture_data_t found;
-    ASSERT_TRUE(find_texture_data(&asked[0], lines, (int)count, found)) << asked;
+    ASSERT_TRUE(find_texture_data(&asked[0], list.archives, found)) << asked;
     EXPECT_EQ(found.source, TEXTURE_ARCHIVE);
     EXPECT_EQ(found.name, jpg);
     decoded_texture_t t;

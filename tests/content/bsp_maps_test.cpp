@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "map/bsp_q3.h"
 #include "fixtures/ibsp_writer.h"
 #include "files/junzip.h"
@@ -246,24 +247,25 @@ TEST(OpenArenaBsp, ArchivesComeBeforeDiskAndEarlierArchivesWin) {
     ASSERT_TRUE(scratch.write("maps/delta.bsp", box_map().bytes()));
     std::vector<std::string> lines = pk3_lines();
     ASSERT_FALSE(lines.empty());
-    std::vector<char*> list;
-    for (std::string& l : lines) list.push_back(&l[0]);
+    Archives list;
+    for (std::string& l : lines) list.add(&l[0]);
 
     Graphics gfx;
     Bsp bsp;
     // delta.bsp is in pak1-maps.pk3 and again in pak6-patch088.pk3, which the list names first.
-    ASSERT_TRUE(bsp.load("maps/delta.bsp", list.data(), int(list.size())));
+    ASSERT_TRUE(bsp.load("maps/delta.bsp", list));
     EXPECT_EQ(bsp.file_size,
               read_member(ScratchMedia::source_media() + "/pak6-patch088.pk3", "maps/delta.bsp").size());
     bsp.unload(gfx);
 
-    std::vector<char*> reversed(list.rbegin(), list.rend());
-    ASSERT_TRUE(bsp.load("maps/delta.bsp", reversed.data(), int(reversed.size())));
+    Archives reversed;
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) reversed.add(&(*l)[0]);
+    ASSERT_TRUE(bsp.load("maps/delta.bsp", reversed));
     EXPECT_EQ(bsp.file_size, read_member(ScratchMedia::source_media() + "/pak1-maps.pk3", "maps/delta.bsp").size());
     bsp.unload(gfx);
 
     // Without the archives the disk file is read.
-    ASSERT_TRUE(bsp.load("maps/delta.bsp", nullptr, 0));
+    ASSERT_TRUE(bsp.load("maps/delta.bsp", Archives()));
     EXPECT_EQ(bsp.num_nodes, 1u);
     bsp.unload(gfx);
 
@@ -271,7 +273,7 @@ TEST(OpenArenaBsp, ArchivesComeBeforeDiskAndEarlierArchivesWin) {
     std::string broken = box_map().bytes();
     broken[0] = 'X';
     ASSERT_TRUE(scratch.write("maps/broken.bsp", broken));
-    EXPECT_FALSE(bsp.load("maps/broken.bsp", list.data(), int(list.size())));
+    EXPECT_FALSE(bsp.load("maps/broken.bsp", list));
     EXPECT_FALSE(bsp.loaded);
 }
 

@@ -175,14 +175,12 @@ struct ContentEngine {
         game.init(&engine);
         engine.game = &game;
         engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
-        newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
-        return engine.pk3_count > 0;
+        engine.archives.load_list("media/pk3list.txt");
+        return engine.archives.count > 0;
     }
     ~ContentEngine() {
         engine.unload();
         engine.game = nullptr;
-        delete[] engine.pk3_file;
-        engine.pk3_file = nullptr;
     }
 };
 

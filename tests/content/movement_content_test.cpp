@@ -32,7 +32,7 @@ public:
         if (!scratch.link_content()) return;
         game.init(&engine);
         engine.game = &game;
-        newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
+        engine.archives.load_list("media/pk3list.txt");
         std::string command = "map maps/" + map + ".bsp";
         std::vector<char> line(command.begin(), command.end());
         line.push_back('\0');
@@ -57,7 +57,6 @@ public:
     ~MapSession() {
         engine.unload();
         engine.game = nullptr;
-        delete[] engine.pk3_file;
     }
     bool ready() const { return body != nullptr; }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "files/files.h"
 #include "fixtures/zip_writer.h"
 #include "support/gl_fixture.h"
@@ -102,9 +103,10 @@ TEST_F(TextureGL, ArchiveJpgForATgaName) {
     zip.add("textures/base/wall.jpg", jpg);
     ASSERT_TRUE(zip.write(scratch->dir + "/media/a.pk3"));
     std::string line = "0123456789abcdef0123456789abcdef  media/a.pk3";
-    char* list[1] = {&line[0]};
+    Archives archives;
+    archives.add(&line[0]);
     char path[] = "media/textures/base/wall.tga";
-    int id = load_texture_pk3(gfx, path, list, 1, false, false, 0);
+    int id = load_texture_pk3(gfx, path, archives, false, false, 0);
     EXPECT_LT(id, 0) << "found as a JPEG: no alpha";
     EXPECT_EQ(info(id).width, W);
     gfx.DeleteTexture(-id);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "map/bsp_q3.h"
 #include "engine/entity.h"
 #include "fixtures/draw_map.h"
@@ -60,7 +61,7 @@ protected:
         shaders = parse_shaders(script);
         ASSERT_TRUE(load_map(bsp, map.bytes(lightmaps)));
         bsp.generate_meshes(gfx);
-        bsp.load_textures(gfx, shaders, nullptr, 0, 0);
+        bsp.load_textures(gfx, shaders, Archives(), 0);
         bsp.last_leaf = -2;  // as the engine's load does: the next frame builds the lists
     }
 

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "files/archives.h"
 #include "engine/common.h"
 #include "render/graphics.h"
 #include "ui/menu.h"
@@ -64,7 +65,7 @@ protected:
     Menu menu;
     std::vector<unsigned char> frame;
     char list_line[80] = "00000000000000000000000000000000  media/font.pk3";
-    char* pk3_list[1] = {list_line};
+    Archives archives;
 
     void SetUp() override {
         ASSERT_TRUE(window.open(W, H));
@@ -79,7 +80,8 @@ protected:
         gfx.SelectVertexArrayObject(vao);
         ASSERT_EQ(global.init(&gfx), 0);
         make_quad();
-        menu.init(&gfx, nullptr, pk3_list, 1);
+        archives.add(list_line);
+        menu.init(&gfx, nullptr, archives);
         ASSERT_NE(menu.tex_font, 0);
         ASSERT_TRUE(menu.font.usable());
         menu.clear_console();
@@ -292,8 +294,8 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
         }
         fclose(f);
     }
-    std::vector<char*> list;
-    for (std::string& l : lines) list.push_back(&l[0]);
+    Archives archives;
+    for (std::string& l : lines) archives.add(&l[0]);
 
     Graphics gfx;
     gfx.init(window.display, &window.window);
@@ -304,7 +306,7 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
     Global global;
     ASSERT_EQ(global.init(&gfx), 0);
     Menu menu;
-    menu.init(&gfx, nullptr, list.data(), (int)list.size());
+    menu.init(&gfx, nullptr, archives);
     ASSERT_GT(menu.tex_font, 0);
     vertex_t v[4] = {};
     const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};

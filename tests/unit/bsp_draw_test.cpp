@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "physics/bezier.h"
 #include "map/bsp_q3.h"
 #include "fixtures/draw_map.h"
@@ -152,14 +153,14 @@ protected:
         free_shaders(shaders);
     }
     std::vector<std::string> archive_lines;
-    std::vector<char*> archives;
+    Archives archives;
     void load(DrawMap& map, const std::string& script) {
         shaders = parse_shaders(script);
         ASSERT_TRUE(load_map(bsp, map.bytes()));
         bsp.generate_meshes(gfx);
         archives.clear();
-        for (std::string& line : archive_lines) archives.push_back(&line[0]);
-        bsp.load_textures(gfx, shaders, archives.data(), int(archives.size()), 0);
+        for (std::string& line : archive_lines) archives.add(&line[0]);
+        bsp.load_textures(gfx, shaders, archives, 0);
     }
     void lists() {
         vec3 eye(0, 0, 0);

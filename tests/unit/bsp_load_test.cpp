@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "files/archives.h"
 #include "map/bsp_q3.h"
 #include "engine/common.h"
 #include "fixtures/ibsp_writer.h"
@@ -346,7 +347,7 @@ TEST(BspLoad, RefusesPathsThatDoNotFitOrAreUnsafe) {
     Bsp bsp;
     std::string long_path = "maps/" + std::string(55, 'a') + ".bsp";  // 64 characters
     console_clear_view();
-    EXPECT_FALSE(bsp.load(long_path.c_str(), nullptr, 0));
+    EXPECT_FALSE(bsp.load(long_path.c_str(), Archives()));
     EXPECT_NE(log_text().find("Map path too long"), std::string::npos);
     console_clear_view();
     EXPECT_FALSE(load_map(bsp, box_map().bytes(), long_path.c_str()));
@@ -355,12 +356,12 @@ TEST(BspLoad, RefusesPathsThatDoNotFitOrAreUnsafe) {
 
     for (const char* path : {"../maps/x.bsp", "/etc/passwd", "maps/a b.bsp", ""}) {
         console_clear_view();
-        EXPECT_FALSE(bsp.load(path, nullptr, 0)) << path;
+        EXPECT_FALSE(bsp.load(path, Archives())) << path;
         EXPECT_NE(log_text().find("Refusing map path"), std::string::npos) << path;
     }
     console_clear_view();
     std::string missing = "maps/" + std::string(54, 'b') + ".bsp";  // 63 characters: fits
-    EXPECT_FALSE(bsp.load(missing.c_str(), nullptr, 0));
+    EXPECT_FALSE(bsp.load(missing.c_str(), Archives()));
     EXPECT_NE(log_text().find("Unable to open map " + missing), std::string::npos);
     expect_unloaded(bsp);
 }
@@ -371,7 +372,7 @@ TEST(BspLoad, RefusesASecondMapWhileLoaded) {
     console_clear_view();
     EXPECT_FALSE(load_map(bsp, full_map().bytes(), "maps/second.bsp"));
     EXPECT_NE(log_text().find("A map is already loaded"), std::string::npos);
-    EXPECT_FALSE(bsp.load("maps/second.bsp", nullptr, 0));
+    EXPECT_FALSE(bsp.load("maps/second.bsp", Archives()));
     EXPECT_TRUE(bsp.loaded);
     EXPECT_STREQ(bsp.map_name, "maps/first.bsp");
     EXPECT_EQ(bsp.num_vertices, 0u);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "files/archives.h"
 #include "fixtures/zip_writer.h"
 #include "support/console_fixture.h"
 #include "support/scratch.h"
@@ -408,13 +409,12 @@ TEST(Console, ListsTheMapsOfTheArchives) {
     ASSERT_TRUE(zip.write("media/test.pk3"));
     ConsoleEngine e;
     static char line[] = "00000000000000000000000000000000  media/test.pk3";
-    e->pk3_list[0] = line;
-    e->pk3_count = 1;
+    e->archives.add(line);
     EXPECT_EQ(e.said("maps"), "map maps/arena1.bsp|map maps/ctf2.bsp");
     EXPECT_EQ(e.said("shadowmaps"), "map maps/arena1.bsp|map maps/ctf2.bsp");
     EXPECT_FALSE(e->r_shadowmaps);
     EXPECT_EQ(e.said("r_shadowmaps"), "Enabling shadowmaps");
-    e->pk3_count = 0;
+    e->archives.clear();
 }
 
 TEST(Console, MoveLightChecksTheSelectedLight) {

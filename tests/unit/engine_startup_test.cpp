@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "engine/common.h"
 #include "engine/engine.h"
 #include "files/files.h"
@@ -38,13 +39,12 @@ TEST_P(ArchiveCheck, PrintsOneVerdictPerListedArchive) {
 
     Engine engine;
     snprintf(engine.demo_pak0_digest, sizeof(engine.demo_pak0_digest), "%s", kDemo);
-    newlinelist("media/pk3list.txt", engine.pk3_list, Engine::max_pk3, engine.pk3_count, &engine.pk3_file);
+    engine.archives.load_list("media/pk3list.txt");
     testing::internal::CaptureStdout();
     engine.check_archives();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, c.expected_output);
     EXPECT_EQ(engine.demo_content, c.demo);
-    delete[] engine.pk3_file;
 }
 
 std::string line(const char* digest, const char* path) { return std::string(digest) + "  " + path + "\n"; }
@@ -125,8 +125,8 @@ TEST(DamagedArchive, IsReportedOnceAndLeftOut) {
     }
     EXPECT_NE(log.find("media/bad.pk3: Central directory"), std::string::npos) << log;
     EXPECT_NE(log.find("media/cut.pk3: Invalid file header signature 2!\n"), std::string::npos) << log;
-    ASSERT_EQ(engine.pk3_count, 1u);
-    EXPECT_STREQ(pk3_line_path(engine.pk3_list[0]), "media/good.pk3");
+    ASSERT_EQ(engine.archives.count, 1u);
+    EXPECT_STREQ(engine.archives.path(0), "media/good.pk3");
     EXPECT_NE(log.find("Parsing scripts/good.shader...\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("scripts/bad.shader"), std::string::npos) << log;
     EXPECT_EQ(log.find("scripts/cut.shader"), std::string::npos) << log;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "files/files.h"
 #include "fixtures/zip_writer.h"
 #include "render/graphics.h"
@@ -341,11 +342,13 @@ TEST_P(TextureSearch, TakesTheFirstSourceInOrder) {
     ASSERT_TRUE(b.write("media/b.pk3"));
     for (auto& n : c.disk) ASSERT_TRUE(scratch.write("media/" + n, "disk:" + n));
     std::string l1 = std::string(digest) + "media/a.pk3", l2 = std::string(digest) + "media/b.pk3";
-    char* list[2] = {&l1[0], &l2[0]};
+    Archives list;
+    list.add(&l1[0]);
+    list.add(&l2[0]);
 
     char path[64] = "media/textures/wall.tga";
     texture_data_t found;
-    bool ok = find_texture_data(path, list, 2, found);
+    bool ok = find_texture_data(path, list, found);
     EXPECT_EQ(ok, c.source != TEXTURE_NOT_FOUND);
     EXPECT_EQ(found.source, c.source);
     EXPECT_EQ(found.archive, c.archive);
@@ -362,7 +365,7 @@ TEST_P(TextureSearch, TakesTheFirstSourceInOrder) {
     Graphics gfx;
     char path2[64] = "media/textures/wall.tga";
     testing::internal::CaptureStdout();
-    int id = load_texture_pk3(gfx, path2, list, 2, false, false, 0);
+    int id = load_texture_pk3(gfx, path2, list, false, false, 0);
     std::string log = capture_end();
     EXPECT_EQ(id, ok ? -1 : 0);
     EXPECT_STREQ(path2, c.final_path);
@@ -397,31 +400,33 @@ TEST(TextureSearchPaths, RefusedPaths) {
     ASSERT_TRUE(scratch.write("secret.tga", "outside media"));
     Graphics gfx;
     texture_data_t found;
+    const Archives none;
 
     char escape[] = "media/../secret.tga";
-    EXPECT_FALSE(find_texture_data(escape, nullptr, 0, found)) << "the disk is only read at safe paths";
+    EXPECT_FALSE(find_texture_data(escape, none, found)) << "the disk is only read at safe paths";
 
     char short_path[] = "media";
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(find_texture_data(short_path, nullptr, 0, found));
-    EXPECT_EQ(load_texture_pk3(gfx, short_path, nullptr, 0, false, false, 0), 0);
+    EXPECT_FALSE(find_texture_data(short_path, none, found));
+    EXPECT_EQ(load_texture_pk3(gfx, short_path, none, false, false, 0), 0);
     EXPECT_NE(capture_end(), "");
 
     std::string long_path = "media/" + std::string(1024, 'a');
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(find_texture_data(&long_path[0], nullptr, 0, found));
-    EXPECT_EQ(load_texture_pk3(gfx, &long_path[0], nullptr, 0, false, false, 0), 0);
+    EXPECT_FALSE(find_texture_data(&long_path[0], none, found));
+    EXPECT_EQ(load_texture_pk3(gfx, &long_path[0], none, false, false, 0), 0);
     EXPECT_NE(capture_end(), "");
     std::string longest = "media/" + std::string(1023, 'a');
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(find_texture_data(&longest[0], nullptr, 0, found));
+    EXPECT_FALSE(find_texture_data(&longest[0], none, found));
     EXPECT_EQ(capture_end(), "") << "a member name of 1,023 characters still fits";
 
     // List lines too short to hold a path are passed over.
     char bad_line[] = "0123";
-    char* list[1] = {bad_line};
+    Archives list;
+    list.add(bad_line);
     char path[] = "media/x.tga";
-    EXPECT_FALSE(find_texture_data(path, list, 1, found));
+    EXPECT_FALSE(find_texture_data(path, list, found));
 }
 
 TEST(LoadTexture, FromDiskOnly) {

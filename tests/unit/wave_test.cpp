@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "files/archives.h"
 #include "fixtures/sound_writer.h"
 #include "fixtures/zip_writer.h"
 #include "support/scratch.h"
+#include "files/files.h"
 #include "sound/wave.h"
 
 namespace {
@@ -181,9 +183,12 @@ TEST(ReadRegularFile, RefusesEverythingButSmallRegularFiles) {
     EXPECT_EQ(read_regular_file("media/missing.wav", 100, &size), nullptr);
 }
 
+// The image found with the given list lines (null lines are not listed).
 std::string image_of(const char* name, char** list, int count) {
+    Archives archives;
+    for (int i = 0; i < count; i++) archives.add(list[i]);
     int size = 0;
-    char* data = find_wave_image(name, list, count, &size);
+    char* data = find_wave_image(name, archives, &size);
     if (!data) return "(none)";
     std::string s(data, size);
     delete[] data;
