@@ -12,6 +12,7 @@
 #include "engine/frame.h"
 #include "render/graphics.h"
 #include "engine/hashtable.h"
+#include "engine/settings.h"
 #include "render/light.h"
 #include "math/matrix.h"
 #include "render/md5model.h"
@@ -182,6 +183,9 @@ public:
     bool mousepos(int x, int y, int deltax, int deltay);
     void console(char* cmd);
     void bind_keys();
+    // Every setting the console and the settings menu read, one row each (engine_settings.cpp).
+    Settings settings;
+    void add_settings();
 
     // key bindings and input routing
     // Who takes a typed code, by the open modes: the console, the menu, value entry inside the

@@ -137,16 +137,6 @@ void run(Engine& e, const char* format, ...) {
     e.console(text);
 }
 
-// Text of host names and messages of the day: letters, digits and spaces only.
-bool alphanumeric_space(const char* s) {
-    for (; *s; s++) {
-        char ch = *s;
-        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 // The text between the double quotes of NAME "TEXT": up to the closing quote or the end of the
 // line, at most 511 characters. False when the arguments do not open with a quote.
 bool quoted(const command_t& c, char (&out)[512]) {
@@ -157,6 +147,75 @@ bool quoted(const command_t& c, char (&out)[512]) {
     memcpy(out, p, n);
     out[n] = '\0';
     return true;
+}
+
+// A settings row's reply, filled from the row: into the console rows, or through the log.
+void say(Engine& e, const setting_t& s, const reply_t& r, const char* word) {
+    char text[line_size];
+    if (!r.text || !s.format(r, word, text, sizeof(text))) return;
+    if (r.logged)
+        debugf("%s", text);
+    else
+        e.menu.print(text);
+}
+
+void changed(Engine& e, const setting_t& s) {
+    if (s.on_change) s.on_change(e);
+}
+
+// "NAME ..." for the settings row of that name, as the row's console form reads it; false when
+// there is no such row or the line does not fit its form, so the line goes on.
+bool console_setting(Engine& e, const command_t& c) {
+    const setting_t* s = e.settings.find(c.word);
+    if (!s) return false;
+    char word[word_size];
+    bool given = arg(c, 0, word, sizeof(word));
+    switch (s->console) {
+        case console_form_t::NONE: return false;
+        case console_form_t::SWITCH:
+            if (!given) return false;
+            s->store(to_int(word) != 0 ? 1 : 0);
+            say(e, *s, s->as_bool() ? s->on : s->off, word);
+            changed(e, *s);
+            return true;
+        case console_form_t::FLIP:
+            s->store(s->as_bool() ? 0 : 1);
+            say(e, *s, s->as_bool() ? s->on : s->off, nullptr);
+            changed(e, *s);
+            return true;
+        case console_form_t::VALUE:
+        case console_form_t::VALUE_ELSE_SHOW: {
+            if (!given) {
+                bool shows = c.bare || s->console == console_form_t::VALUE_ELSE_SHOW;
+                if (!shows || !s->show.text) return false;
+                say(e, *s, s->show, nullptr);
+                return true;
+            }
+            double v = s->kind == setting_kind_t::FLOAT ? (double)to_float(word) : (double)to_int(word);
+            if (s->range == range_t::REFUSE && (v < s->min || v > s->max)) {
+                say(e, *s, s->refused, word);
+                return true;
+            }
+            if (s->range == range_t::CLAMP) v = v < s->min ? s->min : (v > s->max ? s->max : v);
+            s->store(v);
+            say(e, *s, s->set, word);
+            changed(e, *s);
+            return true;
+        }
+        case console_form_t::QUOTED: {
+            char text[512];
+            if (!quoted(c, text)) return false;
+            if (s->takes && !s->takes(text)) {
+                say(e, *s, s->refused, text);
+                return true;
+            }
+            s->store_text(text);
+            say(e, *s, s->set, text);
+            changed(e, *s);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Settings steppers move their value by tenths. Each step lands on the tenth, so float error
@@ -392,50 +451,10 @@ void list_maps(Engine& e) {
     delete[] names;
 }
 
-void rebuild_targets(Engine& e) {
-    Graphics& g = e.graphics;
-    g.DeleteFrameBuffer((int)e.fb_main, (int)e.fb_main_color, (int)e.fb_main_depth);
-    g.DeleteTexture((int)e.fb_main_color2);
-    for (int i = 0; i < 4; i++) g.DeleteFrameBuffer((int)e.fb_post[i], (int)e.fb_post_color[i], (int)e.fb_post_depth[i]);
-    g.CreateFramebuffer(e.target_width, e.target_height, e.fb_main, e.fb_main_color, e.fb_main_depth,
-                        e.fb_main_color2, e.multisample, true);
-    for (int i = 0; i < 4; i++) {
-        unsigned unused = 0;
-        g.CreateFramebuffer(e.target_width, e.target_height, e.fb_post[i], e.fb_post_color[i], e.fb_post_depth[i],
-                            unused, 0, false);
-    }
-}
-
 void look(Engine& e, const char* name, vec3 up, vec3 forward) {
     e.camera.up = up;
     e.camera.forward = forward;
     reply(e, "%s", name);
-}
-
-// "NAME N" switches: n != 0 on. Prints the on or off text.
-bool on_off(Engine& e, const command_t& c, const char* name, bool& flag, const char* on, const char* off) {
-    char word[word_size];
-    if (strcmp(c.word, name) != 0 || !arg(c, 0, word, sizeof(word))) return false;
-    flag = to_int(word) != 0;
-    reply(e, "%s", flag ? on : off);
-    return true;
-}
-
-// "NAME V" sets a float setting and logs the text given.
-bool set_float(const command_t& c, const char* name, float& v) {
-    char word[word_size];
-    if (strcmp(c.word, name) != 0 || !arg(c, 0, word, sizeof(word))) return false;
-    debugf("Setting %s to %s\n", name, word);
-    v = to_float(word);
-    return true;
-}
-
-// Bare "NAME" flips: prints the on or off text.
-bool flip(Engine& e, const command_t& c, const char* name, bool& flag, const char* on, const char* off) {
-    if (strcmp(c.word, name) != 0) return false;
-    flag = !flag;
-    reply(e, "%s", flag ? on : off);
-    return true;
 }
 
 }  // namespace
@@ -446,7 +465,6 @@ static bool console_rows_a(Engine& e, const command_t& c) {
     auto is = [&](const char* n) { return strcmp(w, n) == 0; };
     auto exact = [&](const char* n) { return is(n) && c.bare; };
     char a0[word_size], a1[word_size];
-    char text[512];
     float f0 = 0;
 
     if (is("centerview")) {
@@ -470,15 +488,6 @@ static bool console_rows_a(Engine& e, const command_t& c) {
         unsigned average = 0;
         e.screenshot(average, false);
         reply(e, "screenshot taken with luminance average %d", (int)average);
-    } else if ((is("sv_hostname") || is("sv_motd")) && quoted(c, text)) {
-        bool host = is("sv_hostname");
-        if (!alphanumeric_space(text)) {
-            debugf("Invalid name, must be alphanumeric + space\n");
-        } else {
-            char* target = host ? e.netcode.sv_hostname : e.netcode.sv_motd;
-            snprintf(target, 128, "%.127s", text);
-            debugf(host ? "sv_hostname: %s\n" : "sv_motd: %s\n", target);
-        }
     } else if (is("r_num_shadowmap") && arg(c, 0, a0, sizeof(a0))) {
         int n = to_int(a0);
         e.lighting.set_num_shadowmap(n < 0 ? 0 : (n > mLight2::max_shadowmap ? mLight2::max_shadowmap : n));
@@ -537,22 +546,6 @@ static bool console_rows_a(Engine& e, const command_t& c) {
         int n = to_int(a0);
         debugf("Setting audio model to %d\n", n);
         e.audio.set_audio_model(n);
-    } else if (is("sv_maxclients") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if ((unsigned)n <= 8) {
-            debugf("setting max clients");
-            e.netcode.sv_maxclients = n;
-        } else {
-            debugf("Invalid input");
-        }
-    } else if (is("in_controller") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if ((unsigned)n <= 3) {
-            debugf("setting controller index to %d", n);
-            e.in_controller = n;
-        } else {
-            debugf("Invalid input");
-        }
     } else if (is("net_port") && arg(c, 0, a0, sizeof(a0))) {
         int n = to_int(a0);
         if ((unsigned)n <= 65535) {
@@ -594,12 +587,7 @@ static bool console_rows_b(Engine& e, const command_t& c) {
     mLight2& light = e.lighting;
     Bsp& map = e.bsp;
 
-    if (on_off(e, c, "r_texture", map.textures_on, "textures enabled", "textures disabled")) {
-    } else if (on_off(e, c, "r_stencil", e.r_stencil, "stencil enabled", "stencil disabled")) {
-        e.menu.d_shadowvol = e.r_stencil;
-    } else if (on_off(e, c, "r_fog", map.fog_on, "fog enabled", "fog disabled")) {
-    } else if (on_off(e, c, "r_patch", map.patches_on, "patches enabled", "patches disabled")) {
-    } else if (is("r_maxlight") && arg(c, 0, a0, sizeof(a0))) {
+    if (is("r_maxlight") && arg(c, 0, a0, sizeof(a0))) {
         int n = to_int(a0);
         light.set_max(n);
         reply(e, "Setting max lights to %d", n);
@@ -633,10 +621,6 @@ static bool console_rows_b(Engine& e, const command_t& c) {
         reply(e, "Setting exposure to %f", v);
     } else if (is("r_exposure")) {
         reply(e, "exposure %f", light.exposure);
-    } else if (is("ssao_radius") && arg(c, 0, a0, sizeof(a0))) {
-        e.ssao_radius = to_float(a0);
-    } else if (is("ssao_radius")) {
-        reply(e, "ssao_radius %f", e.ssao_radius);
     } else if (is("r_contrast") && arg(c, 0, a0, sizeof(a0))) {
         float v = to_float(a0);
         light.set_contrast(v);
@@ -671,20 +655,6 @@ static bool console_rows_b(Engine& e, const command_t& c) {
                 if (ent && ent->light && ent->light->fbo[0] == 0) ent->light->generate_cubemaps(e.graphics);
             }
         }
-    } else if (flip(e, c, "postprocess", e.postprocess, "postprocessing on", "postprocessing off")) {
-    } else if (set_float(c, "bloom_threshold", e.bloom_threshold) || set_float(c, "bloom_strength", e.bloom_strength) ||
-               set_float(c, "bloom_amount", e.bloom_amount) || set_float(c, "dof_near", e.dof_near) ||
-               set_float(c, "dof_far", e.dof_far)) {
-    } else if (flip(e, c, "bloom_debug", e.bloom_debug, "bloom debug on", "bloom debug off")) {
-    } else if (flip(e, c, "r_bloom", e.r_bloom, "bloom on", "bloom off")) {
-        e.menu.d_bloom = e.r_bloom;
-    } else if (flip(e, c, "r_ssao", e.r_ssao, "ssao on", "ssao off")) {
-        e.menu.d_ssao = e.r_ssao;
-    } else if (flip(e, c, "blur", e.blur, "blur on", "blur off")) {
-    } else if (flip(e, c, "emboss", e.emboss, "emboss on", "emboss off")) {
-    } else if (flip(e, c, "r_map", e.r_map, "render map on", "render map off")) {
-    } else if (flip(e, c, "r_terrain", e.r_terrain, "render terrain on", "render terrain off")) {
-    } else if (flip(e, c, "r_planet", e.r_planet, "render planet on", "render planet off")) {
     } else {
         return false;
     }
@@ -698,7 +668,6 @@ static bool console_rows_c(Engine& e, const command_t& c) {
     auto exact = [&](const char* n) { return is(n) && c.bare; };
     char a0[word_size], a1[word_size];
     int port = 0;
-    Bsp& map = e.bsp;
 
     if (is("lookforward")) {
         look(e, w, vec3(0, 1, 0), vec3(0, 0, 1));
@@ -735,13 +704,6 @@ static bool console_rows_c(Engine& e, const command_t& c) {
         } else {
             reply(e, "Invalid light mode [0-3]");
         }
-    } else if (is("cl_skip") && arg(c, 0, a0, sizeof(a0))) {
-        debugf("Setting cl_skip to %s\n", a0);
-        e.netcode.cl_skip = to_int(a0);
-    } else if (is("g_collision") && arg(c, 0, a0, sizeof(a0))) {
-        e.g_collision = to_int(a0) != 0;
-        reply(e, e.g_collision ? "Enabling rigid body dynamics" : "Disabling rigid body dynamics");
-    } else if (on_off(e, c, "r_sky", map.sky_on, "Enabling skybox", "Disabling skybox")) {
     } else if (exact("r_max_particles")) {
         reply(e, "max particles is: %d\n", (int)ParticleUpdate::max_particles);
     } else if (is("r_max_particles") && arg(c, 0, a0, sizeof(a0))) {
@@ -759,14 +721,6 @@ static bool console_rows_c(Engine& e, const command_t& c) {
         reply(e, "disabling pixel shader");
         e.lighting.destroy();
         e.lighting.init(&e.graphics, false);
-    } else if (on_off(e, c, "r_shader", map.stages_on, "Enabling q3 shaders", "Disabling q3 shaders")) {
-    } else if (on_off(e, c, "r_entities", e.r_entities, "Enabling entities", "Disabling entities")) {
-    } else if (on_off(e, c, "r_blend", map.blends_on, "Enabling blends", "Disabling blends")) {
-    } else if (is("r_maxstage") && arg(c, 0, a0, sizeof(a0))) {
-        map.max_stage = to_int(a0);
-        reply(e, "Setting q3 shader max stage to %d", map.max_stage);
-    } else if (on_off(e, c, "r_portal", e.r_portal, "Enabling portals", "Disabling portals")) {
-        e.menu.d_portal = e.r_portal;
     } else if (is("cg_fov") && arg(c, 0, a0, sizeof(a0))) {
         int n = to_int(a0);
         n = n < 1 ? 1 : (n > 179 ? 179 : n);
@@ -783,32 +737,6 @@ static bool console_rows_c(Engine& e, const command_t& c) {
             reply(e, "Setting rendermode to indirect\n");
             e.render_mode = 1;
         }
-    } else if (is("r_multisample") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if (n < 0 || n > 16) {
-            reply(e, "Invalid input");
-            return true;
-        }
-        e.multisample = n;
-        e.menu.d_antialias = n;
-        reply(e, n != 0 ? "Enabling multisampling" : "Disabling multisampling");
-        e.graphics.Multisample(n != 0);
-    } else if (exact("sensitivity")) {
-        debugf("Mouse sensitivity is %f\n", e.mouse_sensitivity);
-    } else if (is("sensitivity") && arg(c, 0, a0, sizeof(a0))) {
-        e.mouse_sensitivity = to_float(a0);
-        reply(e, "Setting mouse sensitivity to %3.3f\n", e.mouse_sensitivity);
-    } else if (is("res_scale") && arg(c, 0, a0, sizeof(a0))) {
-        float v = to_float(a0);
-        v = v < 0.1f ? 0.1f : (v > 2.5f ? 2.5f : v);
-        reply(e, "Setting resolution scale to %3.3f\n", v);
-        e.res_scale = v;
-        e.target_width = e.target_height = (int)(v * 1024);
-        rebuild_targets(e);
-        e.menu.d_rscale = e.res_scale * 0.5f;
-    } else if (is("dynamic_res") && arg(c, 0, a0, sizeof(a0))) {
-        e.dynamic_res = to_int(a0) != 0;
-        reply(e, e.dynamic_res ? "Dynamic resolution on\n" : "Dynamic resolution off\n");
     } else if (is("bind") && sscanf(c.rest, "%d", &port) == 1) {
         if (port < 0 || port > 65535) {
             debugf("Invalid input");
@@ -845,6 +773,7 @@ void Engine::console(char* cmd) {
     }
     if (stepper(*this, c)) return;
     if (console_rows_a(*this, c) || console_rows_b(*this, c) || console_rows_c(*this, c)) return;
+    if (console_setting(*this, c)) return;
 
     char a0[word_size];
     if (strcmp(c.word, "r_frontface") == 0 && arg(c, 0, a0, sizeof(a0))) {

@@ -1,0 +1,111 @@
+// The engine's settings: one row each, in the one table the console and the settings menu read.
+// The console's commands that are more than a setting are in engine_console.cpp.
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "engine/settings.h"
+
+namespace {
+
+// Host names and messages of the day: letters, digits and spaces only.
+bool alphanumeric_space(const char* s) {
+    for (; *s; s++) {
+        char ch = *s;
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void apply_multisample(Engine& e) {
+    e.menu.d_antialias = e.multisample;
+    e.menu.print(e.multisample != 0 ? "Enabling multisampling" : "Disabling multisampling");
+    e.graphics.Multisample(e.multisample != 0);
+}
+
+// The scene and post-processing targets made again at the new scale.
+void apply_res_scale(Engine& e) {
+    e.target_width = e.target_height = (int)(e.res_scale * 1024);
+    Graphics& g = e.graphics;
+    g.DeleteFrameBuffer((int)e.fb_main, (int)e.fb_main_color, (int)e.fb_main_depth);
+    g.DeleteTexture((int)e.fb_main_color2);
+    for (int i = 0; i < 4; i++) g.DeleteFrameBuffer((int)e.fb_post[i], (int)e.fb_post_color[i], (int)e.fb_post_depth[i]);
+    g.CreateFramebuffer(e.target_width, e.target_height, e.fb_main, e.fb_main_color, e.fb_main_depth,
+                        e.fb_main_color2, e.multisample, true);
+    for (int i = 0; i < 4; i++) {
+        unsigned unused = 0;
+        g.CreateFramebuffer(e.target_width, e.target_height, e.fb_post[i], e.fb_post_color[i], e.fb_post_depth[i],
+                            unused, 0, false);
+    }
+    e.menu.d_rscale = e.res_scale * 0.5f;
+}
+
+}  // namespace
+
+void Engine::add_settings() {
+    Netcode& net = netcode;
+    settings.rows = {
+        // Drawing switches: "NAME N" turns one on when N is not 0.
+        flag("r_texture", bsp.textures_on).switched("textures enabled", "textures disabled"),
+        flag("r_stencil", r_stencil).switched("stencil enabled", "stencil disabled").changes([](Engine& e) {
+            e.menu.d_shadowvol = e.r_stencil;
+        }),
+        flag("r_fog", bsp.fog_on).switched("fog enabled", "fog disabled"),
+        flag("r_patch", bsp.patches_on).switched("patches enabled", "patches disabled"),
+        flag("r_sky", bsp.sky_on).switched("Enabling skybox", "Disabling skybox"),
+        flag("r_shader", bsp.stages_on).switched("Enabling q3 shaders", "Disabling q3 shaders"),
+        flag("r_entities", r_entities).switched("Enabling entities", "Disabling entities"),
+        flag("r_blend", bsp.blends_on).switched("Enabling blends", "Disabling blends"),
+        flag("r_portal", r_portal).switched("Enabling portals", "Disabling portals").changes([](Engine& e) {
+            e.menu.d_portal = e.r_portal;
+        }),
+        flag("g_collision", g_collision).switched("Enabling rigid body dynamics", "Disabling rigid body dynamics"),
+        flag("dynamic_res", dynamic_res).switched("Dynamic resolution on\n", "Dynamic resolution off\n"),
+
+        // Switches that "NAME" flips, whatever follows it.
+        flag("postprocess", postprocess).flipped("postprocessing on", "postprocessing off"),
+        flag("bloom_debug", bloom_debug).flipped("bloom debug on", "bloom debug off"),
+        flag("r_bloom", r_bloom).flipped("bloom on", "bloom off").changes([](Engine& e) { e.menu.d_bloom = e.r_bloom; }),
+        flag("r_ssao", r_ssao).flipped("ssao on", "ssao off").changes([](Engine& e) { e.menu.d_ssao = e.r_ssao; }),
+        flag("blur", blur).flipped("blur on", "blur off"),
+        flag("emboss", emboss).flipped("emboss on", "emboss off"),
+        flag("r_map", r_map).flipped("render map on", "render map off"),
+        flag("r_terrain", r_terrain).flipped("render terrain on", "render terrain off"),
+        flag("r_planet", r_planet).flipped("render planet on", "render planet off"),
+
+        // Numbers: "NAME V" sets one.
+        number("bloom_threshold", bloom_threshold).sets(to_log("Setting bloom_threshold to %s\n")),
+        number("bloom_strength", bloom_strength).sets(to_log("Setting bloom_strength to %s\n")),
+        number("bloom_amount", bloom_amount).sets(to_log("Setting bloom_amount to %s\n")),
+        number("dof_near", dof_near).sets(to_log("Setting dof_near to %s\n")),
+        number("dof_far", dof_far).sets(to_log("Setting dof_far to %s\n")),
+        number("ssao_radius", ssao_radius).sets().shows_unless_set(to_console("ssao_radius %f")),
+        number("r_maxstage", bsp.max_stage).sets(to_console("Setting q3 shader max stage to %d")),
+        number("cl_skip", net.cl_skip).sets(to_log("Setting cl_skip to %s\n")),
+        number("sv_maxclients", net.sv_maxclients)
+            .refuses(0, 8, to_log("Invalid input"))
+            .sets(to_log("setting max clients")),
+        number("in_controller", in_controller)
+            .refuses(0, 3, to_log("Invalid input"))
+            .sets(to_log("setting controller index to %d")),
+        number("sensitivity", mouse_sensitivity)
+            .sets(to_console("Setting mouse sensitivity to %3.3f\n"))
+            .shows(to_log("Mouse sensitivity is %f\n")),
+        number("r_multisample", multisample)
+            .refuses(0, 16, to_console("Invalid input"))
+            .sets()
+            .changes(apply_multisample),
+        number("res_scale", res_scale)
+            .clamps(0.1f, 2.5f)
+            .sets(to_console("Setting resolution scale to %3.3f\n"))
+            .changes(apply_res_scale),
+
+        // The server's texts: NAME "TEXT", at most 127 characters kept.
+        text("sv_hostname", net.sv_hostname, 128)
+            .quoted(alphanumeric_space, to_log("Invalid name, must be alphanumeric + space\n"),
+                    to_log("sv_hostname: %s\n")),
+        text("sv_motd", net.sv_motd, 128)
+            .quoted(alphanumeric_space, to_log("Invalid name, must be alphanumeric + space\n"),
+                    to_log("sv_motd: %s\n")),
+    };
+}
