@@ -29,3 +29,10 @@ struct command_table_t {
 
 // The engine's commands, in the order a line tries them (engine_console.cpp).
 command_table_t console_commands();
+
+// Runs a command line the engine builds itself, through Engine::console.
+void console_run(Engine& engine, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;

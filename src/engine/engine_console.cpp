@@ -131,21 +131,6 @@ void reply(Engine& e, const char* format, ...) {
     e.menu.print(text);
 }
 
-// Runs a command the console builds itself.
-void run(Engine& e, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
-void run(Engine& e, const char* format, ...) {
-    char text[line_size];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    e.console(text);
-}
-
 // The text between the double quotes of NAME "TEXT": up to the closing quote or the end of the
 // line, at most 511 characters. False when the arguments do not open with a quote.
 bool quoted(const command_t& c, char (&out)[512]) {
@@ -231,10 +216,13 @@ bool console_setting(Engine& e, const command_t& c) {
 // cannot carry a value past its end and skip it.
 float tenth(float v) { return std::round(v * 10.0f) / 10.0f; }
 
-void step_unit(float& v, bool up, float top) {
+// One tenth up or down; past the top to the bottom, below the bottom to the top. Values land on
+// tenths, so the ends compare with a little room.
+float step_tenths(float v, bool up, float bottom, float top) {
     v = tenth(up ? v + 0.1f : v - 0.1f);
-    if (up && v > top) v = 0.0f;
-    if (!up && v < 0.0f) v = 1.0f;
+    if (up && v > top + 0.001f) v = bottom;
+    if (!up && v < bottom - 0.001f) v = top;
+    return v;
 }
 
 // Next or previous value of a cycle; a value not in it counts as the first.
@@ -243,6 +231,38 @@ int step_cycle(int v, bool up, const int* cycle, int count) {
     for (int i = 0; i < count; i++)
         if (cycle[i] == v) at = i;
     return cycle[(at + (up ? 1 : count - 1)) % count];
+}
+
+// "toggle NAME ..." for a settings row, by the row's step; false when the line does not step it.
+bool step_setting(Engine& e, const setting_t& s, bool up, bool stepped) {
+    if (!stepped && s.step != step_t::FLIP_ANY) return false;
+    int top = (int)s.max;
+    switch (s.step) {
+        case step_t::NONE: return false;
+        case step_t::FLIP:
+        case step_t::FLIP_ANY: s.store(s.as_bool() ? 0 : 1); break;
+        case step_t::TENTHS: s.store(step_tenths(s.as_float(), up, (float)s.min, (float)s.max)); break;
+        case step_t::CYCLE: s.store(step_cycle(s.as_int(), up, s.cycle, s.cycle_size)); break;
+        case step_t::DOUBLING: {
+            int v = s.as_int();
+            if (up)
+                v = v <= 0 ? 2 : (v >= top ? 0 : v * 2);
+            else
+                v = v <= 0 ? top : v / 2;
+            s.store(v);
+            break;
+        }
+        case step_t::BY_ONE: {
+            int v = s.as_int();
+            if (up && v < top) v++;
+            if (!up && v > (int)s.min) v--;
+            s.store(v);
+            break;
+        }
+        case step_t::ENDS: s.store(up ? s.max : s.min); break;
+    }
+    changed(e, s);
+    return true;
 }
 
 void copy_text(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text); }
@@ -259,51 +279,24 @@ bool stepper(Engine& e, const command_t& c) {
     char name[word_size];
     if (strcmp(c.word, "toggle") != 0 || !arg(c, 0, name, sizeof(name))) return false;
     Menu& m = e.menu;
-    bool up = has_word(c, "up"), down = has_word(c, "down");
-    bool stepped = up || down;
+    bool up = has_word(c, "up");
+    bool stepped = up || has_word(c, "down");
     auto is = [&](const char* n) { return strcmp(name, n) == 0; };
 
-    if (is("r_stencil") && stepped) {
-        e.r_stencil = !e.r_stencil;
-        m.d_shadowvol = e.r_stencil;
-    } else if (is("r_ssao") && stepped) {
-        run(e, "r_ssao");
+    // The steppers that are more than a setting's step; the settings table steps the rest.
+    if (is("r_ssao") && stepped) {
+        console_run(e, "r_ssao");
         m.d_ssao = e.r_ssao;
-    } else if (is("r_skyray") && stepped) {
-        m.d_skyray = !m.d_skyray;
-    } else if (is("r_bloom") && stepped) {
-        e.r_bloom = !e.r_bloom;
-        m.d_bloom = e.r_bloom;
-    } else if (is("r_portal") && stepped) {
-        e.r_portal = !e.r_portal;
-        m.d_portal = e.r_portal;
     } else if (is("r_shadowmaps") && stepped) {
-        run(e, "r_shadowmaps");
+        console_run(e, "r_shadowmaps");
         m.d_shadowmaps = e.r_shadowmaps;
     } else if (is("r_fullscreen") && stepped) {
         e.fullscreen();
         m.d_fullscreen = e.is_fullscreen;
-    } else if (is("r_antialias") && stepped) {
-        static const int cycle[] = {0, 2, 4, 8, 16};
-        m.d_antialias = step_cycle(m.d_antialias, up, cycle, 5);
-        run(e, "r_multisample %d", m.d_antialias);
-    } else if (is("r_anisotropic") && stepped) {
-        if (up)
-            m.d_anisotropic = m.d_anisotropic <= 0 ? 2 : (m.d_anisotropic >= 16 ? 0 : m.d_anisotropic * 2);
-        else
-            m.d_anisotropic = m.d_anisotropic <= 0 ? 16 : m.d_anisotropic / 2;
-    } else if (is("r_brightness") && stepped) {
-        step_unit(m.d_brightness, up, 1.001f);
-        e.lighting.set_exposure(2.0f * m.d_brightness);
-    } else if (is("r_contrast") && stepped) {
-        step_unit(m.d_contrast, up, 1.001f);
-        e.lighting.set_contrast(2.0f * m.d_contrast + 1.0f);
     } else if (is("r_rscale") && stepped) {
-        float& v = m.d_rscale;
-        v = tenth(up ? v + 0.1f : v - 0.1f);
-        if (up && v > 1.0f) v = 0.1f;
-        if (!up && v < 0.01f) v = 1.0f;
-        run(e, "res_scale %f", 2.0 * v);
+        // The menu shows half the scale, from 0.1 to 1.
+        m.d_rscale = step_tenths(m.d_rscale, up, 0.1f, 1.0f);
+        console_run(e, "res_scale %f", 2.0 * m.d_rscale);
     } else if (is("r_res") && stepped) {
         // Mode 0 is the current one: the choice runs over modes 1 to count - 1.
         int count = e.display_mode_count < Engine::max_display_modes ? e.display_mode_count
@@ -317,24 +310,6 @@ bool stepper(Engine& e, const command_t& c) {
             copy_text(m.d_resolution, sizeof(m.d_resolution), e.display_modes[e.r_res + 1]);
             copy_text(m.d_apply, sizeof(m.d_apply), "Apply");
         }
-    } else if (is("cg_crosshair") && stepped) {
-        if (up && m.d_crosshair < 10) m.d_crosshair++;
-        if (down && !up && m.d_crosshair > -1) m.d_crosshair--;
-        run(e, "cg_crosshair %d", m.d_crosshair);
-    } else if (is("in_mouse") && stepped) {
-        m.d_mousemode = up ? 1 : 0;
-        run(e, "in_mouse %d", m.d_mousemode);
-    } else if (is("r_vsync") && stepped) {
-        static const int cycle[] = {0, 1, 2};
-        m.d_vsync = step_cycle(m.d_vsync, up, cycle, 3);
-    } else if (is("in_invert")) {
-        m.d_invert = !m.d_invert;
-    } else if (is("s_volume") && stepped) {
-        step_unit(m.d_volume, up, 1.01f);
-    } else if (is("s_musicvol") && stepped) {
-        step_unit(m.d_musicvol, up, 1.01f);
-    } else if (is("s_sfxvol") && stepped) {
-        step_unit(m.d_sfxvol, up, 1.01f);
     } else if (is("cg_model") && stepped) {
         if (e.cg_model < 0 || e.cg_model >= model_count) e.cg_model = 0;
         e.cg_model = (e.cg_model + (up ? 1 : model_count - 1)) % model_count;
@@ -343,12 +318,6 @@ bool stepper(Engine& e, const command_t& c) {
         if (e.cg_team < 0 || e.cg_team >= team_count) e.cg_team = 0;
         e.cg_team = (e.cg_team + (up ? 1 : team_count - 1)) % team_count;
         copy_text(m.d_team, sizeof(m.d_team), teams[e.cg_team]);
-    } else if (is("cg_fov") && stepped) {
-        step_unit(m.d_fov, up, 1.01f);
-        run(e, "cg_fov %d", (int)(m.d_fov * 100.0f + 90.0f));
-    } else if (is("sensitivity") && stepped) {
-        step_unit(m.d_sensitivity, up, 1.01f);
-        run(e, "sensitivity %lf", m.d_sensitivity * 2.5);
     } else if (is("name") && has_word(c, "string")) {
         m.open_value_entry(m.d_name, "name");
     } else if (is("bind")) {
@@ -374,7 +343,8 @@ bool stepper(Engine& e, const command_t& c) {
         }
         return false;
     } else {
-        return false;
+        const setting_t* s = e.settings.stepped(name);
+        return s && step_setting(e, *s, up, stepped);
     }
     return true;
 }
@@ -1037,6 +1007,15 @@ const command_row_t commands[] = {
 };
 
 }  // namespace
+
+void console_run(Engine& e, const char* format, ...) {
+    char text[line_size];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    e.console(text);
+}
 
 command_table_t console_commands() { return {commands, (int)(sizeof(commands) / sizeof(commands[0]))}; }
 

@@ -2,6 +2,7 @@
 // The console's commands that are more than a setting are in engine_console.cpp.
 #include <cstdio>
 
+#include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
 
@@ -40,6 +41,9 @@ void apply_res_scale(Engine& e) {
     e.menu.d_rscale = e.res_scale * 0.5f;
 }
 
+const int multisample_steps[] = {0, 2, 4, 8, 16};
+const int vsync_steps[] = {0, 1, 2};
+
 }  // namespace
 
 void Engine::add_settings() {
@@ -47,7 +51,7 @@ void Engine::add_settings() {
     settings.rows = {
         // Drawing switches: "NAME N" turns one on when N is not 0.
         flag("r_texture", bsp.textures_on).switched("textures enabled", "textures disabled"),
-        flag("r_stencil", r_stencil).switched("stencil enabled", "stencil disabled").changes([](Engine& e) {
+        flag("r_stencil", r_stencil).switched("stencil enabled", "stencil disabled").steps(step_t::FLIP).changes([](Engine& e) {
             e.menu.d_shadowvol = e.r_stencil;
         }),
         flag("r_fog", bsp.fog_on).switched("fog enabled", "fog disabled"),
@@ -56,7 +60,7 @@ void Engine::add_settings() {
         flag("r_shader", bsp.stages_on).switched("Enabling q3 shaders", "Disabling q3 shaders"),
         flag("r_entities", r_entities).switched("Enabling entities", "Disabling entities"),
         flag("r_blend", bsp.blends_on).switched("Enabling blends", "Disabling blends"),
-        flag("r_portal", r_portal).switched("Enabling portals", "Disabling portals").changes([](Engine& e) {
+        flag("r_portal", r_portal).switched("Enabling portals", "Disabling portals").steps(step_t::FLIP).changes([](Engine& e) {
             e.menu.d_portal = e.r_portal;
         }),
         flag("g_collision", g_collision).switched("Enabling rigid body dynamics", "Disabling rigid body dynamics"),
@@ -65,7 +69,7 @@ void Engine::add_settings() {
         // Switches that "NAME" flips, whatever follows it.
         flag("postprocess", postprocess).flipped("postprocessing on", "postprocessing off"),
         flag("bloom_debug", bloom_debug).flipped("bloom debug on", "bloom debug off"),
-        flag("r_bloom", r_bloom).flipped("bloom on", "bloom off").changes([](Engine& e) { e.menu.d_bloom = e.r_bloom; }),
+        flag("r_bloom", r_bloom).flipped("bloom on", "bloom off").steps(step_t::FLIP).changes([](Engine& e) { e.menu.d_bloom = e.r_bloom; }),
         flag("r_ssao", r_ssao).flipped("ssao on", "ssao off").changes([](Engine& e) { e.menu.d_ssao = e.r_ssao; }),
         flag("blur", blur).flipped("blur on", "blur off"),
         flag("emboss", emboss).flipped("emboss on", "emboss off"),
@@ -94,6 +98,7 @@ void Engine::add_settings() {
         number("r_multisample", multisample)
             .refuses(0, 16, to_console("Invalid input"))
             .sets()
+            .cycles(multisample_steps, "r_antialias")
             .changes(apply_multisample),
         number("res_scale", res_scale)
             .clamps(0.1f, 2.5f)
@@ -107,5 +112,37 @@ void Engine::add_settings() {
         text("sv_motd", net.sv_motd, 128)
             .quoted(alphanumeric_space, to_log("Invalid name, must be alphanumeric + space\n"),
                     to_log("sv_motd: %s\n")),
+
+        // The settings menu's own values: its items show them and its "toggle NAME up|down"
+        // lines step them.
+        flag("r_skyray", menu.d_skyray).steps(step_t::FLIP),
+        flag("in_invert", menu.d_invert).steps(step_t::FLIP_ANY),
+        number("r_anisotropic", menu.d_anisotropic).keeps(0, 16).steps(step_t::DOUBLING),
+        number("r_vsync", menu.d_vsync).cycles(vsync_steps),
+        number("s_volume", menu.d_volume).keeps(0, 1).steps(step_t::TENTHS),
+        number("s_musicvol", menu.d_musicvol).keeps(0, 1).steps(step_t::TENTHS),
+        number("s_sfxvol", menu.d_sfxvol).keeps(0, 1).steps(step_t::TENTHS),
+        number("cg_crosshair", menu.d_crosshair).keeps(-1, 10).steps(step_t::BY_ONE).changes([](Engine& e) {
+            console_run(e, "cg_crosshair %d", e.menu.d_crosshair);
+        }),
+        number("in_mouse", menu.d_mousemode).keeps(0, 1).steps(step_t::ENDS).changes([](Engine& e) {
+            console_run(e, "in_mouse %d", e.menu.d_mousemode);
+        }),
+        // Slider positions, 0 to 1, of settings the menu sets through their own commands.
+        number("menu_brightness", menu.d_brightness)
+            .keeps(0, 1)
+            .steps(step_t::TENTHS, "r_brightness")
+            .changes([](Engine& e) { e.lighting.set_exposure(2.0f * e.menu.d_brightness); }),
+        number("menu_contrast", menu.d_contrast)
+            .keeps(0, 1)
+            .steps(step_t::TENTHS, "r_contrast")
+            .changes([](Engine& e) { e.lighting.set_contrast(2.0f * e.menu.d_contrast + 1.0f); }),
+        number("menu_fov", menu.d_fov).keeps(0, 1).steps(step_t::TENTHS, "cg_fov").changes([](Engine& e) {
+            console_run(e, "cg_fov %d", (int)(e.menu.d_fov * 100.0f + 90.0f));
+        }),
+        number("menu_sensitivity", menu.d_sensitivity)
+            .keeps(0, 1)
+            .steps(step_t::TENTHS, "sensitivity")
+            .changes([](Engine& e) { console_run(e, "sensitivity %lf", e.menu.d_sensitivity * 2.5); }),
     };
 }
