@@ -24,6 +24,7 @@ Engine::Engine() : netcode(this) {
     memset(shader_files, 0, sizeof(shader_files));
     camera.reset();
     add_settings();
+    menu.settings = &settings;
 }
 
 Engine::~Engine() {}

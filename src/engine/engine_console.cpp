@@ -286,17 +286,14 @@ bool stepper(Engine& e, const command_t& c) {
     // The steppers that are more than a setting's step; the settings table steps the rest.
     if (is("r_ssao") && stepped) {
         console_run(e, "r_ssao");
-        m.d_ssao = e.r_ssao;
     } else if (is("r_shadowmaps") && stepped) {
         console_run(e, "r_shadowmaps");
-        m.d_shadowmaps = e.r_shadowmaps;
     } else if (is("r_fullscreen") && stepped) {
         e.fullscreen();
-        m.d_fullscreen = e.is_fullscreen;
     } else if (is("r_rscale") && stepped) {
-        // The menu shows half the scale, from 0.1 to 1.
-        m.d_rscale = step_tenths(m.d_rscale, up, 0.1f, 1.0f);
-        console_run(e, "res_scale %f", 2.0 * m.d_rscale);
+        // The menu steps half the scale, from 0.1 to 1.
+        float v = step_tenths(e.res_scale * 0.5f, up, 0.1f, 1.0f);
+        console_run(e, "res_scale %f", 2.0 * v);
     } else if (is("r_res") && stepped) {
         // Mode 0 is the current one: the choice runs over modes 1 to count - 1.
         int count = e.display_mode_count < Engine::max_display_modes ? e.display_mode_count
@@ -622,7 +619,6 @@ bool fullscreen(Engine& e, const command_t& c) {
     if (!c.bare) return false;
     reply(e, "fullscreen");
     e.fullscreen();
-    e.menu.d_fullscreen = e.is_fullscreen;
     return true;
 }
 
@@ -679,7 +675,7 @@ bool brightness(Engine& e, const command_t& c) {
     if (!arg_number(c, v)) return false;
     e.lighting.set_brightness(v - 1.0f);
     reply(e, "Setting brightness to %f", v);
-    e.menu.d_brightness = v * 0.5f;
+    e.menu_brightness = v * 0.5f;
     return true;
 }
 
@@ -723,7 +719,7 @@ bool contrast(Engine& e, const command_t& c) {
     if (!arg_number(c, v)) return false;
     e.lighting.set_contrast(v);
     reply(e, "Setting contrast to %f", v);
-    e.menu.d_contrast = v;
+    e.menu_contrast = v;
     return true;
 }
 
@@ -762,12 +758,10 @@ bool shadowmaps(Engine& e, const command_t& c) {
     e.r_shadowmaps = !e.r_shadowmaps;
     if (!e.r_shadowmaps) {
         reply(e, "Disabling shadowmaps");
-        e.menu.d_shadowmaps = false;
         light.set_shadowmap(0.0f);
     } else {
         light.set_shadowmap(1.0f);
         reply(e, "Enabling shadowmaps");
-        e.menu.d_shadowmaps = true;
         for (size_t i = (size_t)e.max_dynamic; i < e.entity_list.size(); i++) {
             Entity* ent = e.entity_list[i];
             if (ent && ent->light && ent->light->fbo[0] == 0) ent->light->generate_cubemaps(e.graphics);

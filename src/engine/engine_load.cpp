@@ -179,7 +179,7 @@ void Engine::load_map(char* name, bool local) {
     graphics.clear();
     menu.render(global, false);
     graphics.swap();
-    bsp.load_textures(graphics, surface_list, pk3_list, (int)pk3_count, menu.d_anisotropic);  // map drawing
+    bsp.load_textures(graphics, surface_list, pk3_list, (int)pk3_count, r_anisotropic);  // map drawing
 
     menu.delta("loaded", *this);
     menu.stop();

@@ -19,7 +19,6 @@ bool alphanumeric_space(const char* s) {
 }
 
 void apply_multisample(Engine& e) {
-    e.menu.d_antialias = e.multisample;
     e.menu.print(e.multisample != 0 ? "Enabling multisampling" : "Disabling multisampling");
     e.graphics.Multisample(e.multisample != 0);
 }
@@ -38,7 +37,6 @@ void apply_res_scale(Engine& e) {
         g.CreateFramebuffer(e.target_width, e.target_height, e.fb_post[i], e.fb_post_color[i], e.fb_post_depth[i],
                             unused, 0, false);
     }
-    e.menu.d_rscale = e.res_scale * 0.5f;
 }
 
 const int multisample_steps[] = {0, 2, 4, 8, 16};
@@ -51,26 +49,22 @@ void Engine::add_settings() {
     settings.rows = {
         // Drawing switches: "NAME N" turns one on when N is not 0.
         flag("r_texture", bsp.textures_on).switched("textures enabled", "textures disabled"),
-        flag("r_stencil", r_stencil).switched("stencil enabled", "stencil disabled").steps(step_t::FLIP).changes([](Engine& e) {
-            e.menu.d_shadowvol = e.r_stencil;
-        }),
+        flag("r_stencil", r_stencil).switched("stencil enabled", "stencil disabled").steps(step_t::FLIP),
         flag("r_fog", bsp.fog_on).switched("fog enabled", "fog disabled"),
         flag("r_patch", bsp.patches_on).switched("patches enabled", "patches disabled"),
         flag("r_sky", bsp.sky_on).switched("Enabling skybox", "Disabling skybox"),
         flag("r_shader", bsp.stages_on).switched("Enabling q3 shaders", "Disabling q3 shaders"),
         flag("r_entities", r_entities).switched("Enabling entities", "Disabling entities"),
         flag("r_blend", bsp.blends_on).switched("Enabling blends", "Disabling blends"),
-        flag("r_portal", r_portal).switched("Enabling portals", "Disabling portals").steps(step_t::FLIP).changes([](Engine& e) {
-            e.menu.d_portal = e.r_portal;
-        }),
+        flag("r_portal", r_portal).switched("Enabling portals", "Disabling portals").steps(step_t::FLIP),
         flag("g_collision", g_collision).switched("Enabling rigid body dynamics", "Disabling rigid body dynamics"),
         flag("dynamic_res", dynamic_res).switched("Dynamic resolution on\n", "Dynamic resolution off\n"),
 
         // Switches that "NAME" flips, whatever follows it.
         flag("postprocess", postprocess).flipped("postprocessing on", "postprocessing off"),
         flag("bloom_debug", bloom_debug).flipped("bloom debug on", "bloom debug off"),
-        flag("r_bloom", r_bloom).flipped("bloom on", "bloom off").steps(step_t::FLIP).changes([](Engine& e) { e.menu.d_bloom = e.r_bloom; }),
-        flag("r_ssao", r_ssao).flipped("ssao on", "ssao off").changes([](Engine& e) { e.menu.d_ssao = e.r_ssao; }),
+        flag("r_bloom", r_bloom).flipped("bloom on", "bloom off").steps(step_t::FLIP),
+        flag("r_ssao", r_ssao).flipped("ssao on", "ssao off"),
         flag("blur", blur).flipped("blur on", "blur off"),
         flag("emboss", emboss).flipped("emboss on", "emboss off"),
         flag("r_map", r_map).flipped("render map on", "render map off"),
@@ -113,36 +107,40 @@ void Engine::add_settings() {
             .quoted(alphanumeric_space, to_log("Invalid name, must be alphanumeric + space\n"),
                     to_log("sv_motd: %s\n")),
 
+        // Switched by their own commands ("fullscreen", "r_shadowmaps") and shown by the menu.
+        flag("r_fullscreen", is_fullscreen),
+        flag("r_shadowmaps", r_shadowmaps),
+
         // The settings menu's own values: its items show them and its "toggle NAME up|down"
         // lines step them.
-        flag("r_skyray", menu.d_skyray).steps(step_t::FLIP),
-        flag("in_invert", menu.d_invert).steps(step_t::FLIP_ANY),
-        number("r_anisotropic", menu.d_anisotropic).keeps(0, 16).steps(step_t::DOUBLING),
-        number("r_vsync", menu.d_vsync).cycles(vsync_steps),
-        number("s_volume", menu.d_volume).keeps(0, 1).steps(step_t::TENTHS),
-        number("s_musicvol", menu.d_musicvol).keeps(0, 1).steps(step_t::TENTHS),
-        number("s_sfxvol", menu.d_sfxvol).keeps(0, 1).steps(step_t::TENTHS),
-        number("cg_crosshair", menu.d_crosshair).keeps(-1, 10).steps(step_t::BY_ONE).changes([](Engine& e) {
-            console_run(e, "cg_crosshair %d", e.menu.d_crosshair);
+        flag("r_skyray", r_skyray).steps(step_t::FLIP),
+        flag("in_invert", in_invert).steps(step_t::FLIP_ANY),
+        number("r_anisotropic", r_anisotropic).keeps(0, 16).steps(step_t::DOUBLING),
+        number("r_vsync", r_vsync).cycles(vsync_steps),
+        number("s_volume", s_volume).keeps(0, 1).steps(step_t::TENTHS),
+        number("s_musicvol", s_musicvol).keeps(0, 1).steps(step_t::TENTHS),
+        number("s_sfxvol", s_sfxvol).keeps(0, 1).steps(step_t::TENTHS),
+        number("cg_crosshair", cg_crosshair).keeps(-1, 10).steps(step_t::BY_ONE).changes([](Engine& e) {
+            console_run(e, "cg_crosshair %d", e.cg_crosshair);
         }),
-        number("in_mouse", menu.d_mousemode).keeps(0, 1).steps(step_t::ENDS).changes([](Engine& e) {
-            console_run(e, "in_mouse %d", e.menu.d_mousemode);
+        number("in_mouse", in_mouse).keeps(0, 1).steps(step_t::ENDS).changes([](Engine& e) {
+            console_run(e, "in_mouse %d", e.in_mouse);
         }),
         // Slider positions, 0 to 1, of settings the menu sets through their own commands.
-        number("menu_brightness", menu.d_brightness)
+        number("menu_brightness", menu_brightness)
             .keeps(0, 1)
             .steps(step_t::TENTHS, "r_brightness")
-            .changes([](Engine& e) { e.lighting.set_exposure(2.0f * e.menu.d_brightness); }),
-        number("menu_contrast", menu.d_contrast)
+            .changes([](Engine& e) { e.lighting.set_exposure(2.0f * e.menu_brightness); }),
+        number("menu_contrast", menu_contrast)
             .keeps(0, 1)
             .steps(step_t::TENTHS, "r_contrast")
-            .changes([](Engine& e) { e.lighting.set_contrast(2.0f * e.menu.d_contrast + 1.0f); }),
-        number("menu_fov", menu.d_fov).keeps(0, 1).steps(step_t::TENTHS, "cg_fov").changes([](Engine& e) {
-            console_run(e, "cg_fov %d", (int)(e.menu.d_fov * 100.0f + 90.0f));
+            .changes([](Engine& e) { e.lighting.set_contrast(2.0f * e.menu_contrast + 1.0f); }),
+        number("menu_fov", menu_fov).keeps(0, 1).steps(step_t::TENTHS, "cg_fov").changes([](Engine& e) {
+            console_run(e, "cg_fov %d", (int)(e.menu_fov * 100.0f + 90.0f));
         }),
-        number("menu_sensitivity", menu.d_sensitivity)
+        number("menu_sensitivity", menu_sensitivity)
             .keeps(0, 1)
             .steps(step_t::TENTHS, "sensitivity")
-            .changes([](Engine& e) { console_run(e, "sensitivity %lf", e.menu.d_sensitivity * 2.5); }),
+            .changes([](Engine& e) { console_run(e, "sensitivity %lf", e.menu_sensitivity * 2.5); }),
     };
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/common.h"
+#include "engine/settings.h"
 #include "render/graphics.h"
 #include "ui/menu.h"
 #include "render/shader.h"
@@ -62,6 +63,9 @@ protected:
     std::unique_ptr<ScratchMedia> scratch;
     Global global;
     Menu menu;
+    // The one setting the items show: a volume at half.
+    float volume = 0.5f;
+    Settings settings;
     std::vector<unsigned char> frame;
     char list_line[80] = "00000000000000000000000000000000  media/font.pk3";
     char* pk3_list[1] = {list_line};
@@ -80,6 +84,8 @@ protected:
         ASSERT_EQ(global.init(&gfx), 0);
         make_quad();
         menu.init(&gfx, nullptr, pk3_list, 1);
+        settings.rows = {number("s_volume", volume)};
+        menu.settings = &settings;
         ASSERT_NE(menu.tex_font, 0);
         ASSERT_TRUE(menu.font.usable());
         menu.clear_console();
