@@ -1,6 +1,5 @@
 // The engine's settings: one row each, in the one table the console and the settings menu read.
 // The console's commands that are more than a setting are in engine_console.cpp.
-#include <cstdio>
 
 #include "engine/console.h"
 #include "engine/engine.h"
