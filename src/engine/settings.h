@@ -1,5 +1,6 @@
-// The settings table: one row for every value a console line sets or shows ("NAME VALUE",
-// "NAME"), the settings menu steps ("toggle NAME up|down") or a menu item shows ($d_NAME).
+// The settings table: one row for each plain setting, a value that a console line sets or shows
+// ("NAME VALUE", "NAME"), the settings menu steps ("toggle NAME up|down") or a menu item shows
+// ($d_NAME). Commands that do more than set a value are rows of the command table (console.h).
 //
 // A row names its value and says what kind it is, where it lives, the range it keeps to and what
 // runs after it changes; then how the console reads and answers "NAME ..." and how the menu's
