@@ -17,6 +17,8 @@ Engine::Engine() : netcode(this) {
     memset(cmd_list, 0, sizeof(cmd_list));
     memset(shader_files, 0, sizeof(shader_files));
     camera.reset();
+    add_settings();
+    menu.settings = &settings;
 }
 
 Engine::~Engine() {}

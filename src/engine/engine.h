@@ -12,6 +12,7 @@
 #include "engine/frame.h"
 #include "render/graphics.h"
 #include "engine/hashtable.h"
+#include "engine/settings.h"
 #include "render/light.h"
 #include "math/matrix.h"
 #include "render/md5model.h"
@@ -203,6 +204,21 @@ public:
     void copy(char* buffer, unsigned size);
 
     // console commands
+    // Every setting the console and the settings menu read, one row each (engine_settings.cpp).
+    Settings settings;
+    void add_settings();
+    // The settings menu's own values, rows of the settings table.
+    bool r_skyray = false;
+    bool in_invert = false;   // the mouse's pitch turned over
+    int r_anisotropic = 0;    // the texture filtering a map load asks for
+    int r_vsync = 0;          // 0 off, 1 on, 2 adaptive
+    int cg_crosshair = 0;     // -1 off, else the crosshair the game is told
+    int in_mouse = 0;         // the mouse input the game is told: 0 window motion, 1 raw input
+    float s_volume = 0.5f, s_musicvol = 0.5f, s_sfxvol = 0.5f;
+    // Slider positions, 0 to 1, of settings the menu sets through their commands: the brightness
+    // (as the exposure), the contrast, the field of view and the mouse sensitivity. Of the
+    // commands typed in the console only r_brightness and r_contrast move them.
+    float menu_brightness = 0.5f, menu_contrast = 0.5f, menu_fov = 0.1f, menu_sensitivity = 1.0f;
     bool r_ssao = false;
     bool postprocess = false;
     bool bloom_debug = false;

@@ -1,6 +1,7 @@
-// The engine's console commands: one ordered chain of rows. A line is dispatched on its command
-// word exactly, then the row reads its arguments; a row whose arguments do not fit lets the line
-// go on to the later rows of the same word. Lines no row takes go to the game while a map runs.
+// The engine's console: the command table (at the end of this file) and the reading of the
+// settings table's rows. A line is dispatched on its command word exactly, then the row reads its
+// arguments; a row whose arguments do not fit lets the line go on to the later rows of the same
+// word. Lines no row takes go to the settings table, and then to the game while a map runs.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <climits>
 
 #include "engine/common.h"
+#include "engine/console.h"
 #include "engine/engine.h"
 #include "files/files.h"
 #include "files/text.h"
@@ -25,14 +27,6 @@ const int team_count = 3;
 
 const int word_size = 256;   // an argument word of this length or more is not read
 const int line_size = 1024;  // the commands the console builds and runs again
-
-// A line split into its command word and its arguments.
-struct command_t {
-    char* line;        // as given: the game receives it unchanged
-    char word[64];     // the command word; empty when longer than any command name
-    const char* rest;  // the arguments, leading white space skipped
-    bool bare;         // nothing after the word but white space
-};
 
 void split(char* line, command_t& c) {
     c.line = line;
@@ -88,6 +82,21 @@ bool arg_float(const command_t& c, int n, float& v) {
     return true;
 }
 
+// Argument word 0 as a decimal number (bad text reads as 0); false when there is none.
+bool arg_int(const command_t& c, int& n) {
+    char word[word_size];
+    if (!arg(c, 0, word, sizeof(word))) return false;
+    n = to_int(word);
+    return true;
+}
+
+bool arg_number(const command_t& c, float& v) {
+    char word[word_size];
+    if (!arg(c, 0, word, sizeof(word))) return false;
+    v = to_float(word);
+    return true;
+}
+
 // The console print: a formatted reply into the console rows.
 void reply(Engine& e, const char* format, ...)
 #if defined(__GNUC__)
@@ -103,31 +112,6 @@ void reply(Engine& e, const char* format, ...) {
     e.menu.print(text);
 }
 
-// Runs a command the console builds itself.
-void run(Engine& e, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
-#endif
-    ;
-void run(Engine& e, const char* format, ...) {
-    char text[line_size];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    e.console(text);
-}
-
-// Text of host names and messages of the day: letters, digits and spaces only.
-bool alphanumeric_space(const char* s) {
-    for (; *s; s++) {
-        char ch = *s;
-        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 // The text between the double quotes of NAME "TEXT": up to the closing quote or the end of the
 // line, at most 511 characters. False when the arguments do not open with a quote.
 bool quoted(const command_t& c, char (&out)[512]) {
@@ -138,14 +122,86 @@ bool quoted(const command_t& c, char (&out)[512]) {
     return true;
 }
 
+// A settings row's reply, filled from the row: into the console rows, or through the log.
+void say(Engine& e, const setting_t& s, const reply_t& r, const char* word) {
+    char text[line_size];
+    if (!r.text || !s.format(r, word, text, sizeof(text))) return;
+    if (r.logged)
+        debugf("%s", text);
+    else
+        e.menu.print(text);
+}
+
+void changed(Engine& e, const setting_t& s) {
+    if (s.on_change) s.on_change(e);
+}
+
+// "NAME ..." for the settings row of that name, as the row's console form reads it; false when
+// there is no such row or the line does not fit its form, so the line goes on.
+bool console_setting(Engine& e, const command_t& c) {
+    const setting_t* s = e.settings.find(c.word);
+    if (!s) return false;
+    char word[word_size];
+    bool given = arg(c, 0, word, sizeof(word));
+    switch (s->console) {
+        case console_form_t::NONE: return false;
+        case console_form_t::SWITCH:
+            if (!given) return false;
+            s->store(to_int(word) != 0 ? 1 : 0);
+            say(e, *s, s->as_bool() ? s->on : s->off, word);
+            changed(e, *s);
+            return true;
+        case console_form_t::FLIP:
+            s->store(s->as_bool() ? 0 : 1);
+            say(e, *s, s->as_bool() ? s->on : s->off, nullptr);
+            changed(e, *s);
+            return true;
+        case console_form_t::VALUE:
+        case console_form_t::VALUE_ELSE_SHOW: {
+            if (!given) {
+                bool shows = c.bare || s->console == console_form_t::VALUE_ELSE_SHOW;
+                if (!shows || !s->show.text) return false;
+                say(e, *s, s->show, nullptr);
+                return true;
+            }
+            double v = s->kind == setting_kind_t::FLOAT ? (double)to_float(word) : (double)to_int(word);
+            if (s->range == range_t::REFUSE && (v < s->min || v > s->max)) {
+                say(e, *s, s->refused, word);
+                return true;
+            }
+            if (s->range == range_t::CLAMP) v = v < s->min ? s->min : (v > s->max ? s->max : v);
+            s->store(v);
+            say(e, *s, s->set, word);
+            changed(e, *s);
+            return true;
+        }
+        case console_form_t::QUOTED: {
+            char text[512];
+            if (!quoted(c, text)) return false;
+            if (s->takes && !s->takes(text)) {
+                say(e, *s, s->refused, text);
+                return true;
+            }
+            s->store_text(text);
+            say(e, *s, s->set, text);
+            changed(e, *s);
+            return true;
+        }
+    }
+    return false;
+}
+
 // Settings steppers move their value by tenths. Each step lands on the tenth, so float error
 // cannot carry a value past its end and skip it.
 float tenth(float v) { return std::round(v * 10.0f) / 10.0f; }
 
-void step_unit(float& v, bool up, float top) {
+// One tenth up or down; past the top to the bottom, below the bottom to the top. Values land on
+// tenths, so the ends compare with a little room.
+float step_tenths(float v, bool up, float bottom, float top) {
     v = tenth(up ? v + 0.1f : v - 0.1f);
-    if (up && v > top) v = 0.0f;
-    if (!up && v < 0.0f) v = 1.0f;
+    if (up && v > top + 0.001f) v = bottom;
+    if (!up && v < bottom - 0.001f) v = top;
+    return v;
 }
 
 // Next or previous value of a cycle; a value not in it counts as the first.
@@ -154,6 +210,38 @@ int step_cycle(int v, bool up, const int* cycle, int count) {
     for (int i = 0; i < count; i++)
         if (cycle[i] == v) at = i;
     return cycle[(at + (up ? 1 : count - 1)) % count];
+}
+
+// "toggle NAME ..." for a settings row, by the row's step; false when the line does not step it.
+bool step_setting(Engine& e, const setting_t& s, bool up, bool stepped) {
+    if (!stepped && s.step != step_t::FLIP_ANY) return false;
+    int top = (int)s.max;
+    switch (s.step) {
+        case step_t::NONE: return false;
+        case step_t::FLIP:
+        case step_t::FLIP_ANY: s.store(s.as_bool() ? 0 : 1); break;
+        case step_t::TENTHS: s.store(step_tenths(s.as_float(), up, (float)s.min, (float)s.max)); break;
+        case step_t::CYCLE: s.store(step_cycle(s.as_int(), up, s.cycle, s.cycle_size)); break;
+        case step_t::DOUBLING: {
+            int v = s.as_int();
+            if (up)
+                v = v <= 0 ? 2 : (v >= top ? 0 : v * 2);
+            else
+                v = v <= 0 ? top : v / 2;
+            s.store(v);
+            break;
+        }
+        case step_t::BY_ONE: {
+            int v = s.as_int();
+            if (up && v < top) v++;
+            if (!up && v > (int)s.min) v--;
+            s.store(v);
+            break;
+        }
+        case step_t::ENDS: s.store(up ? s.max : s.min); break;
+    }
+    changed(e, s);
+    return true;
 }
 
 void copy_text(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text); }
@@ -170,51 +258,21 @@ bool stepper(Engine& e, const command_t& c) {
     char name[word_size];
     if (strcmp(c.word, "toggle") != 0 || !arg(c, 0, name, sizeof(name))) return false;
     Menu& m = e.menu;
-    bool up = has_word(c, "up"), down = has_word(c, "down");
-    bool stepped = up || down;
+    bool up = has_word(c, "up");
+    bool stepped = up || has_word(c, "down");
     auto is = [&](const char* n) { return strcmp(name, n) == 0; };
 
-    if (is("r_stencil") && stepped) {
-        e.r_stencil = !e.r_stencil;
-        m.d_shadowvol = e.r_stencil;
-    } else if (is("r_ssao") && stepped) {
-        run(e, "r_ssao");
-        m.d_ssao = e.r_ssao;
-    } else if (is("r_skyray") && stepped) {
-        m.d_skyray = !m.d_skyray;
-    } else if (is("r_bloom") && stepped) {
-        e.r_bloom = !e.r_bloom;
-        m.d_bloom = e.r_bloom;
-    } else if (is("r_portal") && stepped) {
-        e.r_portal = !e.r_portal;
-        m.d_portal = e.r_portal;
+    // The steppers that are more than a setting's step; the settings table steps the rest.
+    if (is("r_ssao") && stepped) {
+        console_run(e, "r_ssao");
     } else if (is("r_shadowmaps") && stepped) {
-        run(e, "r_shadowmaps");
-        m.d_shadowmaps = e.r_shadowmaps;
+        console_run(e, "r_shadowmaps");
     } else if (is("r_fullscreen") && stepped) {
         e.fullscreen();
-        m.d_fullscreen = e.is_fullscreen;
-    } else if (is("r_antialias") && stepped) {
-        static const int cycle[] = {0, 2, 4, 8, 16};
-        m.d_antialias = step_cycle(m.d_antialias, up, cycle, 5);
-        run(e, "r_multisample %d", m.d_antialias);
-    } else if (is("r_anisotropic") && stepped) {
-        if (up)
-            m.d_anisotropic = m.d_anisotropic <= 0 ? 2 : (m.d_anisotropic >= 16 ? 0 : m.d_anisotropic * 2);
-        else
-            m.d_anisotropic = m.d_anisotropic <= 0 ? 16 : m.d_anisotropic / 2;
-    } else if (is("r_brightness") && stepped) {
-        step_unit(m.d_brightness, up, 1.001f);
-        e.lighting.set_exposure(2.0f * m.d_brightness);
-    } else if (is("r_contrast") && stepped) {
-        step_unit(m.d_contrast, up, 1.001f);
-        e.lighting.set_contrast(2.0f * m.d_contrast + 1.0f);
     } else if (is("r_rscale") && stepped) {
-        float& v = m.d_rscale;
-        v = tenth(up ? v + 0.1f : v - 0.1f);
-        if (up && v > 1.0f) v = 0.1f;
-        if (!up && v < 0.01f) v = 1.0f;
-        run(e, "res_scale %f", 2.0 * v);
+        // The menu steps half the scale, from 0.1 to 1.
+        float v = step_tenths(e.res_scale * 0.5f, up, 0.1f, 1.0f);
+        console_run(e, "res_scale %f", 2.0 * v);
     } else if (is("r_res") && stepped) {
         // Mode 0 is the current one: the choice runs over modes 1 to count - 1.
         int count = e.display_mode_count < Engine::max_display_modes ? e.display_mode_count
@@ -228,24 +286,6 @@ bool stepper(Engine& e, const command_t& c) {
             copy_text(m.d_resolution, sizeof(m.d_resolution), e.display_modes[e.r_res + 1]);
             copy_text(m.d_apply, sizeof(m.d_apply), "Apply");
         }
-    } else if (is("cg_crosshair") && stepped) {
-        if (up && m.d_crosshair < 10) m.d_crosshair++;
-        if (down && !up && m.d_crosshair > -1) m.d_crosshair--;
-        run(e, "cg_crosshair %d", m.d_crosshair);
-    } else if (is("in_mouse") && stepped) {
-        m.d_mousemode = up ? 1 : 0;
-        run(e, "in_mouse %d", m.d_mousemode);
-    } else if (is("r_vsync") && stepped) {
-        static const int cycle[] = {0, 1, 2};
-        m.d_vsync = step_cycle(m.d_vsync, up, cycle, 3);
-    } else if (is("in_invert")) {
-        m.d_invert = !m.d_invert;
-    } else if (is("s_volume") && stepped) {
-        step_unit(m.d_volume, up, 1.01f);
-    } else if (is("s_musicvol") && stepped) {
-        step_unit(m.d_musicvol, up, 1.01f);
-    } else if (is("s_sfxvol") && stepped) {
-        step_unit(m.d_sfxvol, up, 1.01f);
     } else if (is("cg_model") && stepped) {
         if (e.cg_model < 0 || e.cg_model >= model_count) e.cg_model = 0;
         e.cg_model = (e.cg_model + (up ? 1 : model_count - 1)) % model_count;
@@ -254,12 +294,6 @@ bool stepper(Engine& e, const command_t& c) {
         if (e.cg_team < 0 || e.cg_team >= team_count) e.cg_team = 0;
         e.cg_team = (e.cg_team + (up ? 1 : team_count - 1)) % team_count;
         copy_text(m.d_team, sizeof(m.d_team), teams[e.cg_team]);
-    } else if (is("cg_fov") && stepped) {
-        step_unit(m.d_fov, up, 1.01f);
-        run(e, "cg_fov %d", (int)(m.d_fov * 100.0f + 90.0f));
-    } else if (is("sensitivity") && stepped) {
-        step_unit(m.d_sensitivity, up, 1.01f);
-        run(e, "sensitivity %lf", m.d_sensitivity * 2.5);
     } else if (is("name") && has_word(c, "string")) {
         m.open_value_entry(m.d_name, "name");
     } else if (is("bind")) {
@@ -285,7 +319,8 @@ bool stepper(Engine& e, const command_t& c) {
         }
         return false;
     } else {
-        return false;
+        const setting_t* s = e.settings.stepped(name);
+        return s && step_setting(e, *s, up, stepped);
     }
     return true;
 }
@@ -361,458 +396,606 @@ void list_maps(Engine& e) {
     for (const std::string& name : e.archives.members(".bsp")) debugf("map %s", name.c_str());
 }
 
-void look(Engine& e, const char* name, vec3 up, vec3 forward) {
-    e.camera.up = up;
-    e.camera.forward = forward;
-    reply(e, "%s", name);
-}
+// ---- The commands. Each takes the line and returns true, or returns false when the line's
+// arguments do not fit it, so the line goes on to the later rows of its word.
 
-// "NAME N" switches: n != 0 on. Prints the on or off text.
-bool on_off(Engine& e, const command_t& c, const char* name, bool& flag, const char* on, const char* off) {
-    char word[word_size];
-    if (strcmp(c.word, name) != 0 || !arg(c, 0, word, sizeof(word))) return false;
-    flag = to_int(word) != 0;
-    reply(e, "%s", flag ? on : off);
+bool toggle_console(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    e.menu.show_console = !e.menu.show_console;
     return true;
 }
 
-// "NAME V" sets a float setting and logs the text given.
-bool set_float(const command_t& c, const char* name, float& v) {
-    char word[word_size];
-    if (strcmp(c.word, name) != 0 || !arg(c, 0, word, sizeof(word))) return false;
-    debugf("Setting %s to %s\n", name, word);
-    v = to_float(word);
+bool centerview(Engine& e, const command_t&) {
+    reply(e, "centerview");
+    e.camera.reset();
     return true;
 }
 
-// Bare "NAME" flips: prints the on or off text.
-bool flip(Engine& e, const command_t& c, const char* name, bool& flag, const char* on, const char* off) {
-    if (strcmp(c.word, name) != 0) return false;
-    flag = !flag;
-    reply(e, "%s", flag ? on : off);
+bool talk(Engine& e, const command_t&) {
+    e.menu.chat_mode = true;
     return true;
 }
+
+bool togglemenu(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    // A toggle inside the countdown of the last one is dropped and starts the countdown anew.
+    // What it did goes to standard output only, like the menu's keys (Menu::handle).
+    const int countdown = 7;
+    if (e.menu_countdown == 0) {
+        e.menu.show_menu = !e.menu.show_menu;
+        printf("togglemenu: menu %s at tick %d\n", e.menu.show_menu ? "shown" : "hidden", e.tick);
+    } else {
+        printf("togglemenu ignored at tick %d: %d ticks to go\n", e.tick, countdown);
+    }
+    e.menu_countdown = countdown;
+    return true;
+}
+
+// "voteyes" or "voteno": one vote a run.
+bool vote(Engine& e, const command_t& c) {
+    if (!e.voted) {
+        e.voted = true;
+        reply(e, "%s", c.word);
+        if (strcmp(c.word, "voteyes") == 0)
+            e.votes_yes++;
+        else
+            e.votes_no++;
+    }
+    return true;
+}
+
+bool screenshot(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    unsigned average = 0;
+    e.screenshot(average, false);
+    reply(e, "screenshot taken with luminance average %d", (int)average);
+    return true;
+}
+
+bool num_shadowmap(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    e.lighting.set_num_shadowmap(n < 0 ? 0 : (n > mLight2::max_shadowmap ? mLight2::max_shadowmap : n));
+    return true;
+}
+
+// Read and not used.
+bool shadowmap_res_scale(Engine&, const command_t& c) {
+    char a0[word_size];
+    return arg(c, 0, a0, sizeof(a0));
+}
+
+bool serverlist(Engine& e, const command_t&) {
+    e.netcode.query_master();
+    return true;
+}
+
+bool echo(Engine& e, const command_t& c) {
+    char a0[word_size];
+    if (!arg(c, 0, a0, sizeof(a0))) return false;
+    reply(e, "%s\n", a0);
+    return true;
+}
+
+bool map(Engine& e, const command_t& c) {
+    char a0[word_size];
+    if (!arg(c, 0, a0, sizeof(a0))) return false;
+    // A refused or missing map leaves the game in progress as it was, with the map's message.
+    if (!e.map_available(a0)) return true;
+    e.unload();
+    reply(e, "Loading %s\n", a0);
+    e.load(a0);
+    return true;
+}
+
+// "bind KEY COMMAND": the command is everything after the key word.
+bool bind_key(Engine& e, const command_t& c) {
+    char a0[word_size], a1[word_size];
+    if (!arg(c, 0, a0, sizeof(a0)) || !arg(c, 1, a1, sizeof(a1))) return false;
+    size_t n = 0;
+    const char* command = trimmed(c.rest + strlen(a0), n, is_space);
+    // bind KEY "COMMAND" as in the binding file: one surrounding pair of quotes is not part
+    // of the command, which would otherwise never match an action or a console command.
+    if (n >= 2 && command[0] == '"' && command[n - 1] == '"') {
+        command++;
+        n -= 2;
+    }
+    if (n == 0 || n >= 512) {
+        reply(e, "Invalid input");
+        return true;
+    }
+    char text[512];
+    memcpy(text, command, n);
+    text[n] = '\0';
+    if (!e.bindings.update(a0, text)) e.bindings.insert(a0, text);
+    reply(e, "binding key");
+    return true;
+}
+
+bool record_demo(Engine& e, const command_t& c) {
+    char a0[word_size];
+    if (!arg(c, 0, a0, sizeof(a0))) return false;
+    record(e, a0);
+    return true;
+}
+
+bool play_demo(Engine& e, const command_t& c) {
+    char a0[word_size];
+    if (!arg(c, 0, a0, sizeof(a0))) return false;
+    play(e, a0);
+    return true;
+}
+
+bool stop(Engine& e, const command_t&) {
+    if (e.recording)
+        stop_recording(e);
+    else
+        reply(e, "not recording");
+    return true;
+}
+
+bool audio_reference_distance(Engine& e, const command_t& c) {
+    float f0 = 0;
+    if (!arg_float(c, 0, f0)) return false;
+    debugf("Setting audio reference distance to %f\n", f0);
+    e.set_reference_distance(f0);
+    return true;
+}
+
+bool audio_max_distance(Engine& e, const command_t& c) {
+    float f0 = 0;
+    if (!arg_float(c, 0, f0)) return false;
+    debugf("Setting audio max distance to %f\n", f0);
+    e.set_max_distance(f0);
+    return true;
+}
+
+bool audio_rolloff(Engine& e, const command_t& c) {
+    float f0 = 0;
+    if (!arg_float(c, 0, f0)) return false;
+    debugf("Setting audio rolloff factor to %f\n", f0);
+    e.set_rolloff_factor(f0);
+    return true;
+}
+
+bool audio_model(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    debugf("Setting audio model to %d\n", n);
+    e.sound.audio.set_audio_model(n);
+    return true;
+}
+
+// The server's game port, kept in the network layer's 16 bits.
+bool net_port(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    if ((unsigned)n <= 65535) {
+        debugf("setting port");
+        e.netcode.port = (unsigned short)n;
+    } else {
+        debugf("Invalid input");
+    }
+    return true;
+}
+
+bool maps(Engine& e, const command_t&) {
+    list_maps(e);
+    return true;
+}
+
+bool clear(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    e.menu.clear_console();
+    return true;
+}
+
+bool fullscreen(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    reply(e, "fullscreen");
+    e.fullscreen();
+    return true;
+}
+
+bool connect(Engine& e, const command_t& c) {
+    char a0[word_size];
+    if (!arg(c, 0, a0, sizeof(a0))) return false;
+    if (e.bsp.loaded) e.unload();
+    reply(e, "Connecting to %s\n", a0);
+    e.netcode.connect(a0);
+    return true;
+}
+
+bool apply_resolution(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    debugf("Setting resolution to %s\n", e.menu.d_resolution);
+    e.menu.d_apply[0] = '\0';
+    return true;
+}
+
+bool show_resolution(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    reply(e, "Resolution: %dx%d\n", e.graphics.width, e.graphics.height);
+    return true;
+}
+
+// The lighting program's values go through its setters.
+bool max_lights(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    e.lighting.set_max(n);
+    reply(e, "Setting max lights to %d", n);
+    return true;
+}
+
+bool ambient(Engine& e, const command_t& c) {
+    float v = 0;
+    if (!arg_number(c, v)) return false;
+    e.lighting.set_ambient(v);
+    reply(e, "Setting ambient light to %f", v);
+    return true;
+}
+
+bool clear_color(Engine& e, const command_t& c) {
+    float r = 0, g = 0, b = 0;
+    if (!arg_float(c, 0, r) || !arg_float(c, 1, g) || !arg_float(c, 2, b)) return false;
+    vec3 color(r, g, b);
+    e.graphics.clear_color(color);
+    reply(e, "Setting clear color to %f %f %f", r, g, b);
+    return true;
+}
+
+bool brightness(Engine& e, const command_t& c) {
+    float v = 0;
+    if (!arg_number(c, v)) return false;
+    e.lighting.set_brightness(v - 1.0f);
+    reply(e, "Setting brightness to %f", v);
+    e.menu_brightness = v * 0.5f;
+    return true;
+}
+
+bool tone(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    e.lighting.set_tone(n);
+    reply(e, "Setting tone to %d", n);
+    return true;
+}
+
+bool normalmap(Engine& e, const command_t& c) {
+    float v = 0;
+    if (!arg_number(c, v)) return false;
+    e.lighting.set_normalmap((int)v);
+    reply(e, "Setting normalmap to %f", v);
+    e.bsp.normal_maps_on = v > 0.0f;
+    return true;
+}
+
+bool show_brightness(Engine& e, const command_t&) {
+    reply(e, "brightness %f", e.lighting.brightness + 1.0f);
+    return true;
+}
+
+bool exposure(Engine& e, const command_t& c) {
+    float v = 0;
+    if (!arg_number(c, v)) return false;
+    e.lighting.set_exposure(v);
+    reply(e, "Setting exposure to %f", v);
+    return true;
+}
+
+bool show_exposure(Engine& e, const command_t&) {
+    reply(e, "exposure %f", e.lighting.exposure);
+    return true;
+}
+
+bool contrast(Engine& e, const command_t& c) {
+    float v = 0;
+    if (!arg_number(c, v)) return false;
+    e.lighting.set_contrast(v);
+    reply(e, "Setting contrast to %f", v);
+    e.menu_contrast = v;
+    return true;
+}
+
+bool show_contrast(Engine& e, const command_t&) {
+    reply(e, "contrast %f", e.lighting.contrast);
+    return true;
+}
+
+// The frame interval in milliseconds, set as frames a second.
+bool max_fps(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    if (n >= 1) {
+        reply(e, "Setting com_maxfps to %d", n);
+        e.com_maxfps = 1000.0 / n;
+    }
+    return true;
+}
+
+bool show_max_fps(Engine& e, const command_t&) {
+    reply(e, "com_maxfps %f", e.com_maxfps / 1000.0);
+    return true;
+}
+
+bool lightmap(Engine& e, const command_t& c) {
+    float v = 0;
+    if (!arg_number(c, v)) return false;
+    e.lighting.set_lightmap(v);
+    reply(e, "Setting lightmap to %f", v);
+    return true;
+}
+
+bool shadowmaps(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    mLight2& light = e.lighting;
+    e.r_shadowmaps = !e.r_shadowmaps;
+    if (!e.r_shadowmaps) {
+        reply(e, "Disabling shadowmaps");
+        light.set_shadowmap(0.0f);
+    } else {
+        light.set_shadowmap(1.0f);
+        reply(e, "Enabling shadowmaps");
+        for (size_t i = (size_t)e.max_dynamic; i < e.entity_list.size(); i++) {
+            Entity* ent = e.entity_list[i];
+            if (ent && ent->light && ent->light->fbo[0] == 0) ent->light->generate_cubemaps(e.graphics);
+        }
+    }
+    return true;
+}
+
+// The camera views: the frame's up and forward (its position stays), then the command's name.
+bool look(Engine& e, const command_t& c) {
+    static const struct {
+        const char* word;
+        vec3 up, forward;
+    } views[] = {
+        {"lookforward", vec3(0, 1, 0), vec3(0, 0, 1)}, {"lookdown", vec3(0, 0, 1), vec3(0, 1, 0)},
+        {"lookright", vec3(0, 1, 0), vec3(1, 0, 0)},   {"lookleft", vec3(0, 1, 0), vec3(-1, 0, 0)},
+        {"lookback", vec3(0, 1, 0), vec3(0, 0, -1)},   {"lookup", vec3(0, 0, -1), vec3(0, -1, 0)},
+    };
+    for (const auto& v : views) {
+        if (strcmp(c.word, v.word) != 0) continue;
+        e.camera.up = v.up;
+        e.camera.forward = v.forward;
+        reply(e, "%s", c.word);
+        return true;
+    }
+    return false;
+}
+
+bool movelight(Engine& e, const command_t&) {
+    int player = e.find_type(ENT_LOCAL_PLAYER, 0);
+    int light = e.selected_light;
+    bool valid = light >= 0 && (size_t)light < e.entity_list.size() && e.entity_list[light] &&
+                 e.entity_list[light]->light;
+    if (e.r_shadowmaps && player >= 0 && valid) {
+        vec3& at = e.entity_list[light]->position;
+        debugf("Moving shadow light to player position %3.3f %3.3f %3.3f\n", at.x, at.y, at.z);
+        at = e.entity_list[player]->position;
+    }
+    return true;
+}
+
+bool light_mode(Engine& e, const command_t& c) {
+    // ambient, contrast (negative: unchanged), lightmap, max lights
+    static const float modes[4][4] = {{1.5f, -1, 0, 0}, {2.0f, -1, 1.0f, 0}, {0, -1, 0, 64}, {1.0f, 2.0f, 0.5f, 64}};
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    if (n >= 0 && n <= 3) {
+        e.lighting.set_ambient(modes[n][0]);
+        if (modes[n][1] >= 0) e.lighting.set_contrast(modes[n][1]);
+        e.lighting.set_lightmap(modes[n][2]);
+        e.lighting.set_max((int)modes[n][3]);
+        reply(e, "setting lightmode to %d", n);
+    } else {
+        reply(e, "Invalid light mode [0-3]");
+    }
+    return true;
+}
+
+bool show_max_particles(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    reply(e, "max particles is: %d\n", (int)ParticleUpdate::max_particles);
+    return true;
+}
+
+bool max_particles(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    reply(e, "%s", c.line);
+    // Both particle buffers are made at this size on the next map load.
+    if (n >= 0 && n <= 1000000)
+        ParticleUpdate::max_particles = (unsigned)n;
+    else
+        reply(e, "Invalid input");
+    return true;
+}
+
+bool reload_shaders(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    reply(e, "reloading gpu shaders");
+    e.reload_shaders();
+    return true;
+}
+
+bool no_pixel_shader(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    reply(e, "disabling pixel shader");
+    e.lighting.destroy();
+    e.lighting.init(&e.graphics, false);
+    return true;
+}
+
+// The field of view in degrees across, held within 1 and 179; the projection takes half of it.
+bool field_of_view(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    n = n < 1 ? 1 : (n > 179 ? 179 : n);
+    reply(e, "Setting fov to %d\n", n);
+    e.fov = n * 0.5f;
+    float aspect = e.height > 0 ? (float)e.width / (float)e.height : 1.0f;
+    e.projection.perspective(e.fov, aspect, e.znear, e.zfar, e.infinite_far);
+    return true;
+}
+
+bool render_mode(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    if (n == 0) {
+        reply(e, "Setting rendermode to forward\n");
+        e.render_mode = 0;
+    } else if (n == 1) {
+        reply(e, "Setting rendermode to indirect\n");
+        e.render_mode = 1;
+    }
+    return true;
+}
+
+// "bind PORT": start serving on that port.
+bool bind_port(Engine& e, const command_t& c) {
+    int port = 0;
+    if (sscanf(c.rest, "%d", &port) != 1) return false;
+    if (port < 0 || port > 65535) {
+        debugf("Invalid input");
+        return true;
+    }
+    reply(e, "binding to port %d\n", port);
+    e.netcode.bind(port);
+    return true;
+}
+
+bool bind_default(Engine& e, const command_t& c) {
+    char a0[word_size], a1[word_size];
+    if (!arg(c, 0, a0, sizeof(a0)) || strcmp(a0, "default") != 0 || arg(c, 1, a1, sizeof(a1))) return false;
+    reply(e, "binding to port %d\n", (int)e.netcode.port);
+    e.netcode.bind(e.netcode.port);
+    return true;
+}
+
+bool quit(Engine& e, const command_t& c) {
+    if (!c.bare) return false;
+    if (e.bsp.loaded) e.unload();
+    e.destroy();
+    return true;
+}
+
+bool exit_now(Engine&, const command_t& c) {
+    if (!c.bare) return false;
+    exit(0);
+}
+
+bool polygon_mode(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    reply(e, n == 2 ? "Point rendering" : (n == 1 ? "Line rendering" : "Normal rendering"));
+    e.graphics.PolygonMode(n == 2 ? 2 : (n == 1 ? 1 : 0));
+    return true;
+}
+
+// The winding is the engine's and the game's both: the line goes on to the game.
+bool front_face(Engine& e, const command_t& c) {
+    int n = 0;
+    if (!arg_int(c, n)) return false;
+    bool ccw = n == 1;
+    reply(e, ccw ? "Counter clockwise winding" : "Clockwise winding");
+    e.graphics.FrontFace(ccw);
+    return false;
+}
+
+// The engine's commands, in the order a line tries them: a line goes to the rows of its command
+// word, first to last, until one takes it. A line no row takes goes to the settings table, and
+// then, while a map runs, to the game.
+const command_row_t commands[] = {
+    {"console", toggle_console, "console"},
+    {"toggle", stepper, "toggle NAME up|down   (the settings menu's steppers)"},
+    {"centerview", centerview, "centerview"},
+    {"talk", talk, "talk"},
+    {"talkteam", talk, "talkteam"},
+    {"togglemenu", togglemenu, "togglemenu"},
+    {"voteyes", vote, "voteyes"},
+    {"voteno", vote, "voteno"},
+    {"screenshot", screenshot, "screenshot"},
+    {"r_num_shadowmap", num_shadowmap, "r_num_shadowmap N"},
+    {"r_shadowmap_res_scale", shadowmap_res_scale, "r_shadowmap_res_scale V"},
+    {"serverlist", serverlist, "serverlist"},
+    {"echo", echo, "echo WORD"},
+    {"map", map, "map NAME"},
+    {"bind", bind_key, "bind KEY COMMAND"},
+    {"record", record_demo, "record FILE"},
+    {"play", play_demo, "play FILE"},
+    {"stop", stop, "stop"},
+    {"al_reference_dist", audio_reference_distance, "al_reference_dist V"},
+    {"al_max_dist", audio_max_distance, "al_max_dist V"},
+    {"al_rolloff", audio_rolloff, "al_rolloff V"},
+    {"al_model", audio_model, "al_model N"},
+    {"net_port", net_port, "net_port 0-65535"},
+    {"maps", maps, "maps"},
+    {"shadowmaps", maps, "shadowmaps"},
+    {"clear", clear, "clear"},
+    {"fullscreen", fullscreen, "fullscreen"},
+    {"connect", connect, "connect ADDRESS"},
+    {"r_apply", apply_resolution, "r_apply"},
+    {"r_res", show_resolution, "r_res"},
+    {"r_maxlight", max_lights, "r_maxlight N"},
+    {"r_ambient", ambient, "r_ambient V"},
+    {"r_clearcolor", clear_color, "r_clearcolor R G B"},
+    {"r_brightness", brightness, "r_brightness V"},
+    {"r_brightness", show_brightness, "r_brightness"},
+    {"r_tone", tone, "r_tone N"},
+    {"r_normalmap", normalmap, "r_normalmap V"},
+    {"r_exposure", exposure, "r_exposure V"},
+    {"r_exposure", show_exposure, "r_exposure"},
+    {"r_contrast", contrast, "r_contrast V"},
+    {"r_contrast", show_contrast, "r_contrast"},
+    {"com_maxfps", max_fps, "com_maxfps FRAMES"},
+    {"com_maxfps", show_max_fps, "com_maxfps"},
+    {"r_lightmap", lightmap, "r_lightmap V"},
+    {"r_shadowmaps", shadowmaps, "r_shadowmaps"},
+    {"lookforward", look, "lookforward"},
+    {"lookdown", look, "lookdown"},
+    {"lookright", look, "lookright"},
+    {"lookleft", look, "lookleft"},
+    {"lookback", look, "lookback"},
+    {"lookup", look, "lookup"},
+    {"movelight", movelight, "movelight"},
+    {"r_light", light_mode, "r_light 0-3"},
+    {"r_max_particles", show_max_particles, "r_max_particles"},
+    {"r_max_particles", max_particles, "r_max_particles 0-1000000"},
+    {"r_reload_shaders", reload_shaders, "r_reload_shaders"},
+    {"r_no_pixel_shader", no_pixel_shader, "r_no_pixel_shader"},
+    {"cg_fov", field_of_view, "cg_fov 1-179"},
+    {"r_rendermode", render_mode, "r_rendermode 0|1"},
+    {"bind", bind_port, "bind PORT"},
+    {"bind", bind_default, "bind default"},
+    {"quit", quit, "quit"},
+    {"exit", exit_now, "exit"},
+    {"r_polygonmode", polygon_mode, "r_polygonmode 0|1|2"},
+    {"r_frontface", front_face, "r_frontface 0|1"},
+};
 
 }  // namespace
 
-// Rows of the chain up to "r_res": menus, votes, the server's texts, maps, demos and sound.
-static bool console_rows_a(Engine& e, const command_t& c) {
-    const char* w = c.word;
-    auto is = [&](const char* n) { return strcmp(w, n) == 0; };
-    auto exact = [&](const char* n) { return is(n) && c.bare; };
-    char a0[word_size], a1[word_size];
-    char text[512];
-    float f0 = 0;
-
-    if (is("centerview")) {
-        reply(e, "centerview");
-        e.camera.reset();
-    } else if (is("talk") || is("talkteam")) {
-        e.menu.chat_mode = true;
-    } else if (exact("togglemenu")) {
-        // A toggle inside the countdown of the last one is dropped and starts the countdown anew.
-        // What it did goes to standard output only, like the menu's keys (Menu::handle).
-        const int countdown = 7;
-        if (e.menu_countdown == 0) {
-            e.menu.show_menu = !e.menu.show_menu;
-            printf("togglemenu: menu %s at tick %d\n", e.menu.show_menu ? "shown" : "hidden", e.tick);
-        } else {
-            printf("togglemenu ignored at tick %d: %d ticks to go\n", e.tick, countdown);
-        }
-        e.menu_countdown = countdown;
-    } else if (is("voteyes") || is("voteno")) {
-        if (!e.voted) {
-            e.voted = true;
-            reply(e, "%s", w);
-            if (is("voteyes"))
-                e.votes_yes++;
-            else
-                e.votes_no++;
-        }
-    } else if (exact("screenshot")) {
-        unsigned average = 0;
-        e.screenshot(average, false);
-        reply(e, "screenshot taken with luminance average %d", (int)average);
-    } else if ((is("sv_hostname") || is("sv_motd")) && quoted(c, text)) {
-        bool host = is("sv_hostname");
-        if (!alphanumeric_space(text)) {
-            debugf("Invalid name, must be alphanumeric + space\n");
-        } else {
-            char* target = host ? e.netcode.sv_hostname : e.netcode.sv_motd;
-            snprintf(target, 128, "%.127s", text);
-            debugf(host ? "sv_hostname: %s\n" : "sv_motd: %s\n", target);
-        }
-    } else if (is("r_num_shadowmap") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        e.lighting.set_num_shadowmap(n < 0 ? 0 : (n > mLight2::max_shadowmap ? mLight2::max_shadowmap : n));
-    } else if (is("r_shadowmap_res_scale") && arg(c, 0, a0, sizeof(a0))) {
-        // read and not used
-    } else if (is("serverlist")) {
-        e.netcode.query_master();
-    } else if (is("echo") && arg(c, 0, a0, sizeof(a0))) {
-        reply(e, "%s\n", a0);
-    } else if (is("map") && arg(c, 0, a0, sizeof(a0))) {
-        // A refused or missing map leaves the game in progress as it was, with the map's message.
-        if (!e.map_available(a0)) return true;
-        e.unload();
-        reply(e, "Loading %s\n", a0);
-        e.load(a0);
-    } else if (is("bind") && arg(c, 0, a0, sizeof(a0)) && arg(c, 1, a1, sizeof(a1))) {
-        // The command is everything after the key word.
-        size_t n = 0;
-        const char* command = trimmed(c.rest + strlen(a0), n, is_space);
-        // bind KEY "COMMAND" as in the binding file: one surrounding pair of quotes is not part
-        // of the command, which would otherwise never match an action or a console command.
-        if (n >= 2 && command[0] == '"' && command[n - 1] == '"') {
-            command++;
-            n -= 2;
-        }
-        if (n == 0 || n >= 512) {
-            reply(e, "Invalid input");
-            return true;
-        }
-        char text[512];
-        memcpy(text, command, n);
-        text[n] = '\0';
-        if (!e.bindings.update(a0, text)) e.bindings.insert(a0, text);
-        reply(e, "binding key");
-    } else if (is("record") && arg(c, 0, a0, sizeof(a0))) {
-        record(e, a0);
-    } else if (is("play") && arg(c, 0, a0, sizeof(a0))) {
-        play(e, a0);
-    } else if (is("stop")) {
-        if (e.recording)
-            stop_recording(e);
-        else
-            reply(e, "not recording");
-    } else if (is("al_reference_dist") && arg_float(c, 0, f0)) {
-        debugf("Setting audio reference distance to %f\n", f0);
-        e.set_reference_distance(f0);
-    } else if (is("al_max_dist") && arg_float(c, 0, f0)) {
-        debugf("Setting audio max distance to %f\n", f0);
-        e.set_max_distance(f0);
-    } else if (is("al_rolloff") && arg_float(c, 0, f0)) {
-        debugf("Setting audio rolloff factor to %f\n", f0);
-        e.set_rolloff_factor(f0);
-    } else if (is("al_model") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        debugf("Setting audio model to %d\n", n);
-        e.sound.audio.set_audio_model(n);
-    } else if (is("sv_maxclients") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if ((unsigned)n <= 8) {
-            debugf("setting max clients");
-            e.netcode.sv_maxclients = n;
-        } else {
-            debugf("Invalid input");
-        }
-    } else if (is("in_controller") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if ((unsigned)n <= 3) {
-            debugf("setting controller index to %d", n);
-            e.in_controller = n;
-        } else {
-            debugf("Invalid input");
-        }
-    } else if (is("net_port") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if ((unsigned)n <= 65535) {
-            debugf("setting port");
-            e.netcode.port = (unsigned short)n;
-        } else {
-            debugf("Invalid input");
-        }
-    } else if (is("maps") || is("shadowmaps")) {
-        list_maps(e);
-    } else if (exact("clear")) {
-        e.menu.clear_console();
-    } else if (exact("fullscreen")) {
-        reply(e, "fullscreen");
-        e.fullscreen();
-        e.menu.d_fullscreen = e.is_fullscreen;
-    } else if (is("connect") && arg(c, 0, a0, sizeof(a0))) {
-        if (e.bsp.loaded) e.unload();
-        reply(e, "Connecting to %s\n", a0);
-        e.netcode.connect(a0);
-    } else if (exact("r_apply")) {
-        debugf("Setting resolution to %s\n", e.menu.d_resolution);
-        e.menu.d_apply[0] = '\0';
-    } else if (exact("r_res")) {
-        reply(e, "Resolution: %dx%d\n", e.graphics.width, e.graphics.height);
-    } else {
-        return false;
-    }
-    return true;
+void console_run(Engine& e, const char* format, ...) {
+    char text[line_size];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    e.console(text);
 }
 
-// Rows from the map's drawing switches to the post-processing settings.
-static bool console_rows_b(Engine& e, const command_t& c) {
-    const char* w = c.word;
-    auto is = [&](const char* n) { return strcmp(w, n) == 0; };
-    auto exact = [&](const char* n) { return is(n) && c.bare; };
-    char a0[word_size];
-    float r = 0, g = 0, b = 0;
-    mLight2& light = e.lighting;
-    Bsp& map = e.bsp;
-
-    if (on_off(e, c, "r_texture", map.textures_on, "textures enabled", "textures disabled")) {
-    } else if (on_off(e, c, "r_stencil", e.r_stencil, "stencil enabled", "stencil disabled")) {
-        e.menu.d_shadowvol = e.r_stencil;
-    } else if (on_off(e, c, "r_fog", map.fog_on, "fog enabled", "fog disabled")) {
-    } else if (on_off(e, c, "r_patch", map.patches_on, "patches enabled", "patches disabled")) {
-    } else if (is("r_maxlight") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        light.set_max(n);
-        reply(e, "Setting max lights to %d", n);
-    } else if (is("r_ambient") && arg(c, 0, a0, sizeof(a0))) {
-        float v = to_float(a0);
-        light.set_ambient(v);
-        reply(e, "Setting ambient light to %f", v);
-    } else if (is("r_clearcolor") && arg_float(c, 0, r) && arg_float(c, 1, g) && arg_float(c, 2, b)) {
-        vec3 color(r, g, b);
-        e.graphics.clear_color(color);
-        reply(e, "Setting clear color to %f %f %f", r, g, b);
-    } else if (is("r_brightness") && arg(c, 0, a0, sizeof(a0))) {
-        float v = to_float(a0);
-        light.set_brightness(v - 1.0f);
-        reply(e, "Setting brightness to %f", v);
-        e.menu.d_brightness = v * 0.5f;
-    } else if (is("r_tone") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        light.set_tone(n);
-        reply(e, "Setting tone to %d", n);
-    } else if (is("r_normalmap") && arg(c, 0, a0, sizeof(a0))) {
-        float v = to_float(a0);
-        light.set_normalmap((int)v);
-        reply(e, "Setting normalmap to %f", v);
-        map.normal_maps_on = v > 0.0f;
-    } else if (is("r_brightness")) {
-        reply(e, "brightness %f", light.brightness + 1.0f);
-    } else if (is("r_exposure") && arg(c, 0, a0, sizeof(a0))) {
-        float v = to_float(a0);
-        light.set_exposure(v);
-        reply(e, "Setting exposure to %f", v);
-    } else if (is("r_exposure")) {
-        reply(e, "exposure %f", light.exposure);
-    } else if (is("ssao_radius") && arg(c, 0, a0, sizeof(a0))) {
-        e.ssao_radius = to_float(a0);
-    } else if (is("ssao_radius")) {
-        reply(e, "ssao_radius %f", e.ssao_radius);
-    } else if (is("r_contrast") && arg(c, 0, a0, sizeof(a0))) {
-        float v = to_float(a0);
-        light.set_contrast(v);
-        reply(e, "Setting contrast to %f", v);
-        e.menu.d_contrast = v;
-    } else if (is("r_contrast")) {
-        reply(e, "contrast %f", light.contrast);
-    } else if (is("com_maxfps") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if (n >= 1) {
-            reply(e, "Setting com_maxfps to %d", n);
-            e.com_maxfps = 1000.0 / n;
-        }
-    } else if (is("com_maxfps")) {
-        reply(e, "com_maxfps %f", e.com_maxfps / 1000.0);
-    } else if (is("r_lightmap") && arg(c, 0, a0, sizeof(a0))) {
-        float v = to_float(a0);
-        light.set_lightmap(v);
-        reply(e, "Setting lightmap to %f", v);
-    } else if (exact("r_shadowmaps")) {
-        e.r_shadowmaps = !e.r_shadowmaps;
-        if (!e.r_shadowmaps) {
-            reply(e, "Disabling shadowmaps");
-            e.menu.d_shadowmaps = false;
-            light.set_shadowmap(0.0f);
-        } else {
-            light.set_shadowmap(1.0f);
-            reply(e, "Enabling shadowmaps");
-            e.menu.d_shadowmaps = true;
-            for (size_t i = (size_t)e.max_dynamic; i < e.entity_list.size(); i++) {
-                Entity* ent = e.entity_list[i];
-                if (ent && ent->light && ent->light->fbo[0] == 0) ent->light->generate_cubemaps(e.graphics);
-            }
-        }
-    } else if (flip(e, c, "postprocess", e.postprocess, "postprocessing on", "postprocessing off")) {
-    } else if (set_float(c, "bloom_threshold", e.bloom_threshold) || set_float(c, "bloom_strength", e.bloom_strength) ||
-               set_float(c, "bloom_amount", e.bloom_amount) || set_float(c, "dof_near", e.dof_near) ||
-               set_float(c, "dof_far", e.dof_far)) {
-    } else if (flip(e, c, "bloom_debug", e.bloom_debug, "bloom debug on", "bloom debug off")) {
-    } else if (flip(e, c, "r_bloom", e.r_bloom, "bloom on", "bloom off")) {
-        e.menu.d_bloom = e.r_bloom;
-    } else if (flip(e, c, "r_ssao", e.r_ssao, "ssao on", "ssao off")) {
-        e.menu.d_ssao = e.r_ssao;
-    } else if (flip(e, c, "blur", e.blur, "blur on", "blur off")) {
-    } else if (flip(e, c, "emboss", e.emboss, "emboss on", "emboss off")) {
-    } else if (flip(e, c, "r_map", e.r_map, "render map on", "render map off")) {
-    } else if (flip(e, c, "r_terrain", e.r_terrain, "render terrain on", "render terrain off")) {
-    } else if (flip(e, c, "r_planet", e.r_planet, "render planet on", "render planet off")) {
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// Rows from the camera views to "exit".
-static bool console_rows_c(Engine& e, const command_t& c) {
-    const char* w = c.word;
-    auto is = [&](const char* n) { return strcmp(w, n) == 0; };
-    auto exact = [&](const char* n) { return is(n) && c.bare; };
-    char a0[word_size], a1[word_size];
-    int port = 0;
-    Bsp& map = e.bsp;
-
-    if (is("lookforward")) {
-        look(e, w, vec3(0, 1, 0), vec3(0, 0, 1));
-    } else if (is("lookdown")) {
-        look(e, w, vec3(0, 0, 1), vec3(0, 1, 0));
-    } else if (is("lookright")) {
-        look(e, w, vec3(0, 1, 0), vec3(1, 0, 0));
-    } else if (is("lookleft")) {
-        look(e, w, vec3(0, 1, 0), vec3(-1, 0, 0));
-    } else if (is("lookback")) {
-        look(e, w, vec3(0, 1, 0), vec3(0, 0, -1));
-    } else if (is("lookup")) {
-        look(e, w, vec3(0, 0, -1), vec3(0, -1, 0));
-    } else if (is("movelight")) {
-        int player = e.find_type(ENT_LOCAL_PLAYER, 0);
-        int light = e.selected_light;
-        bool valid = light >= 0 && (size_t)light < e.entity_list.size() && e.entity_list[light] &&
-                     e.entity_list[light]->light;
-        if (e.r_shadowmaps && player >= 0 && valid) {
-            vec3& at = e.entity_list[light]->position;
-            debugf("Moving shadow light to player position %3.3f %3.3f %3.3f\n", at.x, at.y, at.z);
-            at = e.entity_list[player]->position;
-        }
-    } else if (is("r_light") && arg(c, 0, a0, sizeof(a0))) {
-        // ambient, contrast (negative: unchanged), lightmap, max lights
-        static const float modes[4][4] = {{1.5f, -1, 0, 0}, {2.0f, -1, 1.0f, 0}, {0, -1, 0, 64}, {1.0f, 2.0f, 0.5f, 64}};
-        int n = to_int(a0);
-        if (n >= 0 && n <= 3) {
-            e.lighting.set_ambient(modes[n][0]);
-            if (modes[n][1] >= 0) e.lighting.set_contrast(modes[n][1]);
-            e.lighting.set_lightmap(modes[n][2]);
-            e.lighting.set_max((int)modes[n][3]);
-            reply(e, "setting lightmode to %d", n);
-        } else {
-            reply(e, "Invalid light mode [0-3]");
-        }
-    } else if (is("cl_skip") && arg(c, 0, a0, sizeof(a0))) {
-        debugf("Setting cl_skip to %s\n", a0);
-        e.netcode.cl_skip = to_int(a0);
-    } else if (is("g_collision") && arg(c, 0, a0, sizeof(a0))) {
-        e.g_collision = to_int(a0) != 0;
-        reply(e, e.g_collision ? "Enabling rigid body dynamics" : "Disabling rigid body dynamics");
-    } else if (on_off(e, c, "r_sky", map.sky_on, "Enabling skybox", "Disabling skybox")) {
-    } else if (exact("r_max_particles")) {
-        reply(e, "max particles is: %d\n", (int)ParticleUpdate::max_particles);
-    } else if (is("r_max_particles") && arg(c, 0, a0, sizeof(a0))) {
-        reply(e, "%s", c.line);
-        int n = to_int(a0);
-        // Both particle buffers are made at this size on the next map load.
-        if (n >= 0 && n <= 1000000)
-            ParticleUpdate::max_particles = (unsigned)n;
-        else
-            reply(e, "Invalid input");
-    } else if (exact("r_reload_shaders")) {
-        reply(e, "reloading gpu shaders");
-        e.reload_shaders();
-    } else if (exact("r_no_pixel_shader")) {
-        reply(e, "disabling pixel shader");
-        e.lighting.destroy();
-        e.lighting.init(&e.graphics, false);
-    } else if (on_off(e, c, "r_shader", map.stages_on, "Enabling q3 shaders", "Disabling q3 shaders")) {
-    } else if (on_off(e, c, "r_entities", e.r_entities, "Enabling entities", "Disabling entities")) {
-    } else if (on_off(e, c, "r_blend", map.blends_on, "Enabling blends", "Disabling blends")) {
-    } else if (is("r_maxstage") && arg(c, 0, a0, sizeof(a0))) {
-        map.max_stage = to_int(a0);
-        reply(e, "Setting q3 shader max stage to %d", map.max_stage);
-    } else if (on_off(e, c, "r_portal", e.r_portal, "Enabling portals", "Disabling portals")) {
-        e.menu.d_portal = e.r_portal;
-    } else if (is("cg_fov") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        n = n < 1 ? 1 : (n > 179 ? 179 : n);
-        reply(e, "Setting fov to %d\n", n);
-        e.fov = n * 0.5f;
-        float aspect = e.height > 0 ? (float)e.width / (float)e.height : 1.0f;
-        e.projection.perspective(e.fov, aspect, e.znear, e.zfar, e.infinite_far);
-    } else if (is("r_rendermode") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if (n == 0) {
-            reply(e, "Setting rendermode to forward\n");
-            e.render_mode = 0;
-        } else if (n == 1) {
-            reply(e, "Setting rendermode to indirect\n");
-            e.render_mode = 1;
-        }
-    } else if (is("r_multisample") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        if (n < 0 || n > 16) {
-            reply(e, "Invalid input");
-            return true;
-        }
-        e.multisample = n;
-        e.menu.d_antialias = n;
-        reply(e, n != 0 ? "Enabling multisampling" : "Disabling multisampling");
-        e.graphics.Multisample(n != 0);
-    } else if (exact("sensitivity")) {
-        debugf("Mouse sensitivity is %f\n", e.mouse_sensitivity);
-    } else if (is("sensitivity") && arg(c, 0, a0, sizeof(a0))) {
-        e.mouse_sensitivity = to_float(a0);
-        reply(e, "Setting mouse sensitivity to %3.3f\n", e.mouse_sensitivity);
-    } else if (is("res_scale") && arg(c, 0, a0, sizeof(a0))) {
-        float v = to_float(a0);
-        v = v < 0.1f ? 0.1f : (v > 2.5f ? 2.5f : v);
-        reply(e, "Setting resolution scale to %3.3f\n", v);
-        e.res_scale = v;
-        e.target_width = e.target_height = (int)(v * 1024);
-        e.create_render_targets();
-        e.menu.d_rscale = e.res_scale * 0.5f;
-    } else if (is("dynamic_res") && arg(c, 0, a0, sizeof(a0))) {
-        e.dynamic_res = to_int(a0) != 0;
-        reply(e, e.dynamic_res ? "Dynamic resolution on\n" : "Dynamic resolution off\n");
-    } else if (is("bind") && sscanf(c.rest, "%d", &port) == 1) {
-        if (port < 0 || port > 65535) {
-            debugf("Invalid input");
-            return true;
-        }
-        reply(e, "binding to port %d\n", port);
-        e.netcode.bind(port);
-    } else if (is("bind") && arg(c, 0, a0, sizeof(a0)) && strcmp(a0, "default") == 0 && !arg(c, 1, a1, sizeof(a1))) {
-        reply(e, "binding to port %d\n", (int)e.netcode.port);
-        e.netcode.bind(e.netcode.port);
-    } else if (exact("quit")) {
-        if (e.bsp.loaded) e.unload();
-        e.destroy();
-    } else if (exact("exit")) {
-        exit(0);
-    } else if (is("r_polygonmode") && arg(c, 0, a0, sizeof(a0))) {
-        int n = to_int(a0);
-        reply(e, n == 2 ? "Point rendering" : (n == 1 ? "Line rendering" : "Normal rendering"));
-        e.graphics.PolygonMode(n == 2 ? 2 : (n == 1 ? 1 : 0));
-    } else {
-        return false;
-    }
-    return true;
-}
+command_table_t console_commands() { return {commands, (int)(sizeof(commands) / sizeof(commands[0]))}; }
 
 void Engine::console(char* cmd) {
     if (!cmd) return;
     command_t c;
     split(cmd, c);
 
-    if (strcmp(c.word, "console") == 0 && c.bare) {
-        menu.show_console = !menu.show_console;
-        return;
-    }
-    if (stepper(*this, c)) return;
-    if (console_rows_a(*this, c) || console_rows_b(*this, c) || console_rows_c(*this, c)) return;
-
-    char a0[word_size];
-    if (strcmp(c.word, "r_frontface") == 0 && arg(c, 0, a0, sizeof(a0))) {
-        bool ccw = to_int(a0) == 1;
-        reply(*this, ccw ? "Counter clockwise winding" : "Clockwise winding");
-        graphics.FrontFace(ccw);
-    }
+    for (const command_row_t& row : commands)
+        if (strcmp(row.name, c.word) == 0 && row.run(*this, c)) return;
+    if (console_setting(*this, c)) return;
 
     if (!bsp.loaded || !game) return;
     int player = find_type(ENT_LOCAL_PLAYER, 0);

@@ -278,7 +278,7 @@ static bool game_has_pointer(const Engine& engine) {
 }
 
 static void turn_camera(Engine& engine, int dx, int dy) {
-    vec2 delta((float)dx, engine.menu.d_invert ? (float)-dy : (float)dy);
+    vec2 delta((float)dx, engine.in_invert ? (float)-dy : (float)dy);
     engine.camera.update(delta, engine.mouse_sensitivity, !engine.r_planet);
 }
 

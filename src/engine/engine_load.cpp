@@ -190,7 +190,7 @@ void Engine::load_map(char* name, bool local) {
     graphics.clear();
     menu.render(global, false);
     graphics.swap();
-    bsp.load_textures(graphics, surface_list, archives, menu.d_anisotropic);  // map drawing
+    bsp.load_textures(graphics, surface_list, archives, r_anisotropic);  // map drawing
 
     menu.delta("loaded", *this);
     menu.stop();

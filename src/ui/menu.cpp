@@ -9,6 +9,7 @@
 
 #include "sound/audio.h"
 #include "engine/common.h"
+#include "engine/settings.h"
 #include "files/files.h"
 #include "render/graphics.h"
 #include "files/text.h"
@@ -345,36 +346,41 @@ void Menu::handle_slider(char* out, float v) {
 }
 
 void Menu::sub_value(const char* text, char* out) {
-    enum kind_t { TEXT, ON_OFF, MULTIPLE, SLIDER, VSYNC, MOUSEMODE, CROSSHAIR };
+    enum kind_t { TEXT, ON_OFF, MULTIPLE, SLIDER, VSYNC, MOUSEMODE, CROSSHAIR, WHOLE, NUMBER };
+    // A token shows a settings row in the look of its item, or one of the menu's own texts.
     struct token_t {
         const char* name;
+        const char* row;           // the settings row; null for the menu's own text
         kind_t kind;
-        const void* value;
-        float scale, offset;  // the number shown beside a slider: value x scale + offset
+        float scale, offset;       // the number shown beside a slider: (value x fill) x scale + offset
+        const char* own = nullptr;  // the menu's own text
+        float fill = 1.0f;          // the slider's cells: value x fill
     };
+    // The token names the shipped menus use; any other $d_NAME shows row NAME by its kind.
     const token_t tokens[] = {
-        {"d_fullscreen", ON_OFF, &d_fullscreen, 0, 0},   {"d_antialias", MULTIPLE, &d_antialias, 0, 0},
-        {"d_anisotropic", MULTIPLE, &d_anisotropic, 0, 0}, {"d_vsync", VSYNC, &d_vsync, 0, 0},
-        {"d_ssao", ON_OFF, &d_ssao, 0, 0},               {"d_bloom", ON_OFF, &d_bloom, 0, 0},
-        {"d_shadowvol", ON_OFF, &d_shadowvol, 0, 0},     {"d_shadowmaps", ON_OFF, &d_shadowmaps, 0, 0},
-        {"d_portal", ON_OFF, &d_portal, 0, 0},           {"d_skyray", ON_OFF, &d_skyray, 0, 0},
-        {"d_invert", ON_OFF, &d_invert, 0, 0},           {"d_brightness", SLIDER, &d_brightness, 2, 0},
-        {"d_contrast", SLIDER, &d_contrast, 2, 0},       {"d_volume", SLIDER, &d_volume, 1, 0},
-        {"d_musicvol", SLIDER, &d_musicvol, 1, 0},       {"d_sfxvol", SLIDER, &d_sfxvol, 1, 0},
-        {"d_fov", SLIDER, &d_fov, 100, 90},              {"d_sensitivity", SLIDER, &d_sensitivity, 2.5f, 0},
-        {"d_rscale", SLIDER, &d_rscale, 2, 0},           {"d_mousemode", MOUSEMODE, &d_mousemode, 0, 0},
-        {"d_crosshair", CROSSHAIR, &d_crosshair, 0, 0},  {"d_resolution", TEXT, d_resolution, 0, 0},
-        {"d_window", TEXT, d_window, 0, 0},              {"d_apply", TEXT, d_apply, 0, 0},
-        {"d_name", TEXT, d_name, 0, 0},                  {"d_model", TEXT, d_model, 0, 0},
-        {"d_skin", TEXT, d_skin, 0, 0},                  {"d_team", TEXT, d_team, 0, 0},
-        {"d_attack", TEXT, d_attack, 0, 0},              {"d_jump", TEXT, d_jump, 0, 0},
-        {"d_duck", TEXT, d_duck, 0, 0},                  {"d_zoom", TEXT, d_zoom, 0, 0},
-        {"d_use", TEXT, d_use, 0, 0},                    {"d_weapnext", TEXT, d_weapnext, 0, 0},
-        {"d_weapprev", TEXT, d_weapprev, 0, 0},          {"d_forward", TEXT, d_forward, 0, 0},
-        {"d_backward", TEXT, d_backward, 0, 0},          {"d_left", TEXT, d_left, 0, 0},
-        {"d_right", TEXT, d_right, 0, 0},                {"d_walk", TEXT, d_walk, 0, 0},
-        {"d_spectate", TEXT, d_spectate, 0, 0},          {"d_console", TEXT, d_console, 0, 0},
-        {"d_menu", TEXT, d_menu, 0, 0},                  {"d_scores", TEXT, d_scores, 0, 0},
+        {"d_fullscreen", "r_fullscreen", ON_OFF, 0, 0},      {"d_antialias", "r_multisample", MULTIPLE, 0, 0},
+        {"d_anisotropic", "r_anisotropic", MULTIPLE, 0, 0},  {"d_vsync", "r_vsync", VSYNC, 0, 0},
+        {"d_ssao", "r_ssao", ON_OFF, 0, 0},                  {"d_bloom", "r_bloom", ON_OFF, 0, 0},
+        {"d_shadowvol", "r_stencil", ON_OFF, 0, 0},          {"d_shadowmaps", "r_shadowmaps", ON_OFF, 0, 0},
+        {"d_portal", "r_portal", ON_OFF, 0, 0},              {"d_skyray", "r_skyray", ON_OFF, 0, 0},
+        {"d_invert", "in_invert", ON_OFF, 0, 0},             {"d_brightness", "menu_brightness", SLIDER, 2, 0},
+        {"d_contrast", "menu_contrast", SLIDER, 2, 0},       {"d_volume", "s_volume", SLIDER, 1, 0},
+        {"d_musicvol", "s_musicvol", SLIDER, 1, 0},          {"d_sfxvol", "s_sfxvol", SLIDER, 1, 0},
+        {"d_fov", "menu_fov", SLIDER, 100, 90},              {"d_sensitivity", "menu_sensitivity", SLIDER, 2.5f, 0},
+        {"d_rscale", "res_scale", SLIDER, 2, 0, nullptr, 0.5f},
+        {"d_mousemode", "in_mouse", MOUSEMODE, 0, 0},        {"d_crosshair", "cg_crosshair", CROSSHAIR, 0, 0},
+        {"d_resolution", nullptr, TEXT, 0, 0, d_resolution}, {"d_window", nullptr, TEXT, 0, 0, d_window},
+        {"d_apply", nullptr, TEXT, 0, 0, d_apply},           {"d_name", nullptr, TEXT, 0, 0, d_name},
+        {"d_model", nullptr, TEXT, 0, 0, d_model},           {"d_skin", nullptr, TEXT, 0, 0, d_skin},
+        {"d_team", nullptr, TEXT, 0, 0, d_team},             {"d_attack", nullptr, TEXT, 0, 0, d_attack},
+        {"d_jump", nullptr, TEXT, 0, 0, d_jump},             {"d_duck", nullptr, TEXT, 0, 0, d_duck},
+        {"d_zoom", nullptr, TEXT, 0, 0, d_zoom},             {"d_use", nullptr, TEXT, 0, 0, d_use},
+        {"d_weapnext", nullptr, TEXT, 0, 0, d_weapnext},     {"d_weapprev", nullptr, TEXT, 0, 0, d_weapprev},
+        {"d_forward", nullptr, TEXT, 0, 0, d_forward},       {"d_backward", nullptr, TEXT, 0, 0, d_backward},
+        {"d_left", nullptr, TEXT, 0, 0, d_left},             {"d_right", nullptr, TEXT, 0, 0, d_right},
+        {"d_walk", nullptr, TEXT, 0, 0, d_walk},             {"d_spectate", nullptr, TEXT, 0, 0, d_spectate},
+        {"d_console", nullptr, TEXT, 0, 0, d_console},       {"d_menu", nullptr, TEXT, 0, 0, d_menu},
+        {"d_scores", nullptr, TEXT, 0, 0, d_scores},
     };
 
     size_t n = 0;
@@ -382,11 +388,24 @@ void Menu::sub_value(const char* text, char* out) {
     const char* p = text ? text : "";
     while (*p && n < (size_t)field_max - 1) {
         const token_t* found = nullptr;
+        const setting_t* row = nullptr;
+        token_t by_row = {};
         size_t word = 0;
         if (*p == '$') {
             word = word_length(p + 1, is_blank);
             for (const token_t& t : tokens)
                 if (strlen(t.name) == word && strncmp(p + 1, t.name, word) == 0) found = &t;
+            if (found && found->row) {
+                row = settings ? settings->find(found->row) : nullptr;
+                if (!row) found = nullptr;
+            } else if (!found && settings && word > 2 && strncmp(p + 1, "d_", 2) == 0) {
+                row = settings->find(p + 3, word - 2);
+                if (row) {
+                    static const kind_t look[] = {ON_OFF, WHOLE, NUMBER, TEXT};
+                    by_row.kind = look[(int)row->kind];
+                    found = &by_row;
+                }
+            }
         }
         if (!found) {
             // Plain text, or a "$" that starts no token: it stays and copying goes on behind it.
@@ -395,13 +414,10 @@ void Menu::sub_value(const char* text, char* out) {
             continue;
         }
         char value[160] = "";
-        int i = found->kind == VSYNC || found->kind == MULTIPLE || found->kind == MOUSEMODE ||
-                        found->kind == CROSSHAIR
-                    ? *(const int*)found->value
-                    : 0;
+        int i = row ? row->as_int() : 0;
         switch (found->kind) {
-            case TEXT: snprintf(value, sizeof(value), "%.127s", (const char*)found->value); break;
-            case ON_OFF: snprintf(value, sizeof(value), "%s", on_off(*(const bool*)found->value)); break;
+            case TEXT: snprintf(value, sizeof(value), "%.127s", found->own ? found->own : row->as_text()); break;
+            case ON_OFF: snprintf(value, sizeof(value), "%s", on_off(row->as_bool())); break;
             case MULTIPLE: snprintf(value, sizeof(value), "%s", multiple(i)); break;
             case VSYNC: snprintf(value, sizeof(value), "%s", i == 1 ? "On" : i == 2 ? "Adaptive" : "Off"); break;
             case MOUSEMODE:
@@ -415,10 +431,12 @@ void Menu::sub_value(const char* text, char* out) {
                     snprintf(value, sizeof(value), "%d", i);
                 break;
             case SLIDER: {
-                float v = *(const float*)found->value;
+                float v = row->as_float() * found->fill;
                 slider(value, sizeof(value), v, (double)v * found->scale + found->offset);
                 break;
             }
+            case WHOLE: snprintf(value, sizeof(value), "%d", i); break;
+            case NUMBER: snprintf(value, sizeof(value), "%g", (double)row->as_float()); break;
         }
         append(out, n, value);
         p += 1 + word;

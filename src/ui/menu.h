@@ -18,6 +18,7 @@ class Archives;
 class Graphics;
 class Audio;
 class Global;
+class Settings;
 
 // What the menu starts or reads outside itself; the engine gives the bodies.
 class MenuHost {
@@ -88,21 +89,10 @@ public:
     // Frees the items, transitions, font program and sounds.
     void destroy();
 
-    // used by the console: the settings values the menu shows, the texts it edits and the
-    // console's own entry points. The menu's own work finishes their bodies.
-    bool d_fullscreen = false;
-    int d_antialias = 0;
-    int d_anisotropic = 0;
-    int d_vsync = 0;
-    bool d_ssao = false, d_bloom = true, d_shadowvol = false, d_shadowmaps = false, d_portal = false,
-         d_skyray = false, d_invert = false;
-    float d_brightness = 0.5f, d_contrast = 0.5f;
-    float d_volume = 0.5f, d_musicvol = 0.5f, d_sfxvol = 0.5f;
-    float d_fov = 0.1f;
-    float d_sensitivity = 1.0f;
-    float d_rscale = 0.5f;
-    int d_mousemode = 0;
-    int d_crosshair = 0;
+    // The settings the $d_ tokens show (the engine's table); null shows none of them.
+    const Settings* settings = nullptr;
+    // The menu's own texts: the chosen display mode and its apply label, the player's name,
+    // model and team as the settings menu names them.
     char d_resolution[64] = "Unknown", d_window[64] = "Unknown";
     char d_apply[64] = "";
     char d_name[128] = "UnnamedPlayer", d_model[128] = "Visor", d_skin[128] = "Default";
@@ -194,7 +184,9 @@ public:
     // the markup chat travels in. At most size - 1 characters and a terminator.
     static void chat_text(const char* line, char* out, size_t size);
 
-    // The item text with its $d_ tokens replaced by their values; out holds 512 bytes.
+    // The item text with its $d_ tokens replaced by their values; out holds 512 bytes. A token
+    // names a settings row ($d_NAME) or, by the older names the shipped menus use, a row or one of
+    // the menu's own texts.
     void sub_value(const char* text, char* out);
     // Appends "[", ten cells ("=" filled first, then blanks) and "]" for v in 0..1.01; nothing
     // outside it. out needs 13 free bytes.

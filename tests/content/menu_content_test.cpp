@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "files/junzip.h"
 #include "ui/menu.h"
 #include "support/scratch.h"
@@ -58,7 +59,9 @@ TEST_P(ShippedMenus, ParseReachAndFit) {
     const Set& set = GetParam();
     const std::string media = ScratchMedia::source_media();
     const std::string menu_path = media + "/" + set.menu_file, state_path = media + "/" + set.state_file;
-    Menu menu;
+    // The engine's menu: its items show the engine's settings.
+    Engine engine;
+    Menu& menu = engine.menu;
     ASSERT_TRUE(menu.load(menu_path.c_str(), state_path.c_str()));
     EXPECT_EQ((int)menu.items.size(), count_starting(file_lines(menu_path), "menu")) << "a menu line did not parse";
     EXPECT_EQ((int)menu.transitions.size(), count_starting(file_lines(state_path), "state"))

@@ -17,6 +17,7 @@
 
 #include "files/archives.h"
 #include "engine/common.h"
+#include "engine/settings.h"
 #include "render/graphics.h"
 #include "ui/menu.h"
 #include "render/shader.h"
@@ -63,6 +64,9 @@ protected:
     std::unique_ptr<ScratchMedia> scratch;
     Global global;
     Menu menu;
+    // The one setting the items show: a volume at half.
+    float volume = 0.5f;
+    Settings settings;
     std::vector<unsigned char> frame;
     char list_line[80] = "00000000000000000000000000000000  media/font.pk3";
     Archives archives;
@@ -82,6 +86,8 @@ protected:
         make_quad();
         archives.add(list_line);
         menu.init(&gfx, nullptr, archives);
+        settings.rows = {number("s_volume", volume)};
+        menu.settings = &settings;
         ASSERT_NE(menu.tex_font, 0);
         ASSERT_TRUE(menu.font.usable());
         menu.clear_console();

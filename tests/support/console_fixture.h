@@ -40,6 +40,13 @@ public:
     void set_state(serverdata_t*) override {}
 };
 
+// What the engine's menu shows for an item text with $d_ tokens.
+inline std::string menu_shows(Engine& engine, const char* text) {
+    char out[512];
+    engine.menu.sub_value(text, out);
+    return out;
+}
+
 struct ConsoleEngine {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     RecordingGame* game = new RecordingGame();
@@ -78,6 +85,7 @@ struct ConsoleEngine {
         for (int k = 0; k < console_view_size(); k++) out.push_back(console_view_row(k));
         return out;
     }
+    std::string shown(const char* text) { return menu_shows(*engine, text); }
     // The rows joined with "|".
     std::string said(const std::string& line) {
         std::string joined;

@@ -522,7 +522,7 @@ TEST(MousePos, InvertFlipsThePitch) {
     float pitch[2];
     for (int invert = 0; invert < 2; invert++) {
         Running e;
-        e->menu.d_invert = invert != 0;
+        e->in_invert = invert != 0;
         e->mousepos(0, 0, 0, 0);
         e->mousepos(0, 0, 0, 40);
         pitch[invert] = e->camera.forward.y;

@@ -141,7 +141,7 @@ const ChainCase chain_cases[] = {
      [](E e) { EXPECT_TRUE(e.bsp.textures_on); }},
     {"Stencil", NO_MAP, "r_stencil 1", "stencil enabled", nullptr, nullptr, [](E e) {
          EXPECT_TRUE(e.r_stencil);
-         EXPECT_TRUE(e.menu.d_shadowvol);
+         EXPECT_EQ(menu_shows(e, "$d_shadowvol"), "On");
      }},
     {"StencilAloneGoesOn", PLAYER, "r_stencil", "", "r_stencil"},
     {"Fog", NO_MAP, "r_fog 0", "fog disabled", nullptr, nullptr, [](E e) { EXPECT_FALSE(e.bsp.fog_on); }},
@@ -152,7 +152,7 @@ const ChainCase chain_cases[] = {
     {"ClearColor", NO_MAP, "r_clearcolor 0.5 0.25 1", "Setting clear color to 0.500000 0.250000 1.000000", nullptr},
     {"ClearColorNeedsThree", PLAYER, "r_clearcolor 0.5 0.25", "", "r_clearcolor 0.5 0.25"},
     {"Brightness", NO_MAP, "r_brightness 1.5", "Setting brightness to 1.500000", nullptr, nullptr,
-     [](E e) { EXPECT_FLOAT_EQ(e.menu.d_brightness, 0.75f); }},
+     [](E e) { EXPECT_FLOAT_EQ(e.menu_brightness, 0.75f); }},
     {"BrightnessQuery", NO_MAP, "r_brightness", "brightness 1.250000", nullptr,
      [](E e) { e.lighting.brightness = 0.25f; }},
     {"Tone", NO_MAP, "r_tone 2", "Setting tone to 2", nullptr},
@@ -164,7 +164,7 @@ const ChainCase chain_cases[] = {
      [](E e) { EXPECT_FLOAT_EQ(e.ssao_radius, 0.5f); }},
     {"SsaoRadiusQuery", NO_MAP, "ssao_radius", "ssao_radius 0.010000", nullptr, [](E e) { e.ssao_radius = 0.01f; }},
     {"Contrast", NO_MAP, "r_contrast 1.5", "Setting contrast to 1.500000", nullptr, nullptr,
-     [](E e) { EXPECT_FLOAT_EQ(e.menu.d_contrast, 1.5f); }},
+     [](E e) { EXPECT_FLOAT_EQ(e.menu_contrast, 1.5f); }},
     {"ContrastQuery", NO_MAP, "r_contrast", "contrast 2.000000", nullptr, [](E e) { e.lighting.contrast = 2.0f; }},
     {"MaxFps", NO_MAP, "com_maxfps 50", "Setting com_maxfps to 50", nullptr, nullptr,
      [](E e) { EXPECT_DOUBLE_EQ(e.com_maxfps, 20.0); }},
@@ -174,7 +174,7 @@ const ChainCase chain_cases[] = {
     {"Lightmap", NO_MAP, "r_lightmap 0.5", "Setting lightmap to 0.500000", nullptr},
     {"ShadowmapsOn", NO_MAP, "r_shadowmaps", "Enabling shadowmaps", nullptr, nullptr, [](E e) {
          EXPECT_TRUE(e.r_shadowmaps);
-         EXPECT_TRUE(e.menu.d_shadowmaps);
+         EXPECT_EQ(menu_shows(e, "$d_shadowmaps"), "On");
      }},
     {"ShadowmapsOff", NO_MAP, "r_shadowmaps", "Disabling shadowmaps", nullptr, [](E e) { e.r_shadowmaps = true; },
      [](E e) { EXPECT_FALSE(e.r_shadowmaps); }},
@@ -193,9 +193,9 @@ const ChainCase chain_cases[] = {
     {"BloomDebug", NO_MAP, "bloom_debug", "bloom debug on", nullptr},
     {"Bloom", NO_MAP, "r_bloom", "bloom off", nullptr, nullptr, [](E e) {
          EXPECT_FALSE(e.r_bloom);
-         EXPECT_FALSE(e.menu.d_bloom);
+         EXPECT_EQ(menu_shows(e, "$d_bloom"), "Off");
      }},
-    {"Ssao", NO_MAP, "r_ssao", "ssao on", nullptr, nullptr, [](E e) { EXPECT_TRUE(e.menu.d_ssao); }},
+    {"Ssao", NO_MAP, "r_ssao", "ssao on", nullptr, nullptr, [](E e) { EXPECT_EQ(menu_shows(e, "$d_ssao"), "On"); }},
     {"Blur", NO_MAP, "blur", "blur on", nullptr},
     {"Emboss", NO_MAP, "emboss", "emboss on", nullptr},
     {"RenderMap", NO_MAP, "r_map", "render map off", nullptr},
@@ -244,7 +244,7 @@ const ChainCase chain_cases[] = {
     {"Blends", NO_MAP, "r_blend 0", "Disabling blends", nullptr, nullptr, [](E e) { EXPECT_FALSE(e.bsp.blends_on); }},
     {"MaxStage", NO_MAP, "r_maxstage 2", "Setting q3 shader max stage to 2", nullptr, nullptr,
      [](E e) { EXPECT_EQ(e.bsp.max_stage, 2); }},
-    {"Portals", NO_MAP, "r_portal 1", "Enabling portals", nullptr, nullptr, [](E e) { EXPECT_TRUE(e.menu.d_portal); }},
+    {"Portals", NO_MAP, "r_portal 1", "Enabling portals", nullptr, nullptr, [](E e) { EXPECT_EQ(menu_shows(e, "$d_portal"), "On"); }},
     {"Fov100Is50Degrees", NO_MAP, "cg_fov 100", "Setting fov to 100\n", nullptr, nullptr,
      [](E e) { EXPECT_FLOAT_EQ(e.fov, 50.0f); }},
     {"FovClampedHigh", NO_MAP, "cg_fov 500", "Setting fov to 179\n", nullptr, nullptr,
@@ -256,7 +256,7 @@ const ChainCase chain_cases[] = {
     {"RenderModeOther", NO_MAP, "r_rendermode 2", "", nullptr, nullptr, [](E e) { EXPECT_EQ(e.render_mode, 1); }},
     {"Multisample", NO_MAP, "r_multisample 4", "Enabling multisampling", nullptr, nullptr, [](E e) {
          EXPECT_EQ(e.multisample, 4);
-         EXPECT_EQ(e.menu.d_antialias, 4);
+         EXPECT_EQ(menu_shows(e, "$d_antialias"), "4x");
      }},
     {"MultisampleOff", NO_MAP, "r_multisample 0", "Disabling multisampling", nullptr},
     {"MultisampleOutOfRange", NO_MAP, "r_multisample 64", "Invalid input", nullptr, nullptr,
@@ -267,7 +267,7 @@ const ChainCase chain_cases[] = {
     {"ResScale", NO_MAP, "res_scale 0.5", "Setting resolution scale to 0.500\n", nullptr, nullptr, [](E e) {
          EXPECT_EQ(e.target_width, 512);
          EXPECT_EQ(e.target_height, 512);
-         EXPECT_FLOAT_EQ(e.menu.d_rscale, 0.25f);
+         EXPECT_EQ(menu_shows(e, "$d_rscale"), "[===       ] 0.5") << "the menu shows half the scale";
      }},
     {"ResScaleClampedHigh", NO_MAP, "res_scale 9", "Setting resolution scale to 2.500\n", nullptr, nullptr,
      [](E e) { EXPECT_EQ(e.target_width, 2560); }},
@@ -567,27 +567,29 @@ TEST(Steppers, SwitchesNeedADirectionAndCopyTheirDisplayValue) {
 
     e.run("toggle r_stencil up");
     EXPECT_TRUE(e->r_stencil);
-    EXPECT_TRUE(e->menu.d_shadowvol);
+    EXPECT_EQ(e.shown("$d_shadowvol"), "On");
     EXPECT_EQ(e.said("toggle r_ssao down"), "ssao on");
-    EXPECT_TRUE(e->menu.d_ssao);
+    EXPECT_EQ(e.shown("$d_ssao"), "On");
     e.run("toggle r_skyray up");
-    EXPECT_TRUE(e->menu.d_skyray);
+    EXPECT_TRUE(e->r_skyray);
+    EXPECT_EQ(e.shown("$d_skyray"), "On");
     e.run("toggle r_bloom up");
     EXPECT_FALSE(e->r_bloom);
-    EXPECT_FALSE(e->menu.d_bloom);
+    EXPECT_EQ(e.shown("$d_bloom"), "Off");
     e.run("toggle r_portal up");
     EXPECT_TRUE(e->r_portal);
-    EXPECT_TRUE(e->menu.d_portal);
+    EXPECT_EQ(e.shown("$d_portal"), "On");
     // The display value follows the switch (flipping it after the command would show it wrong).
     EXPECT_EQ(e.said("toggle r_shadowmaps up"), "Enabling shadowmaps");
-    EXPECT_TRUE(e->menu.d_shadowmaps);
+    EXPECT_EQ(e.shown("$d_shadowmaps"), "On");
     EXPECT_EQ(e.said("toggle r_shadowmaps up"), "Disabling shadowmaps");
-    EXPECT_FALSE(e->menu.d_shadowmaps);
+    EXPECT_EQ(e.shown("$d_shadowmaps"), "Off");
     EXPECT_EQ(e.said("toggle r_fullscreen up"), "") << "the switch without the command's reply";
     EXPECT_TRUE(e->is_fullscreen);
-    EXPECT_TRUE(e->menu.d_fullscreen);
+    EXPECT_EQ(e.shown("$d_fullscreen"), "On");
     e.run("toggle in_invert");
-    EXPECT_TRUE(e->menu.d_invert) << "the invert switch needs no direction";
+    EXPECT_TRUE(e->in_invert) << "the invert switch needs no direction";
+    EXPECT_EQ(e.shown("$d_invert"), "On");
     EXPECT_EQ(e.game->calls.size(), 1u);
 }
 
@@ -595,84 +597,88 @@ TEST(Steppers, IntegerCycles) {
     ConsoleEngine e;
     std::vector<int> seen;
     for (int i = 0; i < 5; i++) {
-        e.run("toggle r_antialias up");
-        seen.push_back(e->menu.d_antialias);
-        EXPECT_EQ(e->multisample, e->menu.d_antialias) << "runs r_multisample";
+        std::string said = e.said("toggle r_antialias up");
+        seen.push_back(e->multisample);
+        EXPECT_EQ(said, e->multisample ? "Enabling multisampling" : "Disabling multisampling") << "runs r_multisample";
+        EXPECT_EQ(e.shown("$d_antialias"), e->multisample ? std::to_string(e->multisample) + "x" : "Off");
     }
     EXPECT_EQ(seen, (std::vector<int>{2, 4, 8, 16, 0}));
     seen.clear();
     for (int i = 0; i < 5; i++) {
         e.run("toggle r_antialias down");
-        seen.push_back(e->menu.d_antialias);
+        seen.push_back(e->multisample);
     }
     EXPECT_EQ(seen, (std::vector<int>{16, 8, 4, 2, 0}));
 
     seen.clear();
     for (int i = 0; i < 6; i++) {
         e.run("toggle r_anisotropic down");
-        seen.push_back(e->menu.d_anisotropic);
+        seen.push_back(e->r_anisotropic);
     }
     EXPECT_EQ(seen, (std::vector<int>{16, 8, 4, 2, 1, 0}));
     seen.clear();
     for (int i = 0; i < 5; i++) {
         e.run("toggle r_anisotropic up");
-        seen.push_back(e->menu.d_anisotropic);
+        seen.push_back(e->r_anisotropic);
     }
     EXPECT_EQ(seen, (std::vector<int>{2, 4, 8, 16, 0}));
 
     seen.clear();
     for (int i = 0; i < 4; i++) {
         e.run("toggle r_vsync down");
-        seen.push_back(e->menu.d_vsync);
+        seen.push_back(e->r_vsync);
     }
     EXPECT_EQ(seen, (std::vector<int>{2, 1, 0, 2}));
     e.run("toggle r_vsync up");
-    EXPECT_EQ(e->menu.d_vsync, 0);
+    EXPECT_EQ(e->r_vsync, 0);
 }
 
 TEST(Steppers, TenthsReachBothEnds) {
     ConsoleEngine e;
     std::vector<int> tenths;
-    e->menu.d_brightness = 1.0f;
+    e->menu_brightness = 1.0f;
     for (int i = 0; i < 12; i++) {
         e.run("toggle r_brightness down");
-        tenths.push_back((int)std::lround(e->menu.d_brightness * 10));
+        tenths.push_back((int)std::lround(e->menu_brightness * 10));
     }
     EXPECT_EQ(tenths, (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 10, 9}));
     tenths.clear();
-    e->menu.d_contrast = 0.5f;
+    e->menu_contrast = 0.5f;
     for (int i = 0; i < 7; i++) {
         e.run("toggle r_contrast up");
-        tenths.push_back((int)std::lround(e->menu.d_contrast * 10));
+        tenths.push_back((int)std::lround(e->menu_contrast * 10));
     }
     EXPECT_EQ(tenths, (std::vector<int>{6, 7, 8, 9, 10, 0, 1}));
     tenths.clear();
     for (int i = 0; i < 7; i++) {
         e.run("toggle s_volume up");
-        tenths.push_back((int)std::lround(e->menu.d_volume * 10));
+        tenths.push_back((int)std::lround(e->s_volume * 10));
     }
     EXPECT_EQ(tenths, (std::vector<int>{6, 7, 8, 9, 10, 0, 1}));
     e.run("toggle s_musicvol down");
     e.run("toggle s_sfxvol up");
-    EXPECT_FLOAT_EQ(e->menu.d_musicvol, 0.4f);
-    EXPECT_FLOAT_EQ(e->menu.d_sfxvol, 0.6f);
+    EXPECT_FLOAT_EQ(e->s_musicvol, 0.4f);
+    EXPECT_FLOAT_EQ(e->s_sfxvol, 0.6f);
 
     // The resolution scale runs 0.1 to 1.0 and sets twice that.
     tenths.clear();
     for (int i = 0; i < 6; i++) {
         e.run("toggle r_rscale up");
-        tenths.push_back((int)std::lround(e->menu.d_rscale * 10));
-        EXPECT_FLOAT_EQ(e->res_scale, 2.0f * e->menu.d_rscale);
+        tenths.push_back((int)std::lround(e->res_scale * 5));
+        char number[16];
+        snprintf(number, sizeof(number), " %3.1f", e->res_scale);
+        std::string slider = e.shown("$d_rscale");
+        EXPECT_EQ(slider.substr(slider.size() - strlen(number)), number) << "the menu shows the scale set";
     }
     EXPECT_EQ(tenths, (std::vector<int>{6, 7, 8, 9, 10, 1}));
     e.run("toggle r_rscale down");
-    EXPECT_FLOAT_EQ(e->menu.d_rscale, 1.0f) << "below 0.01 back to 1";
+    EXPECT_FLOAT_EQ(e->res_scale, 2.0f) << "below 0.01 back to 1";
 }
 
 TEST(Steppers, FieldOfViewAndSensitivityRunTheirCommands) {
     ConsoleEngine e;
     std::vector<int> fovs;
-    e->menu.d_fov = 0.0f;
+    e->menu_fov = 0.0f;
     for (int i = 0; i < 12; i++) {
         e.run("toggle cg_fov up");
         fovs.push_back((int)std::lround(e->fov * 2));
@@ -722,16 +728,16 @@ TEST(Steppers, ResolutionNeedsTwoModes) {
 TEST(Steppers, GameSettingsGoThroughTheConsole) {
     ConsoleEngine e;
     e.running_map();
-    e->menu.d_crosshair = 9;
+    e->cg_crosshair = 9;
     e.run("toggle cg_crosshair up");
     e.run("toggle cg_crosshair up");
-    e->menu.d_crosshair = -1;
+    e->cg_crosshair = -1;
     e.run("toggle cg_crosshair down");
     e.run("toggle in_mouse up");
     std::vector<std::string> lines;
     for (auto& c : e.game->calls) lines.push_back(c.line);
     EXPECT_EQ(lines, (std::vector<std::string>{"cg_crosshair 10", "cg_crosshair 10", "cg_crosshair -1", "in_mouse 1"}));
-    EXPECT_EQ(e->menu.d_mousemode, 1);
+    EXPECT_EQ(e->in_mouse, 1);
 }
 
 TEST(Steppers, NameEntryAndKeyCapture) {

@@ -367,7 +367,7 @@ TEST(MenuHandle, EngineKeysReachTheMenuWithoutAMap) {
 
 struct ValueCase {
     const char* name;
-    void (*set)(Menu&);
+    void (*set)(Engine&);
     const char* text;
     const char* shown;
 };
@@ -376,8 +376,9 @@ class Values : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(Values, TokensShowTheSetting) {
     const ValueCase& c = GetParam();
-    Menu m;
-    if (c.set) c.set(m);
+    ConsoleEngine e;
+    Menu& m = e->menu;
+    if (c.set) c.set(*e);
     char out[512];
     m.sub_value(c.text, out);
     EXPECT_STREQ(out, c.shown);
@@ -387,24 +388,24 @@ INSTANTIATE_TEST_SUITE_P(
     Sub, Values,
     ::testing::Values(
         ValueCase{"VolumeHalf", nullptr, "Volume $d_volume", "Volume [=====     ] 0.5"},
-        ValueCase{"VolumeZero", [](Menu& m) { m.d_volume = 0; }, "$d_volume", "[          ] 0.0"},
+        ValueCase{"VolumeZero", [](Engine& e) { e.s_volume = 0; }, "$d_volume", "[          ] 0.0"},
         ValueCase{"FovDefault", nullptr, "$d_fov", "[=         ] 100.0"},
         ValueCase{"BrightnessShowsTwice", nullptr, "$d_brightness", "[=====     ] 1.0"},
         ValueCase{"Sensitivity", nullptr, "$d_sensitivity", "[==========] 2.5"},
-        ValueCase{"ResolutionScale", [](Menu& m) { m.d_rscale = 0.25f; }, "$d_rscale", "[===       ] 0.5"},
-        ValueCase{"SliderOutOfRange", [](Menu& m) { m.d_musicvol = 1.5f; }, "$d_musicvol", " 1.5"},
+        ValueCase{"ResolutionScale", [](Engine& e) { e.res_scale = 0.5f; }, "$d_rscale", "[===       ] 0.5"},
+        ValueCase{"SliderOutOfRange", [](Engine& e) { e.s_musicvol = 1.5f; }, "$d_musicvol", " 1.5"},
         ValueCase{"BloomOn", nullptr, "Bloom $d_bloom ssao $d_ssao", "Bloom On ssao Off"},
-        ValueCase{"Antialias", [](Menu& m) { m.d_antialias = 4; }, "$d_antialias", "4x"},
+        ValueCase{"Antialias", [](Engine& e) { e.multisample = 4; }, "$d_antialias", "4x"},
         ValueCase{"AntialiasOff", nullptr, "$d_antialias", "Off"},
-        ValueCase{"AnisotropicOdd", [](Menu& m) { m.d_anisotropic = 3; }, "[$d_anisotropic ]", "[ ]"},
-        ValueCase{"Vsync", [](Menu& m) { m.d_vsync = 2; }, "$d_vsync", "Adaptive"},
-        ValueCase{"VsyncOther", [](Menu& m) { m.d_vsync = 7; }, "$d_vsync", "Off"},
-        ValueCase{"MouseRaw", [](Menu& m) { m.d_mousemode = 1; }, "$d_mousemode", "WM_INPUT (raw)"},
-        ValueCase{"MouseDefault", [](Menu& m) { m.d_mousemode = -1; }, "$d_mousemode", "Default"},
-        ValueCase{"MouseOther", [](Menu& m) { m.d_mousemode = 4; }, "<$d_mousemode >", "< >"},
-        ValueCase{"CrosshairOff", [](Menu& m) { m.d_crosshair = -1; }, "$d_crosshair", "Off"},
-        ValueCase{"CrosshairTen", [](Menu& m) { m.d_crosshair = 10; }, "$d_crosshair", "10"},
-        ValueCase{"CrosshairEleven", [](Menu& m) { m.d_crosshair = 11; }, "<$d_crosshair >", "< >"},
+        ValueCase{"AnisotropicOdd", [](Engine& e) { e.r_anisotropic = 3; }, "[$d_anisotropic ]", "[ ]"},
+        ValueCase{"Vsync", [](Engine& e) { e.r_vsync = 2; }, "$d_vsync", "Adaptive"},
+        ValueCase{"VsyncOther", [](Engine& e) { e.r_vsync = 7; }, "$d_vsync", "Off"},
+        ValueCase{"MouseRaw", [](Engine& e) { e.in_mouse = 1; }, "$d_mousemode", "WM_INPUT (raw)"},
+        ValueCase{"MouseDefault", [](Engine& e) { e.in_mouse = -1; }, "$d_mousemode", "Default"},
+        ValueCase{"MouseOther", [](Engine& e) { e.in_mouse = 4; }, "<$d_mousemode >", "< >"},
+        ValueCase{"CrosshairOff", [](Engine& e) { e.cg_crosshair = -1; }, "$d_crosshair", "Off"},
+        ValueCase{"CrosshairTen", [](Engine& e) { e.cg_crosshair = 10; }, "$d_crosshair", "10"},
+        ValueCase{"CrosshairEleven", [](Engine& e) { e.cg_crosshair = 11; }, "<$d_crosshair >", "< >"},
         ValueCase{"Texts", nullptr, "$d_name $d_model $d_team $d_resolution", "UnnamedPlayer Visor None Unknown"},
         ValueCase{"RightKeyDefault", nullptr, "$d_right", "D + Right"},
         ValueCase{"KeyNames", nullptr, "$d_attack|$d_jump $d_scores", "$d_attack|Enter + Space Tab"},
