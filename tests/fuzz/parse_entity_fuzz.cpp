@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/entity.h"
+#include "files/archives.h"
 #include "map/parse.h"
 #include "render/graphics.h"
 #include "sound/sound.h"
@@ -15,8 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Graphics* graphics = new Graphics();
     static Sound* sound = new Sound();
+    static const Archives* archives = new Archives();  // none: every sound name is refused or missing
     int lights_created = 0;
-    entity_setup_t setup{*graphics, *sound, nullptr, 0, lights_created, 1.0f, 1.0f, 2001.0f, true};
+    entity_setup_t setup{*graphics, *sound, *archives, lights_created, 1.0f, 1.0f, 2001.0f, true};
     std::string text(reinterpret_cast<const char*>(data), size);  // a NUL ends the text early, as in a file
     std::vector<Entity*> list;
     parse_entity(setup, text.c_str(), list);
