@@ -188,46 +188,46 @@ void Bsp::set_tcmod(mLight2& light, faceinfo_t& e, int tick, float t) {
 
 void Bsp::set_blend_mode(Graphics& gfx, faceinfo_t& e) {
     int mode;
-    void (Graphics::*preset)();
+    blend_t pair;
     if (e.add) {
-        mode = 1, preset = &Graphics::BlendFuncOneOne;
+        mode = 1, pair = {blend_factor_t::ONE, blend_factor_t::ONE, true};
     } else if (e.blend_alpha) {
-        mode = 2, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
+        mode = 2, pair = {blend_factor_t::SRC_ALPHA, blend_factor_t::ONE_MINUS_SRC_ALPHA, true};
     } else if (e.filter && e.stage == 0) {
-        mode = 99, preset = &Graphics::BlendFuncZeroSrcColor;
+        mode = 99, pair = {blend_factor_t::ZERO, blend_factor_t::SRC_COLOR, true};
     } else if (e.filter) {
-        mode = 98, preset = &Graphics::BlendFuncDstColorZero;
+        mode = 98, pair = {blend_factor_t::DST_COLOR, blend_factor_t::ZERO, true};
     } else if (e.dst_color_one) {
-        mode = 3, preset = &Graphics::BlendFuncDstColorOne;
+        mode = 3, pair = {blend_factor_t::DST_COLOR, blend_factor_t::ONE, true};
     } else if (e.one_zero) {
-        mode = 4, preset = &Graphics::BlendFuncOneZero;
+        mode = 4, pair = {blend_factor_t::ONE, blend_factor_t::ZERO, true};
     } else if (e.zero_one) {
-        mode = 5, preset = &Graphics::BlendFuncZeroOne;
+        mode = 5, pair = {blend_factor_t::ZERO, blend_factor_t::ONE, true};
     } else if (e.dst_color_one_minus_dst_alpha) {
-        mode = 6, preset = &Graphics::BlendFuncDstColorOneMinusDstAlpha;
+        mode = 6, pair = {blend_factor_t::DST_COLOR, blend_factor_t::ONE_MINUS_DST_ALPHA, true};
     } else if (e.dst_color_src_alpha) {
-        mode = 7, preset = &Graphics::BlendFuncDstColorSrcAlpha;
+        mode = 7, pair = {blend_factor_t::DST_COLOR, blend_factor_t::SRC_ALPHA, true};
     } else if (e.one_minus_src_alpha_src_alpha) {
-        mode = 8, preset = &Graphics::BlendFuncOneMinusSrcAlphaSrcAlpha;
+        mode = 8, pair = {blend_factor_t::ONE_MINUS_SRC_ALPHA, blend_factor_t::SRC_ALPHA, true};
     } else if (e.src_alpha_one_minus_src_alpha) {
-        mode = 9, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
+        mode = 9, pair = {blend_factor_t::SRC_ALPHA, blend_factor_t::ONE_MINUS_SRC_ALPHA, true};
     } else if (e.one_src_alpha) {
-        mode = 10, preset = &Graphics::BlendFuncOneSrcAlpha;
+        mode = 10, pair = {blend_factor_t::ONE, blend_factor_t::SRC_ALPHA, true};
     } else if (e.one_minus_dst_color_zero) {
-        mode = 11, preset = &Graphics::BlendFuncOneMinusDstColorZero;
+        mode = 11, pair = {blend_factor_t::ONE_MINUS_DST_COLOR, blend_factor_t::ZERO, true};
     } else if (e.zero_src_color) {
-        mode = 12, preset = &Graphics::BlendFuncZeroSrcColor;
+        mode = 12, pair = {blend_factor_t::ZERO, blend_factor_t::SRC_COLOR, true};
     } else if (e.dst_color_src_color) {
-        mode = 13, preset = &Graphics::BlendFuncDstColorSrcColor;
+        mode = 13, pair = {blend_factor_t::DST_COLOR, blend_factor_t::SRC_COLOR, true};
     } else if (e.zero_src_alpha) {
-        mode = 14, preset = &Graphics::BlendFuncZeroSrcAlpha;
+        mode = 14, pair = {blend_factor_t::ZERO, blend_factor_t::SRC_ALPHA, true};
     } else if (e.dst_color_zero) {
-        mode = 15, preset = &Graphics::BlendFuncDstColorZero;
+        mode = 15, pair = {blend_factor_t::DST_COLOR, blend_factor_t::ZERO, true};
     } else {
-        mode = 2, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
+        mode = 2, pair = {blend_factor_t::SRC_ALPHA, blend_factor_t::ONE_MINUS_SRC_ALPHA, true};
     }
     if (mode == last_mode) return;
-    (gfx.*preset)();
+    gfx.BlendFunc(pair);
     last_mode = mode;
 }
 

@@ -176,7 +176,7 @@ TEST_F(MapDrawGL, AddStageAddsAndFilterStageMultiplies) {
 
     // Another component's blend call between frames must not leave the preset cache stale.
     gfx.Blend(true);
-    gfx.BlendFuncSrcAlphaOneMinusSrcAlpha();
+    gfx.BlendFunc(BLEND_ALPHA);
     frame(1);
     expect_near(at(-0.75f, 0), {128, 160, 128}, "add again after a foreign blend call");
     expect_near(at(-0.25f, 0), {32, 128, 8}, "filter again after a foreign blend call");
