@@ -12,45 +12,13 @@ namespace {
 
 float fract(float x) { return x - std::floor(x); }
 
-// The blend kind a stage's blend function sets, in the order they are looked at.
-struct blend_kind_t {
-    bool stage_t::*flag;
-    bool faceinfo_t::*kind;
-};
-const blend_kind_t blend_kinds[] = {
-    {&stage_t::blend_add, &faceinfo_t::add},
-    {&stage_t::blend_one_one, &faceinfo_t::add},
-    {&stage_t::blend_one_zero, &faceinfo_t::one_zero},
-    {&stage_t::blend_blend, &faceinfo_t::blend_alpha},
-    {&stage_t::blend_filter, &faceinfo_t::filter},
-    {&stage_t::blend_dst_color_one, &faceinfo_t::dst_color_one},
-    {&stage_t::blend_dst_color_zero, &faceinfo_t::dst_color_zero},
-    {&stage_t::blend_dst_color_src_alpha, &faceinfo_t::dst_color_src_alpha},
-    {&stage_t::blend_dst_color_one_minus_dst_alpha, &faceinfo_t::dst_color_one_minus_dst_alpha},
-    {&stage_t::blend_spare, &faceinfo_t::spare},
-    {&stage_t::blend_one_minus_src_alpha_src_alpha, &faceinfo_t::one_minus_src_alpha_src_alpha},
-    {&stage_t::blend_src_alpha_one_minus_src_alpha, &faceinfo_t::src_alpha_one_minus_src_alpha},
-    {&stage_t::blend_one_minus_dst_color_zero, &faceinfo_t::one_minus_dst_color_zero},
-    {&stage_t::blend_one_src_alpha, &faceinfo_t::one_src_alpha},
-    {&stage_t::blend_zero_src_color, &faceinfo_t::zero_src_color},
-    {&stage_t::blend_dst_color_src_color, &faceinfo_t::dst_color_src_color},
-    {&stage_t::blend_zero_src_alpha, &faceinfo_t::zero_src_alpha},
-};
-
 int stage_of(const faceinfo_t& e) { return std::min(std::max(e.stage, 0), MAX_DRAWN_STAGE - 1); }
 
-// An alpha-tested stage is opaque; otherwise its first blend function decides. The entry carries
-// this stage's kind only: a later stage never blends by an earlier stage's function.
-void classify_blend(const stage_t& st, faceinfo_t& e) {
-    e.blend = false;
-    for (const blend_kind_t& b : blend_kinds) e.*b.kind = false;
-    if (st.alpha_gt0 || st.alpha_ge128 || st.alpha_lt128) return;
-    for (const blend_kind_t& b : blend_kinds) {
-        if (!(st.*b.flag)) continue;
-        e.blend = true;
-        e.*b.kind = true;
-        return;
-    }
+// An alpha-tested stage is opaque; otherwise its own blend function decides: a later stage never
+// blends by an earlier stage's function.
+blend_t stage_blend(const stage_t& st) {
+    if (st.alpha_gt0 || st.alpha_ge128 || st.alpha_lt128) return blend_t{};
+    return st.blend;
 }
 
 }  // namespace
@@ -99,7 +67,7 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
             e.name = rec.name;
             if (rec.stage_tex[0] < 0) {
                 // An image without alpha channel.
-                e.blend = e.blend_alpha = true;
+                e.blend = BLEND_ALPHA;
                 if (blend_pass) blend_list.push_back(e);
             } else if (!blend_pass) {
                 opaque_list.push_back(e);
@@ -150,9 +118,9 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
             e.environment = st.tcgen_environment;
             e.rgbgen_identity = st.rgbgen_identity;
             if (st.alpha) e.alpha = true;
-            classify_blend(st, e);
-            if (e.blend && blend_pass) blend_list.push_back(e);
-            if (!e.blend && !blend_pass) opaque_list.push_back(e);
+            e.blend = stage_blend(st);
+            if (e.blend.enabled && blend_pass) blend_list.push_back(e);
+            if (!e.blend.enabled && !blend_pass) opaque_list.push_back(e);
         }
     }
 }
@@ -186,49 +154,10 @@ void Bsp::set_tcmod(mLight2& light, faceinfo_t& e, int tick, float t) {
     if (e.rgbgen_inversesawtooth[s]) light.rgbgen_wave_inverse_sawtooth(c.y, c.z, c.w, tick, s);
 }
 
-void Bsp::set_blend_mode(Graphics& gfx, faceinfo_t& e) {
-    int mode;
-    blend_t pair;
-    if (e.add) {
-        mode = 1, pair = {blend_factor_t::ONE, blend_factor_t::ONE, true};
-    } else if (e.blend_alpha) {
-        mode = 2, pair = {blend_factor_t::SRC_ALPHA, blend_factor_t::ONE_MINUS_SRC_ALPHA, true};
-    } else if (e.filter && e.stage == 0) {
-        mode = 99, pair = {blend_factor_t::ZERO, blend_factor_t::SRC_COLOR, true};
-    } else if (e.filter) {
-        mode = 98, pair = {blend_factor_t::DST_COLOR, blend_factor_t::ZERO, true};
-    } else if (e.dst_color_one) {
-        mode = 3, pair = {blend_factor_t::DST_COLOR, blend_factor_t::ONE, true};
-    } else if (e.one_zero) {
-        mode = 4, pair = {blend_factor_t::ONE, blend_factor_t::ZERO, true};
-    } else if (e.zero_one) {
-        mode = 5, pair = {blend_factor_t::ZERO, blend_factor_t::ONE, true};
-    } else if (e.dst_color_one_minus_dst_alpha) {
-        mode = 6, pair = {blend_factor_t::DST_COLOR, blend_factor_t::ONE_MINUS_DST_ALPHA, true};
-    } else if (e.dst_color_src_alpha) {
-        mode = 7, pair = {blend_factor_t::DST_COLOR, blend_factor_t::SRC_ALPHA, true};
-    } else if (e.one_minus_src_alpha_src_alpha) {
-        mode = 8, pair = {blend_factor_t::ONE_MINUS_SRC_ALPHA, blend_factor_t::SRC_ALPHA, true};
-    } else if (e.src_alpha_one_minus_src_alpha) {
-        mode = 9, pair = {blend_factor_t::SRC_ALPHA, blend_factor_t::ONE_MINUS_SRC_ALPHA, true};
-    } else if (e.one_src_alpha) {
-        mode = 10, pair = {blend_factor_t::ONE, blend_factor_t::SRC_ALPHA, true};
-    } else if (e.one_minus_dst_color_zero) {
-        mode = 11, pair = {blend_factor_t::ONE_MINUS_DST_COLOR, blend_factor_t::ZERO, true};
-    } else if (e.zero_src_color) {
-        mode = 12, pair = {blend_factor_t::ZERO, blend_factor_t::SRC_COLOR, true};
-    } else if (e.dst_color_src_color) {
-        mode = 13, pair = {blend_factor_t::DST_COLOR, blend_factor_t::SRC_COLOR, true};
-    } else if (e.zero_src_alpha) {
-        mode = 14, pair = {blend_factor_t::ZERO, blend_factor_t::SRC_ALPHA, true};
-    } else if (e.dst_color_zero) {
-        mode = 15, pair = {blend_factor_t::DST_COLOR, blend_factor_t::ZERO, true};
-    } else {
-        mode = 2, pair = {blend_factor_t::SRC_ALPHA, blend_factor_t::ONE_MINUS_SRC_ALPHA, true};
-    }
-    if (mode == last_mode) return;
-    gfx.BlendFunc(pair);
-    last_mode = mode;
+void Bsp::set_blend_mode(Graphics& gfx, const blend_t& blend) {
+    if (last_blend.enabled && last_blend == blend) return;
+    gfx.BlendFunc(blend);
+    last_blend = blend;
 }
 
 bool Bsp::bind_face_units(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
@@ -423,7 +352,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             gfx.Blend(true);
         }
         // Other drawing changes the blend function between frames: the first entry sets it anew.
-        last_mode = 0;
+        last_blend = blend_t{};
         for (faceinfo_t& e : blend_list) {
             if (e.sky) continue;
             bspface_t* f = &faces[e.face];
@@ -443,7 +372,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             } else if (cull_changed) {
                 gfx.CullFace(3);
             }
-            if (e.blend) set_blend_mode(gfx, e);
+            if (e.blend.enabled) set_blend_mode(gfx, e.blend);
             lighting(entry_lit(e));
             draw(e, f);
             if (shaded) reset_stage(e);
@@ -516,15 +445,13 @@ void Bsp::render_sky(Graphics& gfx, mLight2& light, int tick, std::vector<surfac
     for (int unit = 0; unit < 4; unit++) gfx.DeselectTexture(unit);
     // Later layers lie at the depth of the first.
     gfx.DepthFunc(GL_LEQUAL);
-    last_mode = 0;
+    last_blend = blend_t{};
     for (int l = 0; l < stages; l++) {
         stage_t& st = s->stage[l];
-        faceinfo_t layer{};
-        layer.stage = l;
-        classify_blend(st, layer);
-        const bool blended = layer.blend && l > 0;
+        const blend_t blend = stage_blend(st);
+        const bool blended = blend.enabled && l > 0;
         gfx.Blend(blended);
-        if (blended) set_blend_mode(gfx, layer);
+        if (blended) set_blend_mode(gfx, blend);
         // A blended layer's own alpha weighs it; the first layer is opaque.
         light.set_alpha(blended ? 1.0f : -1.0f);
         if (st.tcmod_rotate) light.tcmod_rotate(st.rotate_speed * t, l);

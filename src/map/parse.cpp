@@ -69,42 +69,94 @@ bool stage_keyword(const char* w) {
     return false;
 }
 
-struct blend_pair_t {
-    const char* source;
-    const char* dest;
-    bool stage_t::*flag;
+using F = blend_factor_t;
+
+struct factor_name_t {
+    const char* name;
+    blend_factor_t factor;
 };
 
-const blend_pair_t blend_pairs[] = {
-    {"gl_src_alpha", "gl_one_minus_src_alpha", &stage_t::blend_blend},
-    {"gl_zero", "gl_one", &stage_t::blend_zero_one},
-    {"gl_one", "gl_zero", &stage_t::blend_one_zero},
-    {"gl_one", "gl_one", &stage_t::blend_one_one},
-    {"gl_one", "gl_src_color", &stage_t::blend_one_src_color},
-    {"gl_dst_color", "gl_zero", &stage_t::blend_dst_color_zero},
-    {"gl_dst_color", "gl_one_minus_dst_alpha", &stage_t::blend_dst_color_one_minus_dst_alpha},
-    {"gl_dst_color", "gl_one", &stage_t::blend_dst_color_one},
-    {"gl_dst_color", "gl_src_alpha", &stage_t::blend_dst_color_src_alpha},
-    {"gl_one_minus_src_alpha", "gl_src_alpha", &stage_t::blend_one_minus_src_alpha_src_alpha},
-    {"gl_one", "gl_src_alpha", &stage_t::blend_one_src_alpha},
-    {"gl_one_minus_dst_color", "gl_zero", &stage_t::blend_one_minus_dst_color_zero},
-    {"gl_zero", "gl_src_color", &stage_t::blend_zero_src_color},
-    {"gl_dst_color", "gl_src_color", &stage_t::blend_dst_color_src_color},
-    {"gl_zero", "gl_src_alpha", &stage_t::blend_zero_src_alpha},
+const factor_name_t factor_names[] = {
+    {"gl_zero", F::ZERO},
+    {"gl_one", F::ONE},
+    {"gl_src_color", F::SRC_COLOR},
+    {"gl_one_minus_src_color", F::ONE_MINUS_SRC_COLOR},
+    {"gl_dst_color", F::DST_COLOR},
+    {"gl_one_minus_dst_color", F::ONE_MINUS_DST_COLOR},
+    {"gl_src_alpha", F::SRC_ALPHA},
+    {"gl_one_minus_src_alpha", F::ONE_MINUS_SRC_ALPHA},
+    {"gl_dst_alpha", F::DST_ALPHA},
+    {"gl_one_minus_dst_alpha", F::ONE_MINUS_DST_ALPHA},
 };
 
-struct wave_form_t {
+bool factor_named(const char* name, blend_factor_t& out) {
+    for (const factor_name_t& f : factor_names) {
+        if (eq(name, f.name)) {
+            out = f.factor;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct blend_word_t {
+    const char* name;
+    blend_t blend;
+};
+
+const blend_word_t blend_words[] = {{"add", BLEND_ADD}, {"filter", BLEND_FILTER}, {"blend", BLEND_ALPHA}};
+
+// The factor pairs a stage may name; any other pair is refused. Two of them are read but leave
+// their stage unblended: it draws in the opaque pass, as it always has.
+const blend_t blend_pairs[] = {
+    BLEND_ALPHA,
+    {F::ZERO, F::ONE, false},
+    {F::ONE, F::ZERO, true},
+    BLEND_ADD,
+    {F::ONE, F::SRC_COLOR, false},
+    BLEND_FILTER,
+    {F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true},
+    {F::DST_COLOR, F::ONE, true},
+    {F::DST_COLOR, F::SRC_ALPHA, true},
+    {F::ONE_MINUS_SRC_ALPHA, F::SRC_ALPHA, true},
+    {F::ONE, F::SRC_ALPHA, true},
+    {F::ONE_MINUS_DST_COLOR, F::ZERO, true},
+    {F::ZERO, F::SRC_COLOR, true},
+    {F::DST_COLOR, F::SRC_COLOR, true},
+    {F::ZERO, F::SRC_ALPHA, true},
+};
+
+// "blendfunc" and its words: a blend word or a factor pair. False when the stage may not name it.
+bool blend_function(const words_t& w, blend_t& out) {
+    for (const blend_word_t& b : blend_words) {
+        if (eq(w[1], b.name)) {
+            out = b.blend;
+            return true;
+        }
+    }
+    blend_factor_t src, dst;
+    if (!factor_named(w[1], src) || !factor_named(w[2], dst)) return false;
+    for (const blend_t& p : blend_pairs) {
+        if (p.src == src && p.dst == dst) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct wave_name_t {
     const char* name;
     bool stage_t::*flag;
 };
 
-const wave_form_t stretch_forms[] = {
+const wave_name_t stretch_forms[] = {
     {"sin", &stage_t::stretch_sin},           {"square", &stage_t::stretch_square},
     {"triangle", &stage_t::stretch_triangle}, {"sawtooth", &stage_t::stretch_sawtooth},
     {"inversesawtooth", &stage_t::stretch_inversesawtooth},
 };
 
-const wave_form_t rgbgen_forms[] = {
+const wave_name_t rgbgen_forms[] = {
     {"sin", &stage_t::rgbgen_sin},           {"square", &stage_t::rgbgen_square},
     {"triangle", &stage_t::rgbgen_triangle}, {"sawtooth", &stage_t::rgbgen_sawtooth},
     {"inversesawtooth", &stage_t::rgbgen_inversesawtooth},
@@ -145,21 +197,7 @@ void stage_command(const words_t& line, int first, int last, stage_t* st) {
     } else if (eq(k, "map")) {
         if (n >= 2 && texture_name(w, n, st->map_file, sizeof(st->map_file), text)) st->map = true;
     } else if (eq(k, "blendfunc")) {
-        if (eq(w[1], "add")) {
-            st->blend_add = true;
-        } else if (eq(w[1], "filter")) {
-            st->blend_filter = true;
-        } else if (eq(w[1], "blend")) {
-            st->blend_blend = true;
-        } else {
-            for (const blend_pair_t& p : blend_pairs) {
-                if (eq(w[1], p.source) && eq(w[2], p.dest)) {
-                    st->*p.flag = true;
-                    return;
-                }
-            }
-            debugf("Unsupported blendfunc %s\n", text);
-        }
+        if (!blend_function(w, st->blend)) debugf("Unsupported blendfunc %s\n", text);
     } else if (eq(k, "alphafunc")) {
         if (eq(w[1], "gt0"))
             st->alpha_gt0 = true;
@@ -187,7 +225,7 @@ void stage_command(const words_t& line, int first, int last, stage_t* st) {
             st->tcmod_turb = true;
             st->turb = vec4(v[0], v[1], v[2], v[3]);
         } else if (eq(form, "stretch") && numbers(w, 3, 4, v)) {
-            for (const wave_form_t& f : stretch_forms) {
+            for (const wave_name_t& f : stretch_forms) {
                 if (eq(w[2], f.name)) {
                     st->*f.flag = true;
                     st->stretch = vec4(v[0], v[1], v[2], v[3]);
@@ -201,7 +239,7 @@ void stage_command(const words_t& line, int first, int last, stage_t* st) {
         if (strncmp(w[1], "identity", 8) == 0) {
             st->rgbgen_identity = true;
         } else if (eq(w[1], "wave") && numbers(w, 3, 4, v)) {
-            for (const wave_form_t& f : rgbgen_forms) {
+            for (const wave_name_t& f : rgbgen_forms) {
                 if (eq(w[2], f.name)) {
                     st->*f.flag = true;
                     st->rgbgen_wave = vec4(v[0], v[1], v[2], v[3]);

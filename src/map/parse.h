@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "math/vector.h"
+#include "render/render_state.h"
 
 struct stage_t {
     bool map;
@@ -15,25 +16,7 @@ struct stage_t {
     float animmap_freq;
     bool lightmap;
     bool alpha;  // never set by the reader; the hack list sets it
-    bool blend_add;
-    bool blend_filter;
-    bool blend_blend;
-    bool blend_zero_one;
-    bool blend_one_zero;
-    bool blend_one_one;
-    bool blend_one_src_color;
-    bool blend_dst_color_one;
-    bool blend_dst_color_zero;
-    bool blend_dst_color_one_minus_dst_alpha;
-    bool blend_spare;  // never set by the reader
-    bool blend_dst_color_src_alpha;
-    bool blend_one_minus_src_alpha_src_alpha;
-    bool blend_src_alpha_one_minus_src_alpha;
-    bool blend_one_src_alpha;
-    bool blend_one_minus_dst_color_zero;
-    bool blend_zero_src_color;
-    bool blend_dst_color_src_color;
-    bool blend_zero_src_alpha;
+    blend_t blend;  // enabled: the stage draws in the blend pass
     bool alpha_gt0;
     bool alpha_ge128;
     bool alpha_lt128;

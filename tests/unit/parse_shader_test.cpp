@@ -10,6 +10,8 @@
 
 namespace {
 
+using F = blend_factor_t;
+
 struct Parsed {
     std::vector<surface_t*> list;
     std::string text;  // the script after parsing (lower-cased in place)
@@ -64,11 +66,11 @@ TEST(ParseShader, ExampleGivesItsExactRecord) {
     want.num_stage = 1;
     want.stage[0].map = true;
     strcpy(want.stage[0].map_file, "textures/a/b.tga");
-    want.stage[0].blend_one_one = true;
+    want.stage[0].blend = BLEND_ADD;
     EXPECT_EQ(memcmp(&p[0], &want, sizeof(want)), 0);
     EXPECT_STREQ(p[0].name, "textures/a/b");
     EXPECT_STREQ(p[0].stage[0].map_file, "textures/a/b.tga");
-    EXPECT_TRUE(p[0].stage[0].blend_one_one);
+    EXPECT_EQ(p[0].stage[0].blend, BLEND_ADD);
     EXPECT_EQ(p[0].num_stage, 1u);
     // The text is lower-cased in place.
     EXPECT_NE(p.text.find("blendfunc gl_one gl_one"), std::string::npos);
@@ -128,7 +130,7 @@ TEST(ParseShader, CommentsAndStrayWhiteSpaceAreSkipped) {
     ASSERT_EQ(p[0].num_stage, 1u);
     EXPECT_TRUE(p[0].stage[0].map);
     EXPECT_STREQ(p[0].stage[0].map_file, "textures/x.tga");
-    EXPECT_TRUE(p[0].stage[0].blend_add);
+    EXPECT_EQ(p[0].stage[0].blend, BLEND_ADD);
 }
 
 TEST(ParseShader, SeveralStageCommandsMayShareALine) {
@@ -143,7 +145,8 @@ TEST(ParseShader, SeveralStageCommandsMayShareALine) {
     ASSERT_EQ(p.size(), 1u);
     ASSERT_EQ(p[0].num_stage, 3u);
     const stage_t* s = p[0].stage;
-    EXPECT_TRUE(s[0].lightmap && s[0].blend_filter && s[0].rgbgen_identity);
+    EXPECT_TRUE(s[0].lightmap && s[0].rgbgen_identity);
+    EXPECT_EQ(s[0].blend, BLEND_FILTER);
     EXPECT_FALSE(s[0].map);
     EXPECT_TRUE(s[1].clampmap);
     EXPECT_STREQ(s[1].clampmap_file, "textures/sfx/jc2.jpg");
@@ -151,12 +154,14 @@ TEST(ParseShader, SeveralStageCommandsMayShareALine) {
     EXPECT_FLOAT_EQ(s[1].stretch.x, 1.2f);
     EXPECT_FLOAT_EQ(s[1].stretch.w, 1.5f);
     EXPECT_TRUE(s[1].rgbgen_identity);
-    EXPECT_TRUE(s[2].lightmap && s[2].blend_dst_color_one_minus_dst_alpha && s[2].rgbgen_identity);
+    EXPECT_TRUE(s[2].lightmap && s[2].rgbgen_identity);
+    EXPECT_EQ(s[2].blend, (blend_t{F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true}));
 }
 
 struct BlendCase {
     const char* line;
-    bool stage_t::*flag;  // null: unsupported
+    bool supported;  // false: refused with a message, the stage keeps no blend
+    blend_t blend;
 };
 
 class ParseShaderBlend : public testing::TestWithParam<BlendCase> {};
@@ -169,41 +174,43 @@ TEST_P(ParseShaderBlend, FactorsMatchAsWholeWords) {
     std::string out = testing::internal::GetCapturedStdout();
 
     stage_t want{};
-    if (c.flag) {
-        want.*c.flag = true;
+    if (c.supported) {
+        want.blend = c.blend;
         EXPECT_EQ(out.find("Unsupported blendfunc"), std::string::npos) << out;
     } else {
         EXPECT_NE(out.find(std::string("Unsupported blendfunc ") + c.line), std::string::npos) << out;
     }
+    EXPECT_EQ(st.blend, want.blend) << c.line;
     EXPECT_EQ(memcmp(&st, &want, sizeof(st)), 0) << c.line;
 }
 
 const BlendCase blend_cases[] = {
-    {"blendfunc add", &stage_t::blend_add},
-    {"blendfunc filter", &stage_t::blend_filter},
-    {"blendfunc blend", &stage_t::blend_blend},
-    {"blendfunc gl_src_alpha gl_one_minus_src_alpha", &stage_t::blend_blend},
-    {"blendfunc gl_zero gl_one", &stage_t::blend_zero_one},
-    {"blendfunc gl_one gl_zero", &stage_t::blend_one_zero},
-    {"blendfunc gl_one gl_one", &stage_t::blend_one_one},
-    {"blendfunc gl_one gl_src_color", &stage_t::blend_one_src_color},
-    {"blendfunc gl_dst_color gl_zero", &stage_t::blend_dst_color_zero},
-    {"blendfunc gl_dst_color gl_one_minus_dst_alpha", &stage_t::blend_dst_color_one_minus_dst_alpha},
-    {"blendfunc gl_dst_color gl_one", &stage_t::blend_dst_color_one},
-    {"blendfunc gl_dst_color gl_src_alpha", &stage_t::blend_dst_color_src_alpha},
-    {"blendfunc gl_one_minus_src_alpha gl_src_alpha", &stage_t::blend_one_minus_src_alpha_src_alpha},
-    {"blendfunc gl_one gl_src_alpha", &stage_t::blend_one_src_alpha},
-    {"blendfunc gl_one_minus_dst_color gl_zero", &stage_t::blend_one_minus_dst_color_zero},
-    {"blendfunc gl_zero gl_src_color", &stage_t::blend_zero_src_color},
-    {"blendfunc gl_dst_color gl_src_color", &stage_t::blend_dst_color_src_color},
-    {"blendfunc gl_zero gl_src_alpha", &stage_t::blend_zero_src_alpha},
-    // Longer factor names are other factors, not these pairs.
-    {"blendfunc gl_zero gl_one_minus_src_color", nullptr},
-    {"blendfunc gl_one gl_one_minus_src_alpha", nullptr},
-    {"blendfunc gl_dst_color gl_one_minus_src_alpha", nullptr},
-    {"blendfunc gl_src_alpha gl_one", nullptr},
-    {"blendfunc gl_on", nullptr},
-    {"blendfunc", nullptr},
+    {"blendfunc add", true, BLEND_ADD},
+    {"blendfunc filter", true, BLEND_FILTER},
+    {"blendfunc blend", true, BLEND_ALPHA},
+    {"blendfunc gl_src_alpha gl_one_minus_src_alpha", true, BLEND_ALPHA},
+    {"blendfunc gl_zero gl_one", true, {F::ZERO, F::ONE, false}},  // read, but drawn unblended
+    {"blendfunc gl_one gl_zero", true, {F::ONE, F::ZERO, true}},
+    {"blendfunc gl_one gl_one", true, BLEND_ADD},
+    {"blendfunc gl_one gl_src_color", true, {F::ONE, F::SRC_COLOR, false}},  // likewise
+    {"blendfunc gl_dst_color gl_zero", true, BLEND_FILTER},
+    {"blendfunc gl_dst_color gl_one_minus_dst_alpha", true, {F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true}},
+    {"blendfunc gl_dst_color gl_one", true, {F::DST_COLOR, F::ONE, true}},
+    {"blendfunc gl_dst_color gl_src_alpha", true, {F::DST_COLOR, F::SRC_ALPHA, true}},
+    {"blendfunc gl_one_minus_src_alpha gl_src_alpha", true, {F::ONE_MINUS_SRC_ALPHA, F::SRC_ALPHA, true}},
+    {"blendfunc gl_one gl_src_alpha", true, {F::ONE, F::SRC_ALPHA, true}},
+    {"blendfunc gl_one_minus_dst_color gl_zero", true, {F::ONE_MINUS_DST_COLOR, F::ZERO, true}},
+    {"blendfunc gl_zero gl_src_color", true, {F::ZERO, F::SRC_COLOR, true}},
+    {"blendfunc gl_dst_color gl_src_color", true, {F::DST_COLOR, F::SRC_COLOR, true}},
+    {"blendfunc gl_zero gl_src_alpha", true, {F::ZERO, F::SRC_ALPHA, true}},
+    // Longer factor names are other factors, not these pairs; known factors in another pair are refused.
+    {"blendfunc gl_zero gl_one_minus_src_color", false, {}},
+    {"blendfunc gl_one gl_one_minus_src_alpha", false, {}},
+    {"blendfunc gl_dst_color gl_one_minus_src_alpha", false, {}},
+    {"blendfunc gl_src_alpha gl_one", false, {}},
+    {"blendfunc gl_dst_colour gl_zero", false, {}},
+    {"blendfunc gl_on", false, {}},
+    {"blendfunc", false, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ParseShaderBlend, testing::ValuesIn(blend_cases));
