@@ -179,9 +179,8 @@ struct faceinfo_t {
     int face;
     bool has_shader;
     bool sky;
-    bool rotate[4], scroll_on[4], scale_on[4], stretch_sin[4], stretch_square[4], stretch_triangle[4],
-        stretch_sawtooth[4], stretch_inversesawtooth[4];
-    vec4 stretch[4];
+    bool rotate[4], scroll_on[4], scale_on[4];
+    wave_form_t stretch[4];
     float rotate_speed[4];
     vec2 scroll[4];
     vec2 scale[4];
@@ -194,8 +193,7 @@ struct faceinfo_t {
     bool portal;
     bool alpha;
     bool rgbgen_identity;
-    bool rgbgen_sin[4], rgbgen_square[4], rgbgen_triangle[4], rgbgen_sawtooth[4], rgbgen_inversesawtooth[4];
-    vec4 rgbgen_wave[4];
+    wave_form_t rgbgen_wave[4];
     bool lightmap[4];
     int stage;
     bool fog;

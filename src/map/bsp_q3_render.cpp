@@ -97,18 +97,8 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
             e.scroll[t] = st.scroll;
             e.scale_on[t] = st.tcmod_scale;
             e.scale[t] = st.scale;
-            e.stretch_sin[t] = st.stretch_sin;
-            e.stretch_square[t] = st.stretch_square;
-            e.stretch_triangle[t] = st.stretch_triangle;
-            e.stretch_sawtooth[t] = st.stretch_sawtooth;
-            e.stretch_inversesawtooth[t] = st.stretch_inversesawtooth;
             e.stretch[t] = st.stretch;
             e.lightmap[t] = st.lightmap;
-            e.rgbgen_sin[t] = st.rgbgen_sin;
-            e.rgbgen_square[t] = st.rgbgen_square;
-            e.rgbgen_triangle[t] = st.rgbgen_triangle;
-            e.rgbgen_sawtooth[t] = st.rgbgen_sawtooth;
-            e.rgbgen_inversesawtooth[t] = st.rgbgen_inversesawtooth;
             e.rgbgen_wave[t] = st.rgbgen_wave;
             e.stage = t;
             e.name = st.map_file;
@@ -137,21 +127,8 @@ void Bsp::set_tcmod(mLight2& light, faceinfo_t& e, int tick, float t) {
         light.tcmod_scroll(e.scroll_pos[s], s);
     }
     if (e.scale_on[s]) light.tcmod_scale(e.scale[s], s);
-    // Waves are stored as base, amplitude, phase, frequency. The sine and square forms get the
-    // components the lighting program's first forms were written for; triangle and sawtooth get
-    // amplitude, phase and frequency, as their own operations take them.
-    const vec4& w = e.stretch[s];
-    if (e.stretch_sin[s]) light.tcmod_stretch_sin(w.x, w.y, w.z, tick, s);
-    if (e.stretch_square[s]) light.tcmod_stretch_square(w.y, w.z, w.w, tick, s);
-    if (e.stretch_triangle[s]) light.tcmod_stretch_triangle(w.y, w.z, w.w, tick, s);
-    if (e.stretch_sawtooth[s]) light.tcmod_stretch_sawtooth(w.y, w.z, w.w, tick, s);
-    if (e.stretch_inversesawtooth[s]) light.tcmod_stretch_inverse_sawtooth(w.y, w.z, w.w, tick, s);
-    const vec4& c = e.rgbgen_wave[s];
-    if (e.rgbgen_sin[s]) light.rgbgen_wave_sin(c.x, c.y, c.z, tick, s);
-    if (e.rgbgen_square[s]) light.rgbgen_wave_square(c.y, c.z, c.w, tick, s);
-    if (e.rgbgen_triangle[s]) light.rgbgen_wave_triangle(c.y, c.z, c.w, tick, s);
-    if (e.rgbgen_sawtooth[s]) light.rgbgen_wave_sawtooth(c.y, c.z, c.w, tick, s);
-    if (e.rgbgen_inversesawtooth[s]) light.rgbgen_wave_inverse_sawtooth(c.y, c.z, c.w, tick, s);
+    if (e.stretch[s].func != WAVE_NONE) light.tcmod_stretch(e.stretch[s], tick, s);
+    if (e.rgbgen_wave[s].func != WAVE_NONE) light.rgbgen_wave(e.rgbgen_wave[s], tick, s);
 }
 
 void Bsp::set_blend_mode(Graphics& gfx, const blend_t& blend) {

@@ -147,20 +147,27 @@ bool blend_function(const words_t& w, blend_t& out) {
 
 struct wave_name_t {
     const char* name;
-    bool stage_t::*flag;
+    wave_func_t func;
 };
 
-const wave_name_t stretch_forms[] = {
-    {"sin", &stage_t::stretch_sin},           {"square", &stage_t::stretch_square},
-    {"triangle", &stage_t::stretch_triangle}, {"sawtooth", &stage_t::stretch_sawtooth},
-    {"inversesawtooth", &stage_t::stretch_inversesawtooth},
+const wave_name_t wave_names[] = {
+    {"sin", WAVE_SIN},           {"square", WAVE_SQUARE},
+    {"triangle", WAVE_TRIANGLE}, {"sawtooth", WAVE_SAWTOOTH},
+    {"inversesawtooth", WAVE_INVERSE_SAWTOOTH},
 };
 
-const wave_name_t rgbgen_forms[] = {
-    {"sin", &stage_t::rgbgen_sin},           {"square", &stage_t::rgbgen_square},
-    {"triangle", &stage_t::rgbgen_triangle}, {"sawtooth", &stage_t::rgbgen_sawtooth},
-    {"inversesawtooth", &stage_t::rgbgen_inversesawtooth},
-};
+// A function word and four numbers from word first on; out is kept when either is missing or
+// the function is not known.
+void wave_form(const words_t& w, int first, wave_form_t& out) {
+    float v[4];
+    if (!numbers(w, first + 1, 4, v)) return;
+    for (const wave_name_t& f : wave_names) {
+        if (eq(w[first], f.name)) {
+            out = wave_form_t{f.func, v[0], v[1], v[2], v[3]};
+            return;
+        }
+    }
+}
 
 // A texture name after "map" or "clampmap"; false (after a message) when it does not fit.
 bool texture_name(const words_t& w, int last, char* out, size_t capacity, const char* text) {
@@ -222,29 +229,17 @@ void stage_command(const words_t& line, int first, int last, stage_t* st) {
             st->tcmod_scroll = true;
             st->scroll = vec2(v[0], v[1]);
         } else if (eq(form, "turb") && numbers(w, 2, 4, v)) {
-            st->tcmod_turb = true;
-            st->turb = vec4(v[0], v[1], v[2], v[3]);
-        } else if (eq(form, "stretch") && numbers(w, 3, 4, v)) {
-            for (const wave_name_t& f : stretch_forms) {
-                if (eq(w[2], f.name)) {
-                    st->*f.flag = true;
-                    st->stretch = vec4(v[0], v[1], v[2], v[3]);
-                }
-            }
+            st->turb = wave_form_t{WAVE_SIN, v[0], v[1], v[2], v[3]};
+        } else if (eq(form, "stretch")) {
+            wave_form(w, 2, st->stretch);
         }
     } else if (eq(k, "tcgen")) {
         if (eq(w[1], "environment")) st->tcgen_environment = true;
     } else if (eq(k, "rgbgen")) {
-        float v[4];
         if (strncmp(w[1], "identity", 8) == 0) {
             st->rgbgen_identity = true;
-        } else if (eq(w[1], "wave") && numbers(w, 3, 4, v)) {
-            for (const wave_name_t& f : rgbgen_forms) {
-                if (eq(w[2], f.name)) {
-                    st->*f.flag = true;
-                    st->rgbgen_wave = vec4(v[0], v[1], v[2], v[3]);
-                }
-            }
+        } else if (eq(w[1], "wave")) {
+            wave_form(w, 2, st->rgbgen_wave);
         }
     }
     // skyparms, alphagen, depthfunc, detail, videomap and anything unknown: nothing.

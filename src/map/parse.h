@@ -27,23 +27,12 @@ struct stage_t {
     float rotate_speed;
     bool tcmod_scale;
     vec2 scale;
-    bool stretch_sin;
-    bool stretch_sawtooth;
-    bool stretch_inversesawtooth;
-    bool stretch_square;
-    bool stretch_triangle;
-    vec4 stretch;
+    wave_form_t stretch;  // tcmod stretch
     bool tcmod_scroll;
     vec2 scroll;
-    bool tcmod_turb;
-    vec4 turb;
+    wave_form_t turb;  // tcmod turb: a sine of base, amplitude, phase and frequency
     bool tcgen_environment;
-    bool rgbgen_sin;
-    bool rgbgen_sawtooth;
-    bool rgbgen_inversesawtooth;
-    bool rgbgen_square;
-    bool rgbgen_triangle;
-    vec4 rgbgen_wave;
+    wave_form_t rgbgen_wave;  // rgbgen wave
 };
 
 const int MAX_STAGE = 8;        // stages kept per shader

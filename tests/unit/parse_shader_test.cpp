@@ -150,9 +150,9 @@ TEST(ParseShader, SeveralStageCommandsMayShareALine) {
     EXPECT_FALSE(s[0].map);
     EXPECT_TRUE(s[1].clampmap);
     EXPECT_STREQ(s[1].clampmap_file, "textures/sfx/jc2.jpg");
-    EXPECT_TRUE(s[1].stretch_sin);
-    EXPECT_FLOAT_EQ(s[1].stretch.x, 1.2f);
-    EXPECT_FLOAT_EQ(s[1].stretch.w, 1.5f);
+    EXPECT_EQ(s[1].stretch.func, WAVE_SIN);
+    EXPECT_FLOAT_EQ(s[1].stretch.base, 1.2f);
+    EXPECT_FLOAT_EQ(s[1].stretch.frequency, 1.5f);
     EXPECT_TRUE(s[1].rgbgen_identity);
     EXPECT_TRUE(s[2].lightmap && s[2].rgbgen_identity);
     EXPECT_EQ(s[2].blend, (blend_t{F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true}));
@@ -293,19 +293,19 @@ TEST(ParseShader, StageKeywords) {
     EXPECT_TRUE(s[1].depthwrite);
     EXPECT_FALSE(s[1].map);
 
-    EXPECT_TRUE(s[2].clampmap && s[2].alpha_lt128 && s[2].tcmod_scale && s[2].tcmod_turb && s[2].rgbgen_sawtooth);
+    EXPECT_TRUE(s[2].clampmap && s[2].alpha_lt128 && s[2].tcmod_scale);
+    EXPECT_EQ(s[2].turb.func, WAVE_SIN);
+    EXPECT_EQ(s[2].rgbgen_wave.func, WAVE_SAWTOOTH);
     EXPECT_STREQ(s[2].clampmap_file, "textures/c.tga");
     EXPECT_FLOAT_EQ(s[2].scale.y, 3);
-    EXPECT_FLOAT_EQ(s[2].turb.y, .1f);
-    EXPECT_FLOAT_EQ(s[2].rgbgen_wave.w, 2);
+    EXPECT_FLOAT_EQ(s[2].turb.amplitude, .1f);
+    EXPECT_FLOAT_EQ(s[2].rgbgen_wave.frequency, 2);
 
     EXPECT_FALSE(s[3].alpha_gt0 || s[3].alpha_ge128 || s[3].alpha_lt128);
     EXPECT_NE(p.out.find("Unsupported alpha func alphafunc ge64"), std::string::npos) << p.out;
-    EXPECT_FALSE(s[3].rgbgen_sin || s[3].rgbgen_square || s[3].rgbgen_triangle || s[3].rgbgen_sawtooth ||
-                 s[3].rgbgen_inversesawtooth);
-    EXPECT_FALSE(s[3].stretch_square);
-    EXPECT_TRUE(s[3].stretch_inversesawtooth);
-    EXPECT_FLOAT_EQ(s[3].stretch.z, 3);
+    EXPECT_EQ(s[3].rgbgen_wave.func, WAVE_NONE) << "noise is not read";
+    EXPECT_EQ(s[3].stretch.func, WAVE_INVERSE_SAWTOOTH) << "the square lacks its numbers";
+    EXPECT_FLOAT_EQ(s[3].stretch.phase, 3);
     EXPECT_FALSE(s[3].animmap);
 }
 
