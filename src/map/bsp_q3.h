@@ -187,7 +187,7 @@ struct faceinfo_t {
     vec2 scroll_pos[4];
     bool cull_off;
     blend_t blend;  // enabled: the entry is drawn in the blend pass
-    bool alpha_gt0, alpha_ge128, alpha_lt128;
+    alpha_func_t alpha_func;
     bool environment;
     bool turb;
     bool portal;

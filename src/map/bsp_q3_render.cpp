@@ -17,7 +17,7 @@ int stage_of(const faceinfo_t& e) { return std::min(std::max(e.stage, 0), MAX_DR
 // An alpha-tested stage is opaque; otherwise its own blend function decides: a later stage never
 // blends by an earlier stage's function.
 blend_t stage_blend(const stage_t& st) {
-    if (st.alpha_gt0 || st.alpha_ge128 || st.alpha_lt128) return blend_t{};
+    if (st.alpha_func != ALPHA_NONE) return blend_t{};
     return st.blend;
 }
 
@@ -82,7 +82,8 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
         if (e.sky) sky_face = f;
         e.turb = s->water || s->slime || s->lava;
         e.portal = s->portal;
-        e.cull_off = s->cull_none || s->twosided || s->cull_disable;
+        // A back-sided surface is drawn as a front-sided one.
+        e.cull_off = s->cull == CULL_NONE;
         e.fog = s->fogparms;
         if (s->fogparms) {
             e.fog_color = s->fog_color;
@@ -102,9 +103,7 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
             e.rgbgen_wave[t] = st.rgbgen_wave;
             e.stage = t;
             e.name = st.map_file;
-            e.alpha_ge128 = st.alpha_ge128;
-            e.alpha_lt128 = st.alpha_lt128;
-            e.alpha_gt0 = st.alpha_gt0;
+            e.alpha_func = st.alpha_func;
             e.environment = st.tcgen_environment;
             e.rgbgen_identity = st.rgbgen_identity;
             if (st.alpha) e.alpha = true;
@@ -304,7 +303,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         const int s = stage_of(e);
         const bool shaded = e.has_shader && textures_on;
         if (shaded) {
-            light.alphatest(s, e.alpha_gt0 ? 1 : e.alpha_lt128 ? 2 : e.alpha_ge128 ? 3 : 0);
+            light.alphatest(s, e.alpha_func);
             culling(e);
             set_tcmod(light, e, tick, t);
             if (e.environment) light.envmap(s, 255);

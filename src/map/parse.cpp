@@ -69,14 +69,28 @@ bool stage_keyword(const char* w) {
     return false;
 }
 
-using F = blend_factor_t;
-
-struct factor_name_t {
+// A script word and the value it stands for.
+template <class T>
+struct named_t {
     const char* name;
-    blend_factor_t factor;
+    T value;
 };
 
-const factor_name_t factor_names[] = {
+// The value of the word in the table; out is kept and false returned when the word is not there.
+template <class T, size_t N>
+bool named(const named_t<T> (&table)[N], const char* word, T& out) {
+    for (const named_t<T>& n : table) {
+        if (eq(word, n.name)) {
+            out = n.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+using F = blend_factor_t;
+
+const named_t<blend_factor_t> factor_names[] = {
     {"gl_zero", F::ZERO},
     {"gl_one", F::ONE},
     {"gl_src_color", F::SRC_COLOR},
@@ -89,22 +103,7 @@ const factor_name_t factor_names[] = {
     {"gl_one_minus_dst_alpha", F::ONE_MINUS_DST_ALPHA},
 };
 
-bool factor_named(const char* name, blend_factor_t& out) {
-    for (const factor_name_t& f : factor_names) {
-        if (eq(name, f.name)) {
-            out = f.factor;
-            return true;
-        }
-    }
-    return false;
-}
-
-struct blend_word_t {
-    const char* name;
-    blend_t blend;
-};
-
-const blend_word_t blend_words[] = {{"add", BLEND_ADD}, {"filter", BLEND_FILTER}, {"blend", BLEND_ALPHA}};
+const named_t<blend_t> blend_words[] = {{"add", BLEND_ADD}, {"filter", BLEND_FILTER}, {"blend", BLEND_ALPHA}};
 
 // The factor pairs a stage may name; any other pair is refused. Two of them are read but leave
 // their stage unblended: it draws in the opaque pass, as it always has.
@@ -128,14 +127,9 @@ const blend_t blend_pairs[] = {
 
 // "blendfunc" and its words: a blend word or a factor pair. False when the stage may not name it.
 bool blend_function(const words_t& w, blend_t& out) {
-    for (const blend_word_t& b : blend_words) {
-        if (eq(w[1], b.name)) {
-            out = b.blend;
-            return true;
-        }
-    }
+    if (named(blend_words, w[1], out)) return true;
     blend_factor_t src, dst;
-    if (!factor_named(w[1], src) || !factor_named(w[2], dst)) return false;
+    if (!named(factor_names, w[1], src) || !named(factor_names, w[2], dst)) return false;
     for (const blend_t& p : blend_pairs) {
         if (p.src == src && p.dst == dst) {
             out = p;
@@ -145,12 +139,9 @@ bool blend_function(const words_t& w, blend_t& out) {
     return false;
 }
 
-struct wave_name_t {
-    const char* name;
-    wave_func_t func;
-};
+const named_t<alpha_func_t> alpha_funcs[] = {{"gt0", ALPHA_GT0}, {"ge128", ALPHA_GE128}, {"lt128", ALPHA_LT128}};
 
-const wave_name_t wave_names[] = {
+const named_t<wave_func_t> wave_names[] = {
     {"sin", WAVE_SIN},           {"square", WAVE_SQUARE},
     {"triangle", WAVE_TRIANGLE}, {"sawtooth", WAVE_SAWTOOTH},
     {"inversesawtooth", WAVE_INVERSE_SAWTOOTH},
@@ -160,13 +151,9 @@ const wave_name_t wave_names[] = {
 // the function is not known.
 void wave_form(const words_t& w, int first, wave_form_t& out) {
     float v[4];
-    if (!numbers(w, first + 1, 4, v)) return;
-    for (const wave_name_t& f : wave_names) {
-        if (eq(w[first], f.name)) {
-            out = wave_form_t{f.func, v[0], v[1], v[2], v[3]};
-            return;
-        }
-    }
+    wave_func_t func;
+    if (numbers(w, first + 1, 4, v) && named(wave_names, w[first], func))
+        out = wave_form_t{func, v[0], v[1], v[2], v[3]};
 }
 
 // A texture name after "map" or "clampmap"; false (after a message) when it does not fit.
@@ -206,14 +193,7 @@ void stage_command(const words_t& line, int first, int last, stage_t* st) {
     } else if (eq(k, "blendfunc")) {
         if (!blend_function(w, st->blend)) debugf("Unsupported blendfunc %s\n", text);
     } else if (eq(k, "alphafunc")) {
-        if (eq(w[1], "gt0"))
-            st->alpha_gt0 = true;
-        else if (eq(w[1], "ge128"))
-            st->alpha_ge128 = true;
-        else if (eq(w[1], "lt128"))
-            st->alpha_lt128 = true;
-        else
-            debugf("Unsupported alpha func %s\n", text);
+        if (!named(alpha_funcs, w[1], st->alpha_func)) debugf("Unsupported alpha func %s\n", text);
     } else if (eq(k, "depthwrite")) {
         st->depthwrite = true;
     } else if (eq(k, "tcmod")) {
@@ -246,6 +226,10 @@ void stage_command(const words_t& line, int first, int last, stage_t* st) {
 }
 
 // ---- body
+
+// The sides of "cull": none, disable and twosided all draw both.
+const named_t<cull_t> cull_sides[] = {
+    {"none", CULL_NONE}, {"disable", CULL_NONE}, {"twosided", CULL_NONE}, {"backside", CULL_BACK}};
 
 struct surface_flag_t {
     const char* name;
@@ -313,14 +297,7 @@ void handle_command(const char* line, surface_t* s) {
             s->sun_params = vec3(v[3], v[4], v[5]);
         }
     } else if (eq(k, "cull")) {
-        if (eq(w[1], "disable"))
-            s->cull_disable = true;
-        else if (eq(w[1], "none"))
-            s->cull_none = true;
-        else if (eq(w[1], "backside"))
-            s->cull_backside = true;
-        else if (eq(w[1], "twosided"))
-            s->twosided = true;
+        named(cull_sides, w[1], s->cull);
     } else if (eq(k, "deformvertexes")) {
         if (w.count >= 2 && strlen(w[1]) < 32 && numbers(w, 2, 6, v)) {
             s->deform = true;

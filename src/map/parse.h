@@ -17,9 +17,7 @@ struct stage_t {
     bool lightmap;
     bool alpha;  // never set by the reader; the hack list sets it
     blend_t blend;  // enabled: the stage draws in the blend pass
-    bool alpha_gt0;
-    bool alpha_ge128;
-    bool alpha_lt128;
+    alpha_func_t alpha_func;
     bool depthwrite;
     bool spare;
     bool rgbgen_identity;
@@ -51,7 +49,7 @@ struct surface_t {
     bool sun;
     vec3 sun_color;
     vec3 sun_params;
-    bool cull_disable, cull_none, cull_backside, twosided;
+    cull_t cull;
     bool deform;
     bool fogparms;
     vec3 fog_color;

@@ -252,7 +252,7 @@ TEST_F(MapDrawData, EachDrawnStageIsOneEntryOfItsOwnKind) {
     EXPECT_EQ(filter->blend, BLEND_FILTER) << "the filter stage does not blend by the add stage before it";
     for (const faceinfo_t& e : bsp.opaque_list)
         if (e.face == four && e.stage == 3) {
-            EXPECT_TRUE(e.alpha_ge128);
+            EXPECT_EQ(e.alpha_func, ALPHA_GE128);
             EXPECT_FALSE(e.blend.enabled);
         }
     EXPECT_EQ(bsp.sky_face, sky);

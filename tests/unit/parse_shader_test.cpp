@@ -107,7 +107,7 @@ TEST(ParseShader, NamesComeFromEveryTopLevelBlock) {
     EXPECT_STREQ(p[3].name, "models/fourth");
     EXPECT_EQ(p[1].num_stage, 1u);
     EXPECT_STREQ(p[1].stage[0].map_file, "x.tga");
-    EXPECT_TRUE(p[2].cull_none);
+    EXPECT_EQ(p[2].cull, CULL_NONE);
     EXPECT_TRUE(p[3].stage[0].lightmap);
     EXPECT_NE(p.out.find("Shader block without a name"), std::string::npos);
 }
@@ -248,17 +248,18 @@ TEST(ParseShader, BodyKeywords) {
     EXPECT_EQ(k.sun_params, vec3(100, 45, 60));
     EXPECT_TRUE(k.surfacelight);
     EXPECT_EQ(k.surfacelight_value, 1000);
-    EXPECT_TRUE(k.twosided);
-    EXPECT_FALSE(k.cull_none || k.cull_disable || k.cull_backside);
+    EXPECT_EQ(k.cull, CULL_NONE) << "twosided";
     EXPECT_TRUE(k.deform);
     EXPECT_STREQ(k.deform_type, "move");
     EXPECT_FLOAT_EQ(k.deform_params[5], 6);
 
     const surface_t& portal = p[1];
-    EXPECT_TRUE(portal.portal && portal.cull_disable);
+    EXPECT_TRUE(portal.portal);
+    EXPECT_EQ(portal.cull, CULL_NONE) << "disable";
     EXPECT_FALSE(portal.deform);  // a word among the numbers
     const surface_t& sky = p[2];
-    EXPECT_TRUE(sky.sky && sky.nodrop && sky.cull_backside);
+    EXPECT_TRUE(sky.sky && sky.nodrop);
+    EXPECT_EQ(sky.cull, CULL_BACK);
     EXPECT_FALSE(sky.sun);  // three numbers are not enough
 }
 
@@ -278,7 +279,8 @@ TEST(ParseShader, StageKeywords) {
     ASSERT_EQ(p[0].num_stage, 4u);
     const stage_t* s = p[0].stage;
 
-    EXPECT_TRUE(s[0].map && s[0].rgbgen_identity && s[0].alpha_ge128 && s[0].tcgen_environment);
+    EXPECT_TRUE(s[0].map && s[0].rgbgen_identity && s[0].tcgen_environment);
+    EXPECT_EQ(s[0].alpha_func, ALPHA_GE128);
     EXPECT_TRUE(s[0].tcmod_scroll);
     EXPECT_FLOAT_EQ(s[0].scroll.x, 0.5f);
     EXPECT_FLOAT_EQ(s[0].scroll.y, 0);
@@ -286,14 +288,15 @@ TEST(ParseShader, StageKeywords) {
     EXPECT_TRUE(s[1].animmap);
     EXPECT_FLOAT_EQ(s[1].animmap_freq, 8);
     EXPECT_STREQ(s[1].animmap_text, "8 textures/f1.tga textures/f2.tga");
-    EXPECT_TRUE(s[1].alpha_gt0);
+    EXPECT_EQ(s[1].alpha_func, ALPHA_GT0);
     EXPECT_FALSE(s[1].tcmod_scroll);  // one number is not enough
     EXPECT_TRUE(s[1].tcmod_rotate);
     EXPECT_FLOAT_EQ(s[1].rotate_speed, 30);
     EXPECT_TRUE(s[1].depthwrite);
     EXPECT_FALSE(s[1].map);
 
-    EXPECT_TRUE(s[2].clampmap && s[2].alpha_lt128 && s[2].tcmod_scale);
+    EXPECT_TRUE(s[2].clampmap && s[2].tcmod_scale);
+    EXPECT_EQ(s[2].alpha_func, ALPHA_LT128);
     EXPECT_EQ(s[2].turb.func, WAVE_SIN);
     EXPECT_EQ(s[2].rgbgen_wave.func, WAVE_SAWTOOTH);
     EXPECT_STREQ(s[2].clampmap_file, "textures/c.tga");
@@ -301,7 +304,7 @@ TEST(ParseShader, StageKeywords) {
     EXPECT_FLOAT_EQ(s[2].turb.amplitude, .1f);
     EXPECT_FLOAT_EQ(s[2].rgbgen_wave.frequency, 2);
 
-    EXPECT_FALSE(s[3].alpha_gt0 || s[3].alpha_ge128 || s[3].alpha_lt128);
+    EXPECT_EQ(s[3].alpha_func, ALPHA_NONE);
     EXPECT_NE(p.out.find("Unsupported alpha func alphafunc ge64"), std::string::npos) << p.out;
     EXPECT_EQ(s[3].rgbgen_wave.func, WAVE_NONE) << "noise is not read";
     EXPECT_EQ(s[3].stretch.func, WAVE_INVERSE_SAWTOOTH) << "the square lacks its numbers";
