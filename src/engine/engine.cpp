@@ -153,13 +153,7 @@ void Engine::apply_hacklist(char** lines, int count) {
                     stage_t& st = surface->stage[j];
                     st.lightmap = false;
                     st.alpha = true;
-                    st.blend_add = st.blend_filter = st.blend_blend = st.blend_zero_one = st.blend_one_zero =
-                        st.blend_one_one = st.blend_one_src_color = st.blend_dst_color_one =
-                            st.blend_dst_color_zero = st.blend_dst_color_one_minus_dst_alpha = false;
-                    st.blend_dst_color_src_alpha = st.blend_one_minus_src_alpha_src_alpha =
-                        st.blend_src_alpha_one_minus_src_alpha = st.blend_one_src_alpha =
-                            st.blend_one_minus_dst_color_zero = st.blend_zero_src_color =
-                                st.blend_dst_color_src_color = st.blend_zero_src_alpha = false;
+                    st.blend = blend_t{};
                 }
             } else if (number == -2) {
                 delete surface;

@@ -106,7 +106,7 @@ void Engine::render_scene(bool lit) {
     if (!lit) lighting.set_brightness(brightness);
 
     graphics.Blend(true);
-    graphics.BlendFuncSrcAlphaOneMinusSrcAlpha();
+    graphics.BlendFunc(BLEND_ALPHA);
     render_entities(view, projection, lit, true, true);
 }
 

@@ -36,6 +36,22 @@ void draw_elements(GLenum mode, int start_index, int start_vertex, unsigned num_
 // Texture ids carry a sign (negative: no alpha channel); GL sees the magnitude.
 GLuint texture_name(int id) { return id < 0 ? (GLuint)(-(int64_t)id) : (GLuint)id; }
 
+GLenum gl_factor(blend_factor_t f) {
+    switch (f) {
+    case blend_factor_t::ZERO: return GL_ZERO;
+    case blend_factor_t::ONE: return GL_ONE;
+    case blend_factor_t::SRC_COLOR: return GL_SRC_COLOR;
+    case blend_factor_t::ONE_MINUS_SRC_COLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case blend_factor_t::DST_COLOR: return GL_DST_COLOR;
+    case blend_factor_t::ONE_MINUS_DST_COLOR: return GL_ONE_MINUS_DST_COLOR;
+    case blend_factor_t::SRC_ALPHA: return GL_SRC_ALPHA;
+    case blend_factor_t::ONE_MINUS_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case blend_factor_t::DST_ALPHA: return GL_DST_ALPHA;
+    case blend_factor_t::ONE_MINUS_DST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    }
+    return GL_ONE;
+}
+
 // The culling mode last applied; GL_BACK until the first change.
 int cull_mode = GL_BACK;
 
@@ -152,23 +168,7 @@ void Graphics::CullFace(int mode) {
 // A program that failed to build is -1: bind none rather than keep the previous one.
 void Graphics::SelectShader(int program) { glUseProgram(program < 0 ? 0 : (GLuint)program); }
 
-void Graphics::BlendFuncDstColorOne() { glBlendFunc(GL_DST_COLOR, GL_ONE); }
-void Graphics::BlendFuncDstColorZero() { glBlendFunc(GL_DST_COLOR, GL_ZERO); }
-void Graphics::BlendFuncZeroOneMinusAlpha() { glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA); }
-void Graphics::BlendFuncOneAlpha() { glBlendFunc(GL_ONE, GL_SRC_ALPHA); }
-void Graphics::BlendFuncOneOneMinusAlpha() { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
-void Graphics::BlendFuncOneOne() { glBlendFunc(GL_ONE, GL_ONE); }
-void Graphics::BlendFuncZeroSrcColor() { glBlendFunc(GL_ZERO, GL_SRC_COLOR); }
-void Graphics::BlendFuncZeroOne() { glBlendFunc(GL_ZERO, GL_ONE); }
-void Graphics::BlendFuncDstColorOneMinusDstAlpha() { glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_DST_ALPHA); }
-void Graphics::BlendFuncDstColorSrcAlpha() { glBlendFunc(GL_DST_COLOR, GL_SRC_ALPHA); }
-void Graphics::BlendFuncOneMinusSrcAlphaSrcAlpha() { glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA); }
-void Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha() { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }
-void Graphics::BlendFuncOneSrcAlpha() { glBlendFunc(GL_ONE, GL_SRC_ALPHA); }
-void Graphics::BlendFuncOneMinusDstColorZero() { glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO); }
-void Graphics::BlendFuncDstColorSrcColor() { glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR); }
-void Graphics::BlendFuncZeroSrcAlpha() { glBlendFunc(GL_ZERO, GL_SRC_ALPHA); }
-void Graphics::BlendFuncOneZero() { glBlendFunc(GL_ONE, GL_ZERO); }
+void Graphics::BlendFunc(blend_t b) { glBlendFunc(gl_factor(b.src), gl_factor(b.dst)); }
 
 void Graphics::DrawArrayTri(int start_index, int start_vertex, unsigned num_index, int) {
     draw_elements(GL_TRIANGLES, start_index, start_vertex, num_index);

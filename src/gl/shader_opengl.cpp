@@ -347,15 +347,6 @@ void ParticleRender::prelink() { bind_attributes(program_object, particle_attrib
 
 // Lighting program.
 
-namespace {
-
-const double pi_d = 3.141592653589793;
-
-// A wave's frequency; a near-zero one from a shader script falls back to 0.1.
-float wave_frequency(float p2) { return std::fabs(p2 - 0.001f) <= 0.0011f ? 0.1f : p2; }
-
-}  // namespace
-
 int mLight2::init(Graphics* gfx, bool full) {
     num_shadowmap = max_shadowmap;
     max_lights = max_uploaded_lights;
@@ -571,69 +562,12 @@ void mLight2::alphatest(int i, int v) {
     if (stage_ok(i)) glUniform1i(loc_alphatest[i], v);
 }
 
-// The stretch waves scale both texture axes; the colour waves scale the stage colour. The square
-// waves upload the neutral value (scale 1) in their off half, so no stale value of another surface
-// stays in the slot.
-
-void mLight2::tcmod_stretch_sin(float p0, float p1, float p2, int t, int i) {
+void mLight2::tcmod_stretch(const wave_form_t& w, int t, int i) {
     if (!stage_ok(i)) return;
-    float f = wave_frequency(p2);
-    float s = (float)((double)wave::sine((double)t * f + p1) * (0.8 * p0 / 2.25 + 0.8 * p0));
+    const float s = wave::value(w, WAVE_STRETCH, t);
     glUniform2f(loc_tcmod_scale[i], s, s);
 }
 
-void mLight2::tcmod_stretch_sawtooth(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    float s = (float)((double)wave::sawtooth((double)t * p2 / pi_d + p1) * p0);
-    glUniform2f(loc_tcmod_scale[i], s, s);
-}
-
-void mLight2::tcmod_stretch_inverse_sawtooth(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    float s = (float)((double)wave::sawtooth(-(double)t * p2 / pi_d + p1) * p0);
-    glUniform2f(loc_tcmod_scale[i], s, s);
-}
-
-void mLight2::tcmod_stretch_triangle(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    float s = (float)((double)wave::triangle((double)t * 0.5 * p2 + p1) * p0);
-    glUniform2f(loc_tcmod_scale[i], s, s);
-}
-
-void mLight2::tcmod_stretch_square(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    double d = wave::square_half((double)t * p2 + p1) * pi_d;
-    float s = std::fabs(d) > 0.0001 ? (float)(4.0 / d * p0) : 1.0f;
-    glUniform2f(loc_tcmod_scale[i], s, s);
-}
-
-void mLight2::rgbgen_wave_sin(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    glUniform1f(loc_rgbgen_scale[i], (float)((double)wave::sine((double)t * p2 / 10.0 + p1) * p0));
-}
-
-void mLight2::rgbgen_wave_sawtooth(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    double x = (double)t * (p2 / 10.0) / pi_d + p1;
-    glUniform1f(loc_rgbgen_scale[i], (float)((double)wave::sawtooth(x) * p0));
-}
-
-void mLight2::rgbgen_wave_inverse_sawtooth(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    double x = -(double)t * (p2 / 10.0) / pi_d + p1;
-    glUniform1f(loc_rgbgen_scale[i], (float)((double)wave::sawtooth(x) * p0));
-}
-
-void mLight2::rgbgen_wave_triangle(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    double x = (double)t * 0.5 / 10.0 * p2 + p1;
-    glUniform1f(loc_rgbgen_scale[i], (float)((double)wave::triangle(x) * p0));
-}
-
-void mLight2::rgbgen_wave_square(float p0, float p1, float p2, int t, int i) {
-    if (!stage_ok(i)) return;
-    float f = wave_frequency(p2);
-    double d = wave::square_half((double)t * f / 10.0 + p1) * pi_d;
-    float s = std::fabs(d) > 0.0001 ? (float)(4.0 / d * p0 + 0.5) : 1.0f;
-    glUniform1f(loc_rgbgen_scale[i], s);
+void mLight2::rgbgen_wave(const wave_form_t& w, int t, int i) {
+    if (stage_ok(i)) glUniform1f(loc_rgbgen_scale[i], wave::value(w, WAVE_COLOR, t));
 }

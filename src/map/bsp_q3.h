@@ -179,27 +179,21 @@ struct faceinfo_t {
     int face;
     bool has_shader;
     bool sky;
-    bool rotate[4], scroll_on[4], scale_on[4], stretch_sin[4], stretch_square[4], stretch_triangle[4],
-        stretch_sawtooth[4], stretch_inversesawtooth[4];
-    vec4 stretch[4];
+    bool rotate[4], scroll_on[4], scale_on[4];
+    wave_form_t stretch[4];
     float rotate_speed[4];
     vec2 scroll[4];
     vec2 scale[4];
     vec2 scroll_pos[4];
     bool cull_off;
-    bool blend;
-    bool filter, add, one_zero, zero_one, dst_color_one, dst_color_zero, blend_alpha,
-        dst_color_one_minus_dst_alpha, dst_color_src_alpha, spare, one_minus_src_alpha_src_alpha,
-        src_alpha_one_minus_src_alpha, one_src_alpha, one_minus_dst_color_zero, zero_src_color,
-        dst_color_src_color, zero_src_alpha;
-    bool alpha_gt0, alpha_ge128, alpha_lt128;
+    blend_t blend;  // enabled: the entry is drawn in the blend pass
+    alpha_func_t alpha_func;
     bool environment;
     bool turb;
     bool portal;
     bool alpha;
     bool rgbgen_identity;
-    bool rgbgen_sin[4], rgbgen_square[4], rgbgen_triangle[4], rgbgen_sawtooth[4], rgbgen_inversesawtooth[4];
-    vec4 rgbgen_wave[4];
+    wave_form_t rgbgen_wave[4];
     bool lightmap[4];
     int stage;
     bool fog;
@@ -370,7 +364,7 @@ public:
     std::vector<int> face_piece;           // per face: its first patch piece, -1 when none
     std::vector<unsigned> face_list_mark;  // per face: the list rebuild that last added it
     unsigned list_rebuild = 0;
-    int last_mode = 0;  // blend preset last applied; cleared at the start of every blend pass
+    blend_t last_blend = {};  // the factors last applied, when enabled; cleared at the start of every blend pass
     int portal_bound = 0;  // non-zero while a portal entry draws: the texture every stage shows
     // Quake III maps keep their baked light (lightmaps, vertex colours) two bits, a factor of 4,
     // below its level. The map brings one bit here, the lighting program's contrast (2 for maps)
@@ -401,7 +395,7 @@ public:
     void add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i);
 
     void render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, class mLight2& light, int tick);
-    void set_blend_mode(Graphics& gfx, faceinfo_t& e);
+    void set_blend_mode(Graphics& gfx, const blend_t& blend);
     static void set_tcmod(class mLight2& light, faceinfo_t& e, int tick, float seconds);
     void render_face(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader);
     void render_patch(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader);

@@ -12,45 +12,13 @@ namespace {
 
 float fract(float x) { return x - std::floor(x); }
 
-// The blend kind a stage's blend function sets, in the order they are looked at.
-struct blend_kind_t {
-    bool stage_t::*flag;
-    bool faceinfo_t::*kind;
-};
-const blend_kind_t blend_kinds[] = {
-    {&stage_t::blend_add, &faceinfo_t::add},
-    {&stage_t::blend_one_one, &faceinfo_t::add},
-    {&stage_t::blend_one_zero, &faceinfo_t::one_zero},
-    {&stage_t::blend_blend, &faceinfo_t::blend_alpha},
-    {&stage_t::blend_filter, &faceinfo_t::filter},
-    {&stage_t::blend_dst_color_one, &faceinfo_t::dst_color_one},
-    {&stage_t::blend_dst_color_zero, &faceinfo_t::dst_color_zero},
-    {&stage_t::blend_dst_color_src_alpha, &faceinfo_t::dst_color_src_alpha},
-    {&stage_t::blend_dst_color_one_minus_dst_alpha, &faceinfo_t::dst_color_one_minus_dst_alpha},
-    {&stage_t::blend_spare, &faceinfo_t::spare},
-    {&stage_t::blend_one_minus_src_alpha_src_alpha, &faceinfo_t::one_minus_src_alpha_src_alpha},
-    {&stage_t::blend_src_alpha_one_minus_src_alpha, &faceinfo_t::src_alpha_one_minus_src_alpha},
-    {&stage_t::blend_one_minus_dst_color_zero, &faceinfo_t::one_minus_dst_color_zero},
-    {&stage_t::blend_one_src_alpha, &faceinfo_t::one_src_alpha},
-    {&stage_t::blend_zero_src_color, &faceinfo_t::zero_src_color},
-    {&stage_t::blend_dst_color_src_color, &faceinfo_t::dst_color_src_color},
-    {&stage_t::blend_zero_src_alpha, &faceinfo_t::zero_src_alpha},
-};
-
 int stage_of(const faceinfo_t& e) { return std::min(std::max(e.stage, 0), MAX_DRAWN_STAGE - 1); }
 
-// An alpha-tested stage is opaque; otherwise its first blend function decides. The entry carries
-// this stage's kind only: a later stage never blends by an earlier stage's function.
-void classify_blend(const stage_t& st, faceinfo_t& e) {
-    e.blend = false;
-    for (const blend_kind_t& b : blend_kinds) e.*b.kind = false;
-    if (st.alpha_gt0 || st.alpha_ge128 || st.alpha_lt128) return;
-    for (const blend_kind_t& b : blend_kinds) {
-        if (!(st.*b.flag)) continue;
-        e.blend = true;
-        e.*b.kind = true;
-        return;
-    }
+// An alpha-tested stage is opaque; otherwise its own blend function decides: a later stage never
+// blends by an earlier stage's function.
+blend_t stage_blend(const stage_t& st) {
+    if (st.alpha_func != ALPHA_NONE) return blend_t{};
+    return st.blend;
 }
 
 }  // namespace
@@ -99,7 +67,7 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
             e.name = rec.name;
             if (rec.stage_tex[0] < 0) {
                 // An image without alpha channel.
-                e.blend = e.blend_alpha = true;
+                e.blend = BLEND_ALPHA;
                 if (blend_pass) blend_list.push_back(e);
             } else if (!blend_pass) {
                 opaque_list.push_back(e);
@@ -114,7 +82,8 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
         if (e.sky) sky_face = f;
         e.turb = s->water || s->slime || s->lava;
         e.portal = s->portal;
-        e.cull_off = s->cull_none || s->twosided || s->cull_disable;
+        // A back-sided surface is drawn as a front-sided one.
+        e.cull_off = s->cull == CULL_NONE;
         e.fog = s->fogparms;
         if (s->fogparms) {
             e.fog_color = s->fog_color;
@@ -129,30 +98,18 @@ void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
             e.scroll[t] = st.scroll;
             e.scale_on[t] = st.tcmod_scale;
             e.scale[t] = st.scale;
-            e.stretch_sin[t] = st.stretch_sin;
-            e.stretch_square[t] = st.stretch_square;
-            e.stretch_triangle[t] = st.stretch_triangle;
-            e.stretch_sawtooth[t] = st.stretch_sawtooth;
-            e.stretch_inversesawtooth[t] = st.stretch_inversesawtooth;
             e.stretch[t] = st.stretch;
             e.lightmap[t] = st.lightmap;
-            e.rgbgen_sin[t] = st.rgbgen_sin;
-            e.rgbgen_square[t] = st.rgbgen_square;
-            e.rgbgen_triangle[t] = st.rgbgen_triangle;
-            e.rgbgen_sawtooth[t] = st.rgbgen_sawtooth;
-            e.rgbgen_inversesawtooth[t] = st.rgbgen_inversesawtooth;
             e.rgbgen_wave[t] = st.rgbgen_wave;
             e.stage = t;
             e.name = st.map_file;
-            e.alpha_ge128 = st.alpha_ge128;
-            e.alpha_lt128 = st.alpha_lt128;
-            e.alpha_gt0 = st.alpha_gt0;
+            e.alpha_func = st.alpha_func;
             e.environment = st.tcgen_environment;
             e.rgbgen_identity = st.rgbgen_identity;
             if (st.alpha) e.alpha = true;
-            classify_blend(st, e);
-            if (e.blend && blend_pass) blend_list.push_back(e);
-            if (!e.blend && !blend_pass) opaque_list.push_back(e);
+            e.blend = stage_blend(st);
+            if (e.blend.enabled && blend_pass) blend_list.push_back(e);
+            if (!e.blend.enabled && !blend_pass) opaque_list.push_back(e);
         }
     }
 }
@@ -169,66 +126,14 @@ void Bsp::set_tcmod(mLight2& light, faceinfo_t& e, int tick, float t) {
         light.tcmod_scroll(e.scroll_pos[s], s);
     }
     if (e.scale_on[s]) light.tcmod_scale(e.scale[s], s);
-    // Waves are stored as base, amplitude, phase, frequency. The sine and square forms get the
-    // components the lighting program's first forms were written for; triangle and sawtooth get
-    // amplitude, phase and frequency, as their own operations take them.
-    const vec4& w = e.stretch[s];
-    if (e.stretch_sin[s]) light.tcmod_stretch_sin(w.x, w.y, w.z, tick, s);
-    if (e.stretch_square[s]) light.tcmod_stretch_square(w.y, w.z, w.w, tick, s);
-    if (e.stretch_triangle[s]) light.tcmod_stretch_triangle(w.y, w.z, w.w, tick, s);
-    if (e.stretch_sawtooth[s]) light.tcmod_stretch_sawtooth(w.y, w.z, w.w, tick, s);
-    if (e.stretch_inversesawtooth[s]) light.tcmod_stretch_inverse_sawtooth(w.y, w.z, w.w, tick, s);
-    const vec4& c = e.rgbgen_wave[s];
-    if (e.rgbgen_sin[s]) light.rgbgen_wave_sin(c.x, c.y, c.z, tick, s);
-    if (e.rgbgen_square[s]) light.rgbgen_wave_square(c.y, c.z, c.w, tick, s);
-    if (e.rgbgen_triangle[s]) light.rgbgen_wave_triangle(c.y, c.z, c.w, tick, s);
-    if (e.rgbgen_sawtooth[s]) light.rgbgen_wave_sawtooth(c.y, c.z, c.w, tick, s);
-    if (e.rgbgen_inversesawtooth[s]) light.rgbgen_wave_inverse_sawtooth(c.y, c.z, c.w, tick, s);
+    if (e.stretch[s].func != WAVE_NONE) light.tcmod_stretch(e.stretch[s], tick, s);
+    if (e.rgbgen_wave[s].func != WAVE_NONE) light.rgbgen_wave(e.rgbgen_wave[s], tick, s);
 }
 
-void Bsp::set_blend_mode(Graphics& gfx, faceinfo_t& e) {
-    int mode;
-    void (Graphics::*preset)();
-    if (e.add) {
-        mode = 1, preset = &Graphics::BlendFuncOneOne;
-    } else if (e.blend_alpha) {
-        mode = 2, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
-    } else if (e.filter && e.stage == 0) {
-        mode = 99, preset = &Graphics::BlendFuncZeroSrcColor;
-    } else if (e.filter) {
-        mode = 98, preset = &Graphics::BlendFuncDstColorZero;
-    } else if (e.dst_color_one) {
-        mode = 3, preset = &Graphics::BlendFuncDstColorOne;
-    } else if (e.one_zero) {
-        mode = 4, preset = &Graphics::BlendFuncOneZero;
-    } else if (e.zero_one) {
-        mode = 5, preset = &Graphics::BlendFuncZeroOne;
-    } else if (e.dst_color_one_minus_dst_alpha) {
-        mode = 6, preset = &Graphics::BlendFuncDstColorOneMinusDstAlpha;
-    } else if (e.dst_color_src_alpha) {
-        mode = 7, preset = &Graphics::BlendFuncDstColorSrcAlpha;
-    } else if (e.one_minus_src_alpha_src_alpha) {
-        mode = 8, preset = &Graphics::BlendFuncOneMinusSrcAlphaSrcAlpha;
-    } else if (e.src_alpha_one_minus_src_alpha) {
-        mode = 9, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
-    } else if (e.one_src_alpha) {
-        mode = 10, preset = &Graphics::BlendFuncOneSrcAlpha;
-    } else if (e.one_minus_dst_color_zero) {
-        mode = 11, preset = &Graphics::BlendFuncOneMinusDstColorZero;
-    } else if (e.zero_src_color) {
-        mode = 12, preset = &Graphics::BlendFuncZeroSrcColor;
-    } else if (e.dst_color_src_color) {
-        mode = 13, preset = &Graphics::BlendFuncDstColorSrcColor;
-    } else if (e.zero_src_alpha) {
-        mode = 14, preset = &Graphics::BlendFuncZeroSrcAlpha;
-    } else if (e.dst_color_zero) {
-        mode = 15, preset = &Graphics::BlendFuncDstColorZero;
-    } else {
-        mode = 2, preset = &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha;
-    }
-    if (mode == last_mode) return;
-    (gfx.*preset)();
-    last_mode = mode;
+void Bsp::set_blend_mode(Graphics& gfx, const blend_t& blend) {
+    if (last_blend.enabled && last_blend == blend) return;
+    gfx.BlendFunc(blend);
+    last_blend = blend;
 }
 
 bool Bsp::bind_face_units(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
@@ -398,7 +303,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         const int s = stage_of(e);
         const bool shaded = e.has_shader && textures_on;
         if (shaded) {
-            light.alphatest(s, e.alpha_gt0 ? 1 : e.alpha_lt128 ? 2 : e.alpha_ge128 ? 3 : 0);
+            light.alphatest(s, e.alpha_func);
             culling(e);
             set_tcmod(light, e, tick, t);
             if (e.environment) light.envmap(s, 255);
@@ -423,7 +328,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             gfx.Blend(true);
         }
         // Other drawing changes the blend function between frames: the first entry sets it anew.
-        last_mode = 0;
+        last_blend = blend_t{};
         for (faceinfo_t& e : blend_list) {
             if (e.sky) continue;
             bspface_t* f = &faces[e.face];
@@ -443,7 +348,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             } else if (cull_changed) {
                 gfx.CullFace(3);
             }
-            if (e.blend) set_blend_mode(gfx, e);
+            if (e.blend.enabled) set_blend_mode(gfx, e.blend);
             lighting(entry_lit(e));
             draw(e, f);
             if (shaded) reset_stage(e);
@@ -516,15 +421,13 @@ void Bsp::render_sky(Graphics& gfx, mLight2& light, int tick, std::vector<surfac
     for (int unit = 0; unit < 4; unit++) gfx.DeselectTexture(unit);
     // Later layers lie at the depth of the first.
     gfx.DepthFunc(GL_LEQUAL);
-    last_mode = 0;
+    last_blend = blend_t{};
     for (int l = 0; l < stages; l++) {
         stage_t& st = s->stage[l];
-        faceinfo_t layer{};
-        layer.stage = l;
-        classify_blend(st, layer);
-        const bool blended = layer.blend && l > 0;
+        const blend_t blend = stage_blend(st);
+        const bool blended = blend.enabled && l > 0;
         gfx.Blend(blended);
-        if (blended) set_blend_mode(gfx, layer);
+        if (blended) set_blend_mode(gfx, blend);
         // A blended layer's own alpha weighs it; the first layer is opaque.
         light.set_alpha(blended ? 1.0f : -1.0f);
         if (st.tcmod_rotate) light.tcmod_rotate(st.rotate_speed * t, l);

@@ -69,46 +69,92 @@ bool stage_keyword(const char* w) {
     return false;
 }
 
-struct blend_pair_t {
-    const char* source;
-    const char* dest;
-    bool stage_t::*flag;
-};
-
-const blend_pair_t blend_pairs[] = {
-    {"gl_src_alpha", "gl_one_minus_src_alpha", &stage_t::blend_blend},
-    {"gl_zero", "gl_one", &stage_t::blend_zero_one},
-    {"gl_one", "gl_zero", &stage_t::blend_one_zero},
-    {"gl_one", "gl_one", &stage_t::blend_one_one},
-    {"gl_one", "gl_src_color", &stage_t::blend_one_src_color},
-    {"gl_dst_color", "gl_zero", &stage_t::blend_dst_color_zero},
-    {"gl_dst_color", "gl_one_minus_dst_alpha", &stage_t::blend_dst_color_one_minus_dst_alpha},
-    {"gl_dst_color", "gl_one", &stage_t::blend_dst_color_one},
-    {"gl_dst_color", "gl_src_alpha", &stage_t::blend_dst_color_src_alpha},
-    {"gl_one_minus_src_alpha", "gl_src_alpha", &stage_t::blend_one_minus_src_alpha_src_alpha},
-    {"gl_one", "gl_src_alpha", &stage_t::blend_one_src_alpha},
-    {"gl_one_minus_dst_color", "gl_zero", &stage_t::blend_one_minus_dst_color_zero},
-    {"gl_zero", "gl_src_color", &stage_t::blend_zero_src_color},
-    {"gl_dst_color", "gl_src_color", &stage_t::blend_dst_color_src_color},
-    {"gl_zero", "gl_src_alpha", &stage_t::blend_zero_src_alpha},
-};
-
-struct wave_form_t {
+// A script word and the value it stands for.
+template <class T>
+struct named_t {
     const char* name;
-    bool stage_t::*flag;
+    T value;
 };
 
-const wave_form_t stretch_forms[] = {
-    {"sin", &stage_t::stretch_sin},           {"square", &stage_t::stretch_square},
-    {"triangle", &stage_t::stretch_triangle}, {"sawtooth", &stage_t::stretch_sawtooth},
-    {"inversesawtooth", &stage_t::stretch_inversesawtooth},
+// The value of the word in the table; out is kept and false returned when the word is not there.
+template <class T, size_t N>
+bool named(const named_t<T> (&table)[N], const char* word, T& out) {
+    for (const named_t<T>& n : table) {
+        if (eq(word, n.name)) {
+            out = n.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+using F = blend_factor_t;
+
+const named_t<blend_factor_t> factor_names[] = {
+    {"gl_zero", F::ZERO},
+    {"gl_one", F::ONE},
+    {"gl_src_color", F::SRC_COLOR},
+    {"gl_one_minus_src_color", F::ONE_MINUS_SRC_COLOR},
+    {"gl_dst_color", F::DST_COLOR},
+    {"gl_one_minus_dst_color", F::ONE_MINUS_DST_COLOR},
+    {"gl_src_alpha", F::SRC_ALPHA},
+    {"gl_one_minus_src_alpha", F::ONE_MINUS_SRC_ALPHA},
+    {"gl_dst_alpha", F::DST_ALPHA},
+    {"gl_one_minus_dst_alpha", F::ONE_MINUS_DST_ALPHA},
 };
 
-const wave_form_t rgbgen_forms[] = {
-    {"sin", &stage_t::rgbgen_sin},           {"square", &stage_t::rgbgen_square},
-    {"triangle", &stage_t::rgbgen_triangle}, {"sawtooth", &stage_t::rgbgen_sawtooth},
-    {"inversesawtooth", &stage_t::rgbgen_inversesawtooth},
+const named_t<blend_t> blend_words[] = {{"add", BLEND_ADD}, {"filter", BLEND_FILTER}, {"blend", BLEND_ALPHA}};
+
+// The factor pairs a stage may name; any other pair is refused. Two of them are read but leave
+// their stage unblended: it draws in the opaque pass, as it always has.
+const blend_t blend_pairs[] = {
+    BLEND_ALPHA,
+    {F::ZERO, F::ONE, false},
+    {F::ONE, F::ZERO, true},
+    BLEND_ADD,
+    {F::ONE, F::SRC_COLOR, false},
+    BLEND_FILTER,
+    {F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true},
+    {F::DST_COLOR, F::ONE, true},
+    {F::DST_COLOR, F::SRC_ALPHA, true},
+    {F::ONE_MINUS_SRC_ALPHA, F::SRC_ALPHA, true},
+    {F::ONE, F::SRC_ALPHA, true},
+    {F::ONE_MINUS_DST_COLOR, F::ZERO, true},
+    {F::ZERO, F::SRC_COLOR, true},
+    {F::DST_COLOR, F::SRC_COLOR, true},
+    {F::ZERO, F::SRC_ALPHA, true},
 };
+
+// "blendfunc" and its words: a blend word or a factor pair. False when the stage may not name it.
+bool blend_function(const words_t& w, blend_t& out) {
+    if (named(blend_words, w[1], out)) return true;
+    blend_factor_t src, dst;
+    if (!named(factor_names, w[1], src) || !named(factor_names, w[2], dst)) return false;
+    for (const blend_t& p : blend_pairs) {
+        if (p.src == src && p.dst == dst) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+const named_t<alpha_func_t> alpha_funcs[] = {{"gt0", ALPHA_GT0}, {"ge128", ALPHA_GE128}, {"lt128", ALPHA_LT128}};
+
+const named_t<wave_func_t> wave_names[] = {
+    {"sin", WAVE_SIN},           {"square", WAVE_SQUARE},
+    {"triangle", WAVE_TRIANGLE}, {"sawtooth", WAVE_SAWTOOTH},
+    {"inversesawtooth", WAVE_INVERSE_SAWTOOTH},
+};
+
+// A function word and four numbers from word first on; out is kept when either is missing or
+// the function is not known.
+void wave_form(const words_t& w, int first, wave_form_t& out) {
+    float v[4];
+    wave_func_t func;
+    if (numbers(w, first + 1, 4, v) && named(wave_names, w[first], func))
+        out = wave_form_t{func, v[0], v[1], v[2], v[3]};
+}
 
 // A texture name after "map" or "clampmap"; false (after a message) when it does not fit.
 bool texture_name(const words_t& w, int last, char* out, size_t capacity, const char* text) {
@@ -145,30 +191,9 @@ void stage_command(const words_t& line, int first, int last, stage_t* st) {
     } else if (eq(k, "map")) {
         if (n >= 2 && texture_name(w, n, st->map_file, sizeof(st->map_file), text)) st->map = true;
     } else if (eq(k, "blendfunc")) {
-        if (eq(w[1], "add")) {
-            st->blend_add = true;
-        } else if (eq(w[1], "filter")) {
-            st->blend_filter = true;
-        } else if (eq(w[1], "blend")) {
-            st->blend_blend = true;
-        } else {
-            for (const blend_pair_t& p : blend_pairs) {
-                if (eq(w[1], p.source) && eq(w[2], p.dest)) {
-                    st->*p.flag = true;
-                    return;
-                }
-            }
-            debugf("Unsupported blendfunc %s\n", text);
-        }
+        if (!blend_function(w, st->blend)) debugf("Unsupported blendfunc %s\n", text);
     } else if (eq(k, "alphafunc")) {
-        if (eq(w[1], "gt0"))
-            st->alpha_gt0 = true;
-        else if (eq(w[1], "ge128"))
-            st->alpha_ge128 = true;
-        else if (eq(w[1], "lt128"))
-            st->alpha_lt128 = true;
-        else
-            debugf("Unsupported alpha func %s\n", text);
+        if (!named(alpha_funcs, w[1], st->alpha_func)) debugf("Unsupported alpha func %s\n", text);
     } else if (eq(k, "depthwrite")) {
         st->depthwrite = true;
     } else if (eq(k, "tcmod")) {
@@ -184,35 +209,27 @@ void stage_command(const words_t& line, int first, int last, stage_t* st) {
             st->tcmod_scroll = true;
             st->scroll = vec2(v[0], v[1]);
         } else if (eq(form, "turb") && numbers(w, 2, 4, v)) {
-            st->tcmod_turb = true;
-            st->turb = vec4(v[0], v[1], v[2], v[3]);
-        } else if (eq(form, "stretch") && numbers(w, 3, 4, v)) {
-            for (const wave_form_t& f : stretch_forms) {
-                if (eq(w[2], f.name)) {
-                    st->*f.flag = true;
-                    st->stretch = vec4(v[0], v[1], v[2], v[3]);
-                }
-            }
+            st->turb = wave_form_t{WAVE_SIN, v[0], v[1], v[2], v[3]};
+        } else if (eq(form, "stretch")) {
+            wave_form(w, 2, st->stretch);
         }
     } else if (eq(k, "tcgen")) {
         if (eq(w[1], "environment")) st->tcgen_environment = true;
     } else if (eq(k, "rgbgen")) {
-        float v[4];
         if (strncmp(w[1], "identity", 8) == 0) {
             st->rgbgen_identity = true;
-        } else if (eq(w[1], "wave") && numbers(w, 3, 4, v)) {
-            for (const wave_form_t& f : rgbgen_forms) {
-                if (eq(w[2], f.name)) {
-                    st->*f.flag = true;
-                    st->rgbgen_wave = vec4(v[0], v[1], v[2], v[3]);
-                }
-            }
+        } else if (eq(w[1], "wave")) {
+            wave_form(w, 2, st->rgbgen_wave);
         }
     }
     // skyparms, alphagen, depthfunc, detail, videomap and anything unknown: nothing.
 }
 
 // ---- body
+
+// The sides of "cull": none, disable and twosided all draw both.
+const named_t<cull_t> cull_sides[] = {
+    {"none", CULL_NONE}, {"disable", CULL_NONE}, {"twosided", CULL_NONE}, {"backside", CULL_BACK}};
 
 struct surface_flag_t {
     const char* name;
@@ -280,14 +297,7 @@ void handle_command(const char* line, surface_t* s) {
             s->sun_params = vec3(v[3], v[4], v[5]);
         }
     } else if (eq(k, "cull")) {
-        if (eq(w[1], "disable"))
-            s->cull_disable = true;
-        else if (eq(w[1], "none"))
-            s->cull_none = true;
-        else if (eq(w[1], "backside"))
-            s->cull_backside = true;
-        else if (eq(w[1], "twosided"))
-            s->twosided = true;
+        named(cull_sides, w[1], s->cull);
     } else if (eq(k, "deformvertexes")) {
         if (w.count >= 2 && strlen(w[1]) < 32 && numbers(w, 2, 6, v)) {
             s->deform = true;

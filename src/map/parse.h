@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "math/vector.h"
+#include "render/render_state.h"
 
 struct stage_t {
     bool map;
@@ -15,28 +16,8 @@ struct stage_t {
     float animmap_freq;
     bool lightmap;
     bool alpha;  // never set by the reader; the hack list sets it
-    bool blend_add;
-    bool blend_filter;
-    bool blend_blend;
-    bool blend_zero_one;
-    bool blend_one_zero;
-    bool blend_one_one;
-    bool blend_one_src_color;
-    bool blend_dst_color_one;
-    bool blend_dst_color_zero;
-    bool blend_dst_color_one_minus_dst_alpha;
-    bool blend_spare;  // never set by the reader
-    bool blend_dst_color_src_alpha;
-    bool blend_one_minus_src_alpha_src_alpha;
-    bool blend_src_alpha_one_minus_src_alpha;
-    bool blend_one_src_alpha;
-    bool blend_one_minus_dst_color_zero;
-    bool blend_zero_src_color;
-    bool blend_dst_color_src_color;
-    bool blend_zero_src_alpha;
-    bool alpha_gt0;
-    bool alpha_ge128;
-    bool alpha_lt128;
+    blend_t blend;  // enabled: the stage draws in the blend pass
+    alpha_func_t alpha_func;
     bool depthwrite;
     bool spare;
     bool rgbgen_identity;
@@ -44,23 +25,12 @@ struct stage_t {
     float rotate_speed;
     bool tcmod_scale;
     vec2 scale;
-    bool stretch_sin;
-    bool stretch_sawtooth;
-    bool stretch_inversesawtooth;
-    bool stretch_square;
-    bool stretch_triangle;
-    vec4 stretch;
+    wave_form_t stretch;  // tcmod stretch
     bool tcmod_scroll;
     vec2 scroll;
-    bool tcmod_turb;
-    vec4 turb;
+    wave_form_t turb;  // tcmod turb: a sine of base, amplitude, phase and frequency
     bool tcgen_environment;
-    bool rgbgen_sin;
-    bool rgbgen_sawtooth;
-    bool rgbgen_inversesawtooth;
-    bool rgbgen_square;
-    bool rgbgen_triangle;
-    vec4 rgbgen_wave;
+    wave_form_t rgbgen_wave;  // rgbgen wave
 };
 
 const int MAX_STAGE = 8;        // stages kept per shader
@@ -79,7 +49,7 @@ struct surface_t {
     bool sun;
     vec3 sun_color;
     vec3 sun_params;
-    bool cull_disable, cull_none, cull_backside, twosided;
+    cull_t cull;
     bool deform;
     bool fogparms;
     vec3 fog_color;

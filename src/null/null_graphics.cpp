@@ -29,23 +29,7 @@ void Graphics::TwoSidedStencilOp(int, int, int, int) {}
 void Graphics::CullFace(int) {}
 void Graphics::SelectShader(int) {}
 
-void Graphics::BlendFuncDstColorOne() {}
-void Graphics::BlendFuncDstColorZero() {}
-void Graphics::BlendFuncZeroOneMinusAlpha() {}
-void Graphics::BlendFuncOneAlpha() {}
-void Graphics::BlendFuncOneOneMinusAlpha() {}
-void Graphics::BlendFuncOneOne() {}
-void Graphics::BlendFuncZeroSrcColor() {}
-void Graphics::BlendFuncZeroOne() {}
-void Graphics::BlendFuncDstColorOneMinusDstAlpha() {}
-void Graphics::BlendFuncDstColorSrcAlpha() {}
-void Graphics::BlendFuncOneMinusSrcAlphaSrcAlpha() {}
-void Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha() {}
-void Graphics::BlendFuncOneSrcAlpha() {}
-void Graphics::BlendFuncOneMinusDstColorZero() {}
-void Graphics::BlendFuncDstColorSrcColor() {}
-void Graphics::BlendFuncZeroSrcAlpha() {}
-void Graphics::BlendFuncOneZero() {}
+void Graphics::BlendFunc(blend_t) {}
 
 void Graphics::DrawArrayTri(int, int, unsigned num_index, int) {
     drawcalls++;

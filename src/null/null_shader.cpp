@@ -61,13 +61,5 @@ void mLight2::rgbgen_scale(int, float) {}
 void mLight2::envmap(int, int) {}
 void mLight2::turb(int, int) {}
 void mLight2::alphatest(int, int) {}
-void mLight2::tcmod_stretch_sin(float, float, float, int, int) {}
-void mLight2::tcmod_stretch_sawtooth(float, float, float, int, int) {}
-void mLight2::tcmod_stretch_inverse_sawtooth(float, float, float, int, int) {}
-void mLight2::tcmod_stretch_triangle(float, float, float, int, int) {}
-void mLight2::tcmod_stretch_square(float, float, float, int, int) {}
-void mLight2::rgbgen_wave_sin(float, float, float, int, int) {}
-void mLight2::rgbgen_wave_sawtooth(float, float, float, int, int) {}
-void mLight2::rgbgen_wave_inverse_sawtooth(float, float, float, int, int) {}
-void mLight2::rgbgen_wave_triangle(float, float, float, int, int) {}
-void mLight2::rgbgen_wave_square(float, float, float, int, int) {}
+void mLight2::tcmod_stretch(const wave_form_t&, int, int) {}
+void mLight2::rgbgen_wave(const wave_form_t&, int, int) {}

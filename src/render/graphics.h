@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/gl_enums.h"
+#include "render/render_state.h"
 #include "math/vector.h"
 
 // The one render vertex; also the record of the .vbo model files, so its layout is fixed.
@@ -61,24 +62,8 @@ public:
     void CullFace(int mode);
     void SelectShader(int program);
 
-    // Blend presets: (source factor, destination factor).
-    void BlendFuncDstColorOne();
-    void BlendFuncDstColorZero();
-    void BlendFuncZeroOneMinusAlpha();
-    void BlendFuncOneAlpha();
-    void BlendFuncOneOneMinusAlpha();
-    void BlendFuncOneOne();
-    void BlendFuncZeroSrcColor();
-    void BlendFuncZeroOne();
-    void BlendFuncDstColorOneMinusDstAlpha();
-    void BlendFuncDstColorSrcAlpha();
-    void BlendFuncOneMinusSrcAlphaSrcAlpha();
-    void BlendFuncSrcAlphaOneMinusSrcAlpha();
-    void BlendFuncOneSrcAlpha();
-    void BlendFuncOneMinusDstColorZero();
-    void BlendFuncDstColorSrcColor();
-    void BlendFuncZeroSrcAlpha();
-    void BlendFuncOneZero();
+    // The blend factors; Blend(on) alone switches blending on and off, whatever b.enabled says.
+    void BlendFunc(blend_t b);
 
     // Indexed draws from the bound index buffer with a base vertex.
     void DrawArrayTri(int start_index, int start_vertex, unsigned num_index, int num_verts);

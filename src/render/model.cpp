@@ -162,7 +162,7 @@ void Model::render(Graphics& gfx) {
     bool additive = (flags & MODEL_ADDITIVE) != 0;
     if (additive) {
         gfx.Blend(true);
-        gfx.BlendFuncOneOne();
+        gfx.BlendFunc(BLEND_ADD);
     }
     gfx.SelectTexture(0, texture < 0 ? -texture : texture);
     gfx.DrawArrayTri(0, 0, (unsigned)num_indices, num_vertices);

@@ -7,6 +7,7 @@
 
 #include "math/matrix.h"
 #include "math/vector.h"
+#include "render/render_state.h"
 
 class Graphics;
 class Light;
@@ -171,17 +172,10 @@ public:
     void turb(int i, int v);
     void alphatest(int i, int v);
 
-    // Waves: p0 scales, p1 is added to the argument, p2 multiplies the time t (engine ticks).
-    void tcmod_stretch_sin(float p0, float p1, float p2, int t, int i);
-    void tcmod_stretch_sawtooth(float p0, float p1, float p2, int t, int i);
-    void tcmod_stretch_inverse_sawtooth(float p0, float p1, float p2, int t, int i);
-    void tcmod_stretch_triangle(float p0, float p1, float p2, int t, int i);
-    void tcmod_stretch_square(float p0, float p1, float p2, int t, int i);
-    void rgbgen_wave_sin(float p0, float p1, float p2, int t, int i);
-    void rgbgen_wave_sawtooth(float p0, float p1, float p2, int t, int i);
-    void rgbgen_wave_inverse_sawtooth(float p0, float p1, float p2, int t, int i);
-    void rgbgen_wave_triangle(float p0, float p1, float p2, int t, int i);
-    void rgbgen_wave_square(float p0, float p1, float p2, int t, int i);
+    // A stage wave's value at the engine tick t (wave::value): a stretch scales both texture
+    // axes, a colour wave the stage colour.
+    void tcmod_stretch(const wave_form_t& w, int t, int i);
+    void rgbgen_wave(const wave_form_t& w, int t, int i);
 };
 
 // The GPU particle programs: stepping by transform feedback, and drawing points as quads.

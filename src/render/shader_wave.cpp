@@ -17,6 +17,10 @@ double reduce(double x, double period) {
     return r >= period ? 0.0 : r;
 }
 
+// A wave's rate; a near-zero one from a shader script falls back to 0.1.
+float rate_or_default(float rate) { return std::fabs(rate - 0.001f) <= 0.0011f ? 0.1f : rate; }
+
+
 }  // namespace
 
 namespace wave {
@@ -44,6 +48,40 @@ int square_half(double x) {
     double t = std::trunc(x);
     double m = std::fmod(t, 2.0);
     return (int)m;
+}
+
+float value(const wave_form_t& w, wave_target_t target, int tick) {
+    const double t = (double)tick;
+    const bool color = target == WAVE_COLOR;
+    // Each expression is kept as the program has always computed it: a huge phase reduces to
+    // another place in the period if its rounding changes.
+    switch (w.func) {
+    case WAVE_NONE: break;
+    case WAVE_SIN: {
+        const float scale = w.base, offset = w.amplitude, rate = w.phase;
+        if (color) return (float)((double)sine(t * rate / 10.0 + offset) * scale);
+        return (float)((double)sine(t * rate_or_default(rate) + offset) * (0.8 * scale / 2.25 + 0.8 * scale));
+    }
+    case WAVE_SAWTOOTH:
+    case WAVE_INVERSE_SAWTOOTH: {
+        const double turn = color ? t * (w.frequency / 10.0) / pi : t * w.frequency / pi;
+        const double x = (w.func == WAVE_SAWTOOTH ? turn : -turn) + w.phase;
+        return (float)((double)sawtooth(x) * w.amplitude);
+    }
+    case WAVE_TRIANGLE: {
+        const double x = (color ? t * 0.5 / 10.0 * w.frequency : t * 0.5 * w.frequency) + w.phase;
+        return (float)((double)triangle(x) * w.amplitude);
+    }
+    case WAVE_SQUARE: {
+        // The off half gives the neutral scale, so no stale value of another surface stays in the
+        // program's slot; a colour square is lifted by a half in its on half.
+        const double x = color ? t * rate_or_default(w.frequency) / 10.0 + w.phase : t * w.frequency + w.phase;
+        const double d = square_half(x) * pi;
+        if (std::fabs(d) <= 0.0001) return 1.0f;
+        return color ? (float)(4.0 / d * w.amplitude + 0.5) : (float)(4.0 / d * w.amplitude);
+    }
+    }
+    return 1.0f;
 }
 
 }  // namespace wave

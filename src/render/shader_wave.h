@@ -3,7 +3,18 @@
 // from a shader script costs nothing and keeps its precision.
 #pragma once
 
+#include "render/render_state.h"
+
+// What a stage wave drives: the stretch of both texture axes, or the scale of the stage colour.
+enum wave_target_t { WAVE_STRETCH, WAVE_COLOR };
+
 namespace wave {
+
+// The scale a stage wave gives at the engine tick; 1 (no change) for WAVE_NONE. A colour wave
+// runs at a tenth of a stretch's rate. The sine takes base, amplitude and phase as its scale,
+// offset and rate, the order the lighting program's first wave was written for; the other
+// functions take amplitude, phase and frequency.
+float value(const wave_form_t& w, wave_target_t target, int tick);
 
 // The table sine.
 float sine(double x);

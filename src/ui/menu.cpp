@@ -482,7 +482,7 @@ void Menu::draw_text(const char* text, float x, float y, float size, vec3& color
     if (!gfx) return;
     if (begin) {
         gfx->Blend(true);
-        gfx->BlendFuncSrcAlphaOneMinusSrcAlpha();
+        gfx->BlendFunc(BLEND_ALPHA);
         gfx->Depth(false);
         gfx->SelectTexture(0, tex_font);
         gfx->SelectVertexBuffer(quad_vbo);

@@ -142,8 +142,8 @@ TEST(OpenArenaShaders, KnownShadersKeepTheirFields) {
     ASSERT_NE(explosion, nullptr);
     EXPECT_TRUE(explosion->stage[0].animmap);
     EXPECT_FLOAT_EQ(explosion->stage[0].animmap_freq, 8);
-    EXPECT_TRUE(explosion->stage[0].blend_one_src_alpha);
-    EXPECT_TRUE(explosion->stage[0].rgbgen_inversesawtooth);
+    EXPECT_EQ(explosion->stage[0].blend, (blend_t{blend_factor_t::ONE, blend_factor_t::SRC_ALPHA, true}));
+    EXPECT_EQ(explosion->stage[0].rgbgen_wave.func, WAVE_INVERSE_SAWTOOTH);
     EXPECT_GT(with_stages, 1000);
     EXPECT_GT(skies, 10);
     for (surface_t* r : list) delete r;

@@ -77,7 +77,7 @@ TEST_F(FontGL, DrawsAKnownStringAsStored) {
     gfx.CullFace(2);
     gfx.Depth(false);
     gfx.Blend(true);
-    gfx.BlendFuncSrcAlphaOneMinusSrcAlpha();
+    gfx.BlendFunc(BLEND_ALPHA);
     gfx.SelectTexture(0, tex);
     gfx.SelectIndexBuffer(ibo);
     gfx.SelectVertexBuffer(vbo);

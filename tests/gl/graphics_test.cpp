@@ -314,8 +314,8 @@ TEST_F(GraphicsGL, ClearsAndClearColour) {
     EXPECT_NEAR(depth, 0.25f, 1e-6);
 }
 
-// Each blend preset over a known background, in a target with a real destination alpha.
-TEST_F(GraphicsGL, BlendPresetsGiveTheExpectedPixel) {
+// Each blend factor pair over a known background, in a target with a real destination alpha.
+TEST_F(GraphicsGL, BlendFactorPairsGiveTheExpectedPixel) {
     GLuint fbo = 0, rb = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -331,41 +331,44 @@ TEST_F(GraphicsGL, BlendPresetsGiveTheExpectedPixel) {
     for (int i = 0; i < 4; i++) texel[i] = (unsigned char)std::lround(src[i] * 255);
     int tex = gfx.LoadTexture(1, 1, GL_RGBA8, GL_RGBA, texel, true, 0);
 
-    enum F { ZERO, ONE, SRC_COLOR, SRC_ALPHA, ONE_MINUS_SRC_ALPHA, DST_COLOR, ONE_MINUS_DST_COLOR, ONE_MINUS_DST_ALPHA };
+    using F = blend_factor_t;
     struct Preset {
         const char* name;
-        void (Graphics::*apply)();
         F s, d;
     };
+    // Every pair the map's stages draw with, and the other factors once each.
     const Preset presets[] = {
-        {"DstColorOne", &Graphics::BlendFuncDstColorOne, DST_COLOR, ONE},
-        {"DstColorZero", &Graphics::BlendFuncDstColorZero, DST_COLOR, ZERO},
-        {"ZeroOneMinusAlpha", &Graphics::BlendFuncZeroOneMinusAlpha, ZERO, ONE_MINUS_SRC_ALPHA},
-        {"OneAlpha", &Graphics::BlendFuncOneAlpha, ONE, SRC_ALPHA},
-        {"OneOneMinusAlpha", &Graphics::BlendFuncOneOneMinusAlpha, ONE, ONE_MINUS_SRC_ALPHA},
-        {"OneOne", &Graphics::BlendFuncOneOne, ONE, ONE},
-        {"ZeroSrcColor", &Graphics::BlendFuncZeroSrcColor, ZERO, SRC_COLOR},
-        {"ZeroOne", &Graphics::BlendFuncZeroOne, ZERO, ONE},
-        {"DstColorOneMinusDstAlpha", &Graphics::BlendFuncDstColorOneMinusDstAlpha, DST_COLOR, ONE_MINUS_DST_ALPHA},
-        {"DstColorSrcAlpha", &Graphics::BlendFuncDstColorSrcAlpha, DST_COLOR, SRC_ALPHA},
-        {"OneMinusSrcAlphaSrcAlpha", &Graphics::BlendFuncOneMinusSrcAlphaSrcAlpha, ONE_MINUS_SRC_ALPHA, SRC_ALPHA},
-        {"SrcAlphaOneMinusSrcAlpha", &Graphics::BlendFuncSrcAlphaOneMinusSrcAlpha, SRC_ALPHA, ONE_MINUS_SRC_ALPHA},
-        {"OneSrcAlpha", &Graphics::BlendFuncOneSrcAlpha, ONE, SRC_ALPHA},
-        {"OneMinusDstColorZero", &Graphics::BlendFuncOneMinusDstColorZero, ONE_MINUS_DST_COLOR, ZERO},
-        {"DstColorSrcColor", &Graphics::BlendFuncDstColorSrcColor, DST_COLOR, SRC_COLOR},
-        {"ZeroSrcAlpha", &Graphics::BlendFuncZeroSrcAlpha, ZERO, SRC_ALPHA},
-        {"OneZero", &Graphics::BlendFuncOneZero, ONE, ZERO},
+        {"DstColorOne", F::DST_COLOR, F::ONE},
+        {"DstColorZero", F::DST_COLOR, F::ZERO},
+        {"ZeroOneMinusAlpha", F::ZERO, F::ONE_MINUS_SRC_ALPHA},
+        {"OneOneMinusAlpha", F::ONE, F::ONE_MINUS_SRC_ALPHA},
+        {"OneOne", F::ONE, F::ONE},
+        {"ZeroSrcColor", F::ZERO, F::SRC_COLOR},
+        {"ZeroOne", F::ZERO, F::ONE},
+        {"DstColorOneMinusDstAlpha", F::DST_COLOR, F::ONE_MINUS_DST_ALPHA},
+        {"DstColorSrcAlpha", F::DST_COLOR, F::SRC_ALPHA},
+        {"OneMinusSrcAlphaSrcAlpha", F::ONE_MINUS_SRC_ALPHA, F::SRC_ALPHA},
+        {"SrcAlphaOneMinusSrcAlpha", F::SRC_ALPHA, F::ONE_MINUS_SRC_ALPHA},
+        {"OneSrcAlpha", F::ONE, F::SRC_ALPHA},
+        {"OneMinusDstColorZero", F::ONE_MINUS_DST_COLOR, F::ZERO},
+        {"DstColorSrcColor", F::DST_COLOR, F::SRC_COLOR},
+        {"ZeroSrcAlpha", F::ZERO, F::SRC_ALPHA},
+        {"OneZero", F::ONE, F::ZERO},
+        {"OneMinusSrcColorDstAlpha", F::ONE_MINUS_SRC_COLOR, F::DST_ALPHA},
+        {"DstAlphaOneMinusSrcColor", F::DST_ALPHA, F::ONE_MINUS_SRC_COLOR},
     };
     auto factor = [&](F f, int ch) -> float {
         switch (f) {
-        case ZERO: return 0.0f;
-        case ONE: return 1.0f;
-        case SRC_COLOR: return src[ch];
-        case SRC_ALPHA: return src[3];
-        case ONE_MINUS_SRC_ALPHA: return 1.0f - src[3];
-        case DST_COLOR: return dst[ch];
-        case ONE_MINUS_DST_COLOR: return 1.0f - dst[ch];
-        case ONE_MINUS_DST_ALPHA: return 1.0f - dst[3];
+        case F::ZERO: return 0.0f;
+        case F::ONE: return 1.0f;
+        case F::SRC_COLOR: return src[ch];
+        case F::ONE_MINUS_SRC_COLOR: return 1.0f - src[ch];
+        case F::DST_COLOR: return dst[ch];
+        case F::ONE_MINUS_DST_COLOR: return 1.0f - dst[ch];
+        case F::SRC_ALPHA: return src[3];
+        case F::ONE_MINUS_SRC_ALPHA: return 1.0f - src[3];
+        case F::DST_ALPHA: return dst[3];
+        case F::ONE_MINUS_DST_ALPHA: return 1.0f - dst[3];
         }
         return 0.0f;
     };
@@ -376,7 +379,7 @@ TEST_F(GraphicsGL, BlendPresetsGiveTheExpectedPixel) {
         gfx.resize(4, 4);
         gfx.clear();
         gfx.Blend(true);
-        (gfx.*p.apply)();
+        gfx.BlendFunc(blend_t{p.s, p.d, true});
         global.Select();
         matrix4 m = identity();
         global.Params(m, 0);
@@ -390,6 +393,8 @@ TEST_F(GraphicsGL, BlendPresetsGiveTheExpectedPixel) {
         }
     }
     gfx.Blend(false);
+    gfx.BlendFunc(BLEND_ADD);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "the factors alone switch nothing on";
     gfx.bindFramebuffer(0, 1);
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &rb);

@@ -194,7 +194,7 @@ TEST_F(LightingGL, StageSetters) {
     for (int k = 0; k < 4; k++) glDisable(GL_CLIP_DISTANCE0 + k);
     // Stage and shadow indices out of range change nothing and raise no GL error.
     light.tcmod_scale(scale, 4);
-    light.rgbgen_wave_sin(1, 0, 1, 5, -1);
+    light.rgbgen_wave(wave_form_t{WAVE_SIN, 1, 0, 1, 0}, 5, -1);
     light.set_shadow_matrix(18, m);
     EXPECT_FALSE(gfx.error_check());
 }
@@ -203,50 +203,50 @@ TEST_F(LightingGL, StageSetters) {
 // triangle repeats and the square's off half uploads the neutral scale.
 TEST_F(LightingGL, WavesUploadTheirValues) {
     const float pi = 3.14159265f;
-    // rgbgen square: f = 10, t = 1 -> trunc(1 + p1) is odd with p1 = 0.
-    light.rgbgen_wave_square(0.5f, 0.0f, 10.0f, 1, 0);
+    // rgbgen square: frequency 10, t = 1 -> trunc(1 + phase) is odd with phase 0.
+    light.rgbgen_wave({WAVE_SQUARE, 0.0f, 0.5f, 0.0f, 10.0f}, 1, 0);
     EXPECT_NEAR(f("u_rgbgen_scale[0]"), 4.0f / pi * 0.5f + 0.5f, 1e-5);
     light.rgbgen_scale(0, 0.3f);
-    light.rgbgen_wave_square(0.5f, 0.0f, 10.0f, 2, 0);
+    light.rgbgen_wave({WAVE_SQUARE, 0.0f, 0.5f, 0.0f, 10.0f}, 2, 0);
     EXPECT_EQ(f("u_rgbgen_scale[0]"), 1.0f) << "the off half uploads the neutral value";
-    light.tcmod_stretch_square(2.0f, 0.0f, 1.0f, 1, 1);
+    light.tcmod_stretch({WAVE_SQUARE, 0.0f, 2.0f, 0.0f, 1.0f}, 1, 1);
     EXPECT_NEAR(f("u_tcmod_scale[1]"), 4.0f / pi * 2.0f, 1e-5);
-    light.tcmod_stretch_square(2.0f, 0.0f, 1.0f, 4, 1);
+    light.tcmod_stretch({WAVE_SQUARE, 0.0f, 2.0f, 0.0f, 1.0f}, 4, 1);
     EXPECT_EQ(fv("u_tcmod_scale[1]", 2), (std::vector<float>{1.0f, 1.0f}));
 
-    // Stretch sine with a zero frequency runs at 0.1.
-    light.tcmod_stretch_sin(1.0f, 0.0f, 0.0f, 10, 2);
+    // Stretch sine with a zero rate runs at 0.1 (the sine's rate is the script's phase).
+    light.tcmod_stretch({WAVE_SIN, 1.0f, 0.0f, 0.0f, 0.0f}, 10, 2);
     float amplitude = 0.8f / 2.25f + 0.8f;
     EXPECT_NEAR(f("u_tcmod_scale[2]"), (float)fsin(1.0) * amplitude, 1e-5);
 
-    // Triangle: one period is 2 in its argument, so t and t + 2 / (0.5 p2) agree.
-    light.rgbgen_wave_triangle(1.0f, 0.25f, 1.0f, 12, 3);
+    // Triangle: one period is 2 in its argument, so t and t + 2 / (0.5 frequency) agree.
+    light.rgbgen_wave({WAVE_TRIANGLE, 0.0f, 1.0f, 0.25f, 1.0f}, 12, 3);
     float a = f("u_rgbgen_scale[3]");
-    light.rgbgen_wave_triangle(1.0f, 0.25f, 1.0f, 12 + 40 * 1000, 3);
+    light.rgbgen_wave({WAVE_TRIANGLE, 0.0f, 1.0f, 0.25f, 1.0f}, 12 + 40 * 1000, 3);
     EXPECT_NEAR(f("u_rgbgen_scale[3]"), a, 1e-4);
     EXPECT_GE(a, -1.0f);
     EXPECT_LE(a, 1.0f);
-    light.tcmod_stretch_triangle(1.0f, 0.0f, 1.0f, 1000001, 0);
+    light.tcmod_stretch({WAVE_TRIANGLE, 0.0f, 1.0f, 0.0f, 1.0f}, 1000001, 0);
     EXPECT_LE(std::fabs(f("u_tcmod_scale[0]")), 1.0f) << "a triangle stays within its amplitude";
 
     // Sawtooths stay within their range at any time.
-    light.rgbgen_wave_sawtooth(1.0f, 0.0f, 3.0f, 987654, 1);
+    light.rgbgen_wave({WAVE_SAWTOOTH, 0.0f, 1.0f, 0.0f, 3.0f}, 987654, 1);
     EXPECT_LE(std::fabs(f("u_rgbgen_scale[1]")), 0.7854f);
-    light.tcmod_stretch_inverse_sawtooth(2.0f, 0.1f, 3.0f, 987654, 1);
+    light.tcmod_stretch({WAVE_INVERSE_SAWTOOTH, 0.0f, 2.0f, 0.1f, 3.0f}, 987654, 1);
     EXPECT_LE(std::fabs(f("u_tcmod_scale[1]")), 2 * 0.7854f);
 
     // A huge frequency from a shader script and a long uptime: the uploaded value is the one of
     // the phase reduced to one period. With a frequency of 2^40 and the time 2e9 the triangles'
     // phases are even whole numbers, the start of a period; the square's is in its off half.
     const float huge = 1099511627776.0f;
-    light.tcmod_stretch_triangle(1.0f, 0.0f, huge, 2000000000, 0);
+    light.tcmod_stretch({WAVE_TRIANGLE, 0.0f, 1.0f, 0.0f, huge}, 2000000000, 0);
     EXPECT_EQ(fv("u_tcmod_scale[0]", 2), (std::vector<float>{-1.0f, -1.0f}));
-    light.rgbgen_wave_triangle(0.5f, 0.0f, huge, 2000000000, 0);
+    light.rgbgen_wave({WAVE_TRIANGLE, 0.0f, 0.5f, 0.0f, huge}, 2000000000, 0);
     EXPECT_EQ(f("u_rgbgen_scale[0]"), -0.5f);
     light.rgbgen_scale(0, 0.3f);
-    light.rgbgen_wave_square(0.5f, 0.0f, huge, 2000000000, 0);
+    light.rgbgen_wave({WAVE_SQUARE, 0.0f, 0.5f, 0.0f, huge}, 2000000000, 0);
     EXPECT_EQ(f("u_rgbgen_scale[0]"), 1.0f);
-    light.rgbgen_wave_sin(1.0f, 0.0f, 1.0e38f, 2000000000, 2);
+    light.rgbgen_wave({WAVE_SIN, 1.0f, 0.0f, 1.0e38f, 0.0f}, 2000000000, 2);
     EXPECT_LE(std::fabs(f("u_rgbgen_scale[2]")), 1.0f);
     EXPECT_FALSE(gfx.error_check());
 }

@@ -174,9 +174,9 @@ TEST_F(MapDrawGL, AddStageAddsAndFilterStageMultiplies) {
     expect_near(at(0.25f, 0), {32, 128, 8}, "filter after an add stage: destination times source, not plus");
     expect_near(at(0.75f, 0), {64, 32, 96}, "add over black: the source");
 
-    // Another component's blend call between frames must not leave the preset cache stale.
+    // Another component's blend call between frames must not leave the cached blend function stale.
     gfx.Blend(true);
-    gfx.BlendFuncSrcAlphaOneMinusSrcAlpha();
+    gfx.BlendFunc(BLEND_ALPHA);
     frame(1);
     expect_near(at(-0.75f, 0), {128, 160, 128}, "add again after a foreign blend call");
     expect_near(at(-0.25f, 0), {32, 128, 8}, "filter again after a foreign blend call");
@@ -573,7 +573,7 @@ TEST_F(MapDrawGL, FacesWithoutShaderBlendByTheirTexturesAlpha) {
     frame(0);
     ASSERT_EQ(bsp.opaque_list.size(), 1u);
     ASSERT_EQ(bsp.blend_list.size(), 1u);
-    EXPECT_TRUE(bsp.blend_list[0].blend_alpha);
+    EXPECT_EQ(bsp.blend_list[0].blend, BLEND_ALPHA);
     expect_near(at(-0.5f, 0), {10, 200, 10}, "alpha channel: opaque pass");
     expect_near(at(0.5f, 0), {200, 10, 10}, "no alpha channel: blended, alpha 1");
 }

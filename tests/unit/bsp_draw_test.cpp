@@ -248,13 +248,12 @@ TEST_F(MapDrawData, EachDrawnStageIsOneEntryOfItsOwnKind) {
         if (e.face == four && e.stage == 2) filter = &e;
     }
     ASSERT_TRUE(add && filter);
-    EXPECT_TRUE(add->add);
-    EXPECT_TRUE(filter->filter);
-    EXPECT_FALSE(filter->add) << "the filter stage does not blend by the add stage before it";
+    EXPECT_EQ(add->blend, BLEND_ADD);
+    EXPECT_EQ(filter->blend, BLEND_FILTER) << "the filter stage does not blend by the add stage before it";
     for (const faceinfo_t& e : bsp.opaque_list)
         if (e.face == four && e.stage == 3) {
-            EXPECT_TRUE(e.alpha_ge128);
-            EXPECT_FALSE(e.blend);
+            EXPECT_EQ(e.alpha_func, ALPHA_GE128);
+            EXPECT_FALSE(e.blend.enabled);
         }
     EXPECT_EQ(bsp.sky_face, sky);
     ASSERT_EQ(entries(bsp.opaque_list, sky), 1);
@@ -264,7 +263,7 @@ TEST_F(MapDrawData, EachDrawnStageIsOneEntryOfItsOwnKind) {
         }
     for (const faceinfo_t& e : bsp.blend_list)
         if (e.face == water) {
-            EXPECT_TRUE(e.add) << "gl_one gl_one adds";
+            EXPECT_EQ(e.blend, BLEND_ADD) << "gl_one gl_one adds";
             EXPECT_TRUE(e.turb);
             EXPECT_TRUE(e.cull_off);
         }
@@ -321,7 +320,8 @@ TEST_F(MapDrawData, FacesWithoutShaderGoByTheirTexturesAlpha) {
     ASSERT_EQ(entries(bsp.blend_list, without), 1);
     for (const faceinfo_t& e : bsp.blend_list)
         if (e.face == without) {
-            EXPECT_TRUE(e.blend && e.blend_alpha && !e.has_shader);
+            EXPECT_EQ(e.blend, BLEND_ALPHA);
+            EXPECT_FALSE(e.has_shader);
         }
     // With r_shader off a shaded face is one plain entry.
     bsp.stages_on = false;

@@ -153,8 +153,7 @@ surface_t* make_surface(const char* name, unsigned stages) {
     s->num_stage = stages;
     for (unsigned i = 0; i < stages; i++) {
         s->stage[i].lightmap = true;
-        s->stage[i].blend_add = true;
-        s->stage[i].blend_spare = true;
+        s->stage[i].blend = BLEND_ADD;
     }
     return s;
 }
@@ -179,8 +178,7 @@ TEST_P(HackList, PatchesTheFirstMatchingShader) {
     EXPECT_EQ(st.alpha, c.stage0_alpha);
     if (c.stage0_alpha) {
         EXPECT_FALSE(st.lightmap);
-        EXPECT_FALSE(st.blend_add);
-        EXPECT_TRUE(st.blend_spare);
+        EXPECT_EQ(st.blend, blend_t{}) << "no blend function left";
     }
     for (surface_t* s : engine.surface_list) delete s;
 }

@@ -86,7 +86,7 @@ TEST(NullShaders, EveryInitSucceedsWithoutFiles) {
     vec3 eye;
     lighting.Select();
     lighting.Params(m, lights, 5, eye, 0);
-    lighting.rgbgen_wave_square(1, 0, 1, 1, 9);
+    lighting.rgbgen_wave(wave_form_t{WAVE_SQUARE, 0, 1, 0, 1}, 1, 9);
     EXPECT_EQ(lighting.num_lights, 0);
     lighting.destroy();
     Shader* base = &post;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using F = blend_factor_t;
+
 struct Parsed {
     std::vector<surface_t*> list;
     std::string text;  // the script after parsing (lower-cased in place)
@@ -64,11 +66,11 @@ TEST(ParseShader, ExampleGivesItsExactRecord) {
     want.num_stage = 1;
     want.stage[0].map = true;
     strcpy(want.stage[0].map_file, "textures/a/b.tga");
-    want.stage[0].blend_one_one = true;
+    want.stage[0].blend = BLEND_ADD;
     EXPECT_EQ(memcmp(&p[0], &want, sizeof(want)), 0);
     EXPECT_STREQ(p[0].name, "textures/a/b");
     EXPECT_STREQ(p[0].stage[0].map_file, "textures/a/b.tga");
-    EXPECT_TRUE(p[0].stage[0].blend_one_one);
+    EXPECT_EQ(p[0].stage[0].blend, BLEND_ADD);
     EXPECT_EQ(p[0].num_stage, 1u);
     // The text is lower-cased in place.
     EXPECT_NE(p.text.find("blendfunc gl_one gl_one"), std::string::npos);
@@ -105,7 +107,7 @@ TEST(ParseShader, NamesComeFromEveryTopLevelBlock) {
     EXPECT_STREQ(p[3].name, "models/fourth");
     EXPECT_EQ(p[1].num_stage, 1u);
     EXPECT_STREQ(p[1].stage[0].map_file, "x.tga");
-    EXPECT_TRUE(p[2].cull_none);
+    EXPECT_EQ(p[2].cull, CULL_NONE);
     EXPECT_TRUE(p[3].stage[0].lightmap);
     EXPECT_NE(p.out.find("Shader block without a name"), std::string::npos);
 }
@@ -128,7 +130,7 @@ TEST(ParseShader, CommentsAndStrayWhiteSpaceAreSkipped) {
     ASSERT_EQ(p[0].num_stage, 1u);
     EXPECT_TRUE(p[0].stage[0].map);
     EXPECT_STREQ(p[0].stage[0].map_file, "textures/x.tga");
-    EXPECT_TRUE(p[0].stage[0].blend_add);
+    EXPECT_EQ(p[0].stage[0].blend, BLEND_ADD);
 }
 
 TEST(ParseShader, SeveralStageCommandsMayShareALine) {
@@ -143,20 +145,23 @@ TEST(ParseShader, SeveralStageCommandsMayShareALine) {
     ASSERT_EQ(p.size(), 1u);
     ASSERT_EQ(p[0].num_stage, 3u);
     const stage_t* s = p[0].stage;
-    EXPECT_TRUE(s[0].lightmap && s[0].blend_filter && s[0].rgbgen_identity);
+    EXPECT_TRUE(s[0].lightmap && s[0].rgbgen_identity);
+    EXPECT_EQ(s[0].blend, BLEND_FILTER);
     EXPECT_FALSE(s[0].map);
     EXPECT_TRUE(s[1].clampmap);
     EXPECT_STREQ(s[1].clampmap_file, "textures/sfx/jc2.jpg");
-    EXPECT_TRUE(s[1].stretch_sin);
-    EXPECT_FLOAT_EQ(s[1].stretch.x, 1.2f);
-    EXPECT_FLOAT_EQ(s[1].stretch.w, 1.5f);
+    EXPECT_EQ(s[1].stretch.func, WAVE_SIN);
+    EXPECT_FLOAT_EQ(s[1].stretch.base, 1.2f);
+    EXPECT_FLOAT_EQ(s[1].stretch.frequency, 1.5f);
     EXPECT_TRUE(s[1].rgbgen_identity);
-    EXPECT_TRUE(s[2].lightmap && s[2].blend_dst_color_one_minus_dst_alpha && s[2].rgbgen_identity);
+    EXPECT_TRUE(s[2].lightmap && s[2].rgbgen_identity);
+    EXPECT_EQ(s[2].blend, (blend_t{F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true}));
 }
 
 struct BlendCase {
     const char* line;
-    bool stage_t::*flag;  // null: unsupported
+    bool supported;  // false: refused with a message, the stage keeps no blend
+    blend_t blend;
 };
 
 class ParseShaderBlend : public testing::TestWithParam<BlendCase> {};
@@ -169,41 +174,43 @@ TEST_P(ParseShaderBlend, FactorsMatchAsWholeWords) {
     std::string out = testing::internal::GetCapturedStdout();
 
     stage_t want{};
-    if (c.flag) {
-        want.*c.flag = true;
+    if (c.supported) {
+        want.blend = c.blend;
         EXPECT_EQ(out.find("Unsupported blendfunc"), std::string::npos) << out;
     } else {
         EXPECT_NE(out.find(std::string("Unsupported blendfunc ") + c.line), std::string::npos) << out;
     }
+    EXPECT_EQ(st.blend, want.blend) << c.line;
     EXPECT_EQ(memcmp(&st, &want, sizeof(st)), 0) << c.line;
 }
 
 const BlendCase blend_cases[] = {
-    {"blendfunc add", &stage_t::blend_add},
-    {"blendfunc filter", &stage_t::blend_filter},
-    {"blendfunc blend", &stage_t::blend_blend},
-    {"blendfunc gl_src_alpha gl_one_minus_src_alpha", &stage_t::blend_blend},
-    {"blendfunc gl_zero gl_one", &stage_t::blend_zero_one},
-    {"blendfunc gl_one gl_zero", &stage_t::blend_one_zero},
-    {"blendfunc gl_one gl_one", &stage_t::blend_one_one},
-    {"blendfunc gl_one gl_src_color", &stage_t::blend_one_src_color},
-    {"blendfunc gl_dst_color gl_zero", &stage_t::blend_dst_color_zero},
-    {"blendfunc gl_dst_color gl_one_minus_dst_alpha", &stage_t::blend_dst_color_one_minus_dst_alpha},
-    {"blendfunc gl_dst_color gl_one", &stage_t::blend_dst_color_one},
-    {"blendfunc gl_dst_color gl_src_alpha", &stage_t::blend_dst_color_src_alpha},
-    {"blendfunc gl_one_minus_src_alpha gl_src_alpha", &stage_t::blend_one_minus_src_alpha_src_alpha},
-    {"blendfunc gl_one gl_src_alpha", &stage_t::blend_one_src_alpha},
-    {"blendfunc gl_one_minus_dst_color gl_zero", &stage_t::blend_one_minus_dst_color_zero},
-    {"blendfunc gl_zero gl_src_color", &stage_t::blend_zero_src_color},
-    {"blendfunc gl_dst_color gl_src_color", &stage_t::blend_dst_color_src_color},
-    {"blendfunc gl_zero gl_src_alpha", &stage_t::blend_zero_src_alpha},
-    // Longer factor names are other factors, not these pairs.
-    {"blendfunc gl_zero gl_one_minus_src_color", nullptr},
-    {"blendfunc gl_one gl_one_minus_src_alpha", nullptr},
-    {"blendfunc gl_dst_color gl_one_minus_src_alpha", nullptr},
-    {"blendfunc gl_src_alpha gl_one", nullptr},
-    {"blendfunc gl_on", nullptr},
-    {"blendfunc", nullptr},
+    {"blendfunc add", true, BLEND_ADD},
+    {"blendfunc filter", true, BLEND_FILTER},
+    {"blendfunc blend", true, BLEND_ALPHA},
+    {"blendfunc gl_src_alpha gl_one_minus_src_alpha", true, BLEND_ALPHA},
+    {"blendfunc gl_zero gl_one", true, {F::ZERO, F::ONE, false}},  // read, but drawn unblended
+    {"blendfunc gl_one gl_zero", true, {F::ONE, F::ZERO, true}},
+    {"blendfunc gl_one gl_one", true, BLEND_ADD},
+    {"blendfunc gl_one gl_src_color", true, {F::ONE, F::SRC_COLOR, false}},  // likewise
+    {"blendfunc gl_dst_color gl_zero", true, BLEND_FILTER},
+    {"blendfunc gl_dst_color gl_one_minus_dst_alpha", true, {F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true}},
+    {"blendfunc gl_dst_color gl_one", true, {F::DST_COLOR, F::ONE, true}},
+    {"blendfunc gl_dst_color gl_src_alpha", true, {F::DST_COLOR, F::SRC_ALPHA, true}},
+    {"blendfunc gl_one_minus_src_alpha gl_src_alpha", true, {F::ONE_MINUS_SRC_ALPHA, F::SRC_ALPHA, true}},
+    {"blendfunc gl_one gl_src_alpha", true, {F::ONE, F::SRC_ALPHA, true}},
+    {"blendfunc gl_one_minus_dst_color gl_zero", true, {F::ONE_MINUS_DST_COLOR, F::ZERO, true}},
+    {"blendfunc gl_zero gl_src_color", true, {F::ZERO, F::SRC_COLOR, true}},
+    {"blendfunc gl_dst_color gl_src_color", true, {F::DST_COLOR, F::SRC_COLOR, true}},
+    {"blendfunc gl_zero gl_src_alpha", true, {F::ZERO, F::SRC_ALPHA, true}},
+    // Longer factor names are other factors, not these pairs; known factors in another pair are refused.
+    {"blendfunc gl_zero gl_one_minus_src_color", false, {}},
+    {"blendfunc gl_one gl_one_minus_src_alpha", false, {}},
+    {"blendfunc gl_dst_color gl_one_minus_src_alpha", false, {}},
+    {"blendfunc gl_src_alpha gl_one", false, {}},
+    {"blendfunc gl_dst_colour gl_zero", false, {}},
+    {"blendfunc gl_on", false, {}},
+    {"blendfunc", false, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pairs, ParseShaderBlend, testing::ValuesIn(blend_cases));
@@ -241,17 +248,18 @@ TEST(ParseShader, BodyKeywords) {
     EXPECT_EQ(k.sun_params, vec3(100, 45, 60));
     EXPECT_TRUE(k.surfacelight);
     EXPECT_EQ(k.surfacelight_value, 1000);
-    EXPECT_TRUE(k.twosided);
-    EXPECT_FALSE(k.cull_none || k.cull_disable || k.cull_backside);
+    EXPECT_EQ(k.cull, CULL_NONE) << "twosided";
     EXPECT_TRUE(k.deform);
     EXPECT_STREQ(k.deform_type, "move");
     EXPECT_FLOAT_EQ(k.deform_params[5], 6);
 
     const surface_t& portal = p[1];
-    EXPECT_TRUE(portal.portal && portal.cull_disable);
+    EXPECT_TRUE(portal.portal);
+    EXPECT_EQ(portal.cull, CULL_NONE) << "disable";
     EXPECT_FALSE(portal.deform);  // a word among the numbers
     const surface_t& sky = p[2];
-    EXPECT_TRUE(sky.sky && sky.nodrop && sky.cull_backside);
+    EXPECT_TRUE(sky.sky && sky.nodrop);
+    EXPECT_EQ(sky.cull, CULL_BACK);
     EXPECT_FALSE(sky.sun);  // three numbers are not enough
 }
 
@@ -271,7 +279,8 @@ TEST(ParseShader, StageKeywords) {
     ASSERT_EQ(p[0].num_stage, 4u);
     const stage_t* s = p[0].stage;
 
-    EXPECT_TRUE(s[0].map && s[0].rgbgen_identity && s[0].alpha_ge128 && s[0].tcgen_environment);
+    EXPECT_TRUE(s[0].map && s[0].rgbgen_identity && s[0].tcgen_environment);
+    EXPECT_EQ(s[0].alpha_func, ALPHA_GE128);
     EXPECT_TRUE(s[0].tcmod_scroll);
     EXPECT_FLOAT_EQ(s[0].scroll.x, 0.5f);
     EXPECT_FLOAT_EQ(s[0].scroll.y, 0);
@@ -279,26 +288,27 @@ TEST(ParseShader, StageKeywords) {
     EXPECT_TRUE(s[1].animmap);
     EXPECT_FLOAT_EQ(s[1].animmap_freq, 8);
     EXPECT_STREQ(s[1].animmap_text, "8 textures/f1.tga textures/f2.tga");
-    EXPECT_TRUE(s[1].alpha_gt0);
+    EXPECT_EQ(s[1].alpha_func, ALPHA_GT0);
     EXPECT_FALSE(s[1].tcmod_scroll);  // one number is not enough
     EXPECT_TRUE(s[1].tcmod_rotate);
     EXPECT_FLOAT_EQ(s[1].rotate_speed, 30);
     EXPECT_TRUE(s[1].depthwrite);
     EXPECT_FALSE(s[1].map);
 
-    EXPECT_TRUE(s[2].clampmap && s[2].alpha_lt128 && s[2].tcmod_scale && s[2].tcmod_turb && s[2].rgbgen_sawtooth);
+    EXPECT_TRUE(s[2].clampmap && s[2].tcmod_scale);
+    EXPECT_EQ(s[2].alpha_func, ALPHA_LT128);
+    EXPECT_EQ(s[2].turb.func, WAVE_SIN);
+    EXPECT_EQ(s[2].rgbgen_wave.func, WAVE_SAWTOOTH);
     EXPECT_STREQ(s[2].clampmap_file, "textures/c.tga");
     EXPECT_FLOAT_EQ(s[2].scale.y, 3);
-    EXPECT_FLOAT_EQ(s[2].turb.y, .1f);
-    EXPECT_FLOAT_EQ(s[2].rgbgen_wave.w, 2);
+    EXPECT_FLOAT_EQ(s[2].turb.amplitude, .1f);
+    EXPECT_FLOAT_EQ(s[2].rgbgen_wave.frequency, 2);
 
-    EXPECT_FALSE(s[3].alpha_gt0 || s[3].alpha_ge128 || s[3].alpha_lt128);
+    EXPECT_EQ(s[3].alpha_func, ALPHA_NONE);
     EXPECT_NE(p.out.find("Unsupported alpha func alphafunc ge64"), std::string::npos) << p.out;
-    EXPECT_FALSE(s[3].rgbgen_sin || s[3].rgbgen_square || s[3].rgbgen_triangle || s[3].rgbgen_sawtooth ||
-                 s[3].rgbgen_inversesawtooth);
-    EXPECT_FALSE(s[3].stretch_square);
-    EXPECT_TRUE(s[3].stretch_inversesawtooth);
-    EXPECT_FLOAT_EQ(s[3].stretch.z, 3);
+    EXPECT_EQ(s[3].rgbgen_wave.func, WAVE_NONE) << "noise is not read";
+    EXPECT_EQ(s[3].stretch.func, WAVE_INVERSE_SAWTOOTH) << "the square lacks its numbers";
+    EXPECT_FLOAT_EQ(s[3].stretch.phase, 3);
     EXPECT_FALSE(s[3].animmap);
 }
 

@@ -69,4 +69,19 @@ TEST(Wave, HugePhasesGiveTheValueOfTheirReducedPhase) {
     EXPECT_FLOAT_EQ(wave::triangle(1e15 + 1.0), 1.0f);
 }
 
+// A stage wave: a colour wave runs at a tenth of a stretch's rate, and no wave scales nothing.
+TEST(Wave, ColourWavesRunAtATenthOfTheStretchRate) {
+    for (wave_func_t func : {WAVE_TRIANGLE, WAVE_SAWTOOTH, WAVE_INVERSE_SAWTOOTH}) {
+        const wave_form_t w{func, 0.0f, 0.75f, 0.2f, 1.5f};
+        for (int tick : {0, 7, 1234}) {
+            EXPECT_NEAR(wave::value(w, WAVE_COLOR, 10 * tick), wave::value(w, WAVE_STRETCH, tick), 1e-4)
+                << func << " at " << tick;
+        }
+    }
+    EXPECT_NE(wave::value({WAVE_TRIANGLE, 0.0f, 0.75f, 0.2f, 1.5f}, WAVE_COLOR, 7),
+              wave::value({WAVE_TRIANGLE, 0.0f, 0.75f, 0.2f, 1.5f}, WAVE_STRETCH, 7));
+    EXPECT_EQ(wave::value({WAVE_NONE, 5.0f, 5.0f, 5.0f, 5.0f}, WAVE_STRETCH, 3), 1.0f);
+    EXPECT_EQ(wave::value({WAVE_NONE, 5.0f, 5.0f, 5.0f, 5.0f}, WAVE_COLOR, 3), 1.0f);
+}
+
 }  // namespace
