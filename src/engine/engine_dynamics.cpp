@@ -47,19 +47,6 @@ vec3 placed_corner(const RigidBody& b, int k, const vec3& position) {
     return b.model.aabb[k] - b.model.center + position;
 }
 
-// A map test that only looks: whether p is inside a solid brush (coming from prev), the side it
-// came through (when found) and the brush model it is in (0 for the world).
-bool probe(const Bsp& bsp, std::vector<surface_t*>& shaders, const vec3& p, const vec3& prev, plane_t& side,
-           int& model) {
-    side = unwritten();
-    model = 0;
-    float depth = 0.0f, water = 0.0f;
-    touched_models_t triggers;
-    content_flag_t flags = {};
-    vec3 unused;
-    return bsp.collision_detect(p, prev, &side, &depth, water, shaders, false, unused, vec3(), triggers, model, flags);
-}
-
 }  // namespace
 
 void Engine::track_movers() {
@@ -117,9 +104,8 @@ void Engine::dynamics() {
                     bool free = true;
                     for (int i = 0; i < 8 && free; i++) {
                         vec3 p = placed_corner(b, i, e->position + mover_carry);
-                        plane_t side;
-                        int model;
-                        if (probe(bsp, surface_list, p, p, side, model) && model == 0) free = false;
+                        point_contact_t c = bsp.point_contact(p, p);
+                        if (c.inside && c.model == 0) free = false;
                     }
                     if (free) e->position += mover_carry;
                 }
@@ -157,7 +143,7 @@ namespace {
 
 // The side of a solid brush that the segment s to e enters first, found by stepping along it in
 // pieces of about one unit; false when no piece lands inside a brush through a side.
-bool entered_side(const Bsp& bsp, std::vector<surface_t*>& shaders, const vec3& s, const vec3& e, plane_t& out) {
+bool entered_side(const Bsp& bsp, const vec3& s, const vec3& e, plane_t& out) {
     vec3 d = e - s;
     int n = (int)ceilf(d.magnitude());
     if (n < 1) n = 1;
@@ -165,10 +151,9 @@ bool entered_side(const Bsp& bsp, std::vector<surface_t*>& shaders, const vec3& 
     vec3 prev = s;
     for (int i = 1; i <= n; i++) {
         vec3 p = s + d * ((float)i / (float)n);
-        plane_t side;
-        int model;
-        if (probe(bsp, shaders, p, prev, side, model) && written(side)) {
-            out = side;
+        point_contact_t c = bsp.point_contact(p, prev);
+        if (c.inside && written(c.plane)) {
+            out = c.plane;
             return true;
         }
         prev = p;
@@ -210,44 +195,34 @@ bool Engine::map_collision(RigidBody& b) {
         vec3 point = i < 8 ? vec3(b.model.aabb[i].x, b.model.aabb[i].y / q, b.model.aabb[i].z) : extra[i - 8];
         vec3 P = point - b.model.center + e->position;
         vec3 O = point - b.model.center + b.prev_position;
-        plane_t found = unwritten();
-        float depth = 0.0f, water_depth = no_water;
-        vec3 unused;
-        int model = 0;
-        content_flag_t flags = {};
-        bool hit = bsp.collision_detect(P, O, &found, &depth, water_depth, surface_list, use, unused, b.velocity,
-                                        b.touched_models, model, flags);
-        if (written(found)) plane = found;
-        if (model > 0) b.bsp_platform = model;
-        lava |= flags.lava;
-        slime |= flags.slime;
-        if (flags.water) {
+        const point_contact_t c = bsp.point_contact(P, O, use);
+        // Every volume met in the tick counts: the body gathers them over its points and sub-steps.
+        b.touched_models.add_all(c.triggers);
+        if (written(c.plane)) plane = c.plane;
+        if (c.model > 0) b.bsp_platform = c.model;
+        lava |= c.flags.lava;
+        slime |= c.flags.slime;
+        if (c.flags.water) {
             water = true;
-            if (water_depth < no_water && (deepest >= no_water || water_depth > deepest)) deepest = water_depth;
+            if (c.water_depth < no_water && (deepest >= no_water || c.water_depth > deepest)) deepest = c.water_depth;
         }
-        if (!hit) continue;
+        if (!c.inside) continue;
 
         if (b.flag(BODY_PLAYER)) {
-            b.step_surface = (flags.surface & 0x1000) ? 0x1000
-                             : (flags.surface & 0x40) ? 0x40
-                             : (flags.surface & 0x2000) ? 0x2000
-                                                        : 0;
+            b.step_surface = (c.flags.surface & 0x1000) ? 0x1000
+                             : (c.flags.surface & 0x40) ? 0x40
+                             : (c.flags.surface & 0x2000) ? 0x2000
+                                                          : 0;
             // Only the points at the feet (the bottom corners and the first extra point) find
             // steps: a ledge at head height is no step to climb.
             bool feet = i < 8 ? (i & 2) == 0 : i == 8;
             if (feet && (fabsf(b.velocity.x) > step_speed || fabsf(b.velocity.z) > step_speed)) {
                 vec3 raised = P + vec3(0, step_height, 0);
-                plane_t raised_found = unwritten();
-                float raised_depth = 0.0f, raised_water = no_water;
-                int raised_model = 0;
-                content_flag_t raised_flags = {};
-                touched_models_t raised_triggers;  // the body is not up there
-                bool blocked = bsp.collision_detect(raised, O, &raised_found, &raised_depth, raised_water,
-                                                    surface_list, use, unused, b.velocity, raised_triggers,
-                                                    raised_model, raised_flags);
-                if (written(raised_found)) plane = raised_found;
-                if (raised_model > 0) b.bsp_platform = raised_model;
-                if (!blocked) {
+                // Its trigger volumes are not the body's: the body is not up there.
+                const point_contact_t up = bsp.point_contact(raised, O, use);
+                if (written(up.plane)) plane = up.plane;
+                if (up.model > 0) b.bsp_platform = up.model;
+                if (!up.inside) {
                     // A step: climb it instead of stopping.
                     stepped |= 1 << i;
                     e->position += vec3(0, 1, 0);
@@ -268,9 +243,9 @@ bool Engine::map_collision(RigidBody& b) {
 
         // A mover (of this test's brush model) that came at the body pushes it with its own
         // motion along the contact normal.
-        if (model > 0 && model < (int)bsp.num_models && model < Bsp::max_models &&
-            is_mover_type(bsp.model_type[model]))
-            mover_contact(b, model, P, O, found, push_normal, push_speed);
+        if (c.model > 0 && c.model < (int)bsp.num_models && c.model < Bsp::max_models &&
+            is_mover_type(bsp.model_type[c.model]))
+            mover_contact(b, c.model, P, O, c.plane, push_normal, push_speed);
         if (b.bsp_platform > 0) b.bsp_platform = 0;
         b.undo_step();
         contact = true;
@@ -289,13 +264,9 @@ bool Engine::map_collision(RigidBody& b) {
         for (int i = 0; i < 8; i++) {
             if (stepped & (1 << i)) continue;
             vec3 from = placed_corner(b, i, b.prev_position), to = placed_corner(b, i, e->position);
-            vec3 normal;
-            bsp.trace_hit = false;
-            bsp.trace(from, to, normal, CONTENTS_BODY_SOLID);
-            if (!bsp.trace_hit) continue;
-            bsp.trace_hit = false;
+            if (!bsp.trace(from, to, CONTENTS_BODY_SOLID).hit) continue;
             plane_t side = unwritten();
-            if (!entered_side(bsp, surface_list, from, to, side)) continue;
+            if (!entered_side(bsp, from, to, side)) continue;
             // Clipped against the wall this corner ran into.
             plane = side;
             contact = true;
@@ -330,9 +301,7 @@ void Engine::mover_contact(RigidBody& b, int model, const vec3& P, const vec3& O
     } else {
         // The body was already inside where the mover is now: the mover came to it. The side it
         // came through is the one the body was outside of before the mover moved.
-        plane_t side;
-        int hit_model;
-        probe(bsp, surface_list, P, O + d, side, hit_model);
+        const plane_t side = bsp.point_contact(P, O + d).plane;
         n = written(side) ? side.normal : vec3(d).normalize();
     }
     float along = d * n;  // world units the mover came toward the body this tick

@@ -189,25 +189,16 @@ TEST_P(EveryMap, LoadsWithItsCountsAndAxes) {
             // has no collision for bezier patches: a spawn above a patch floor is only noted.
             std::vector<vec3> spawns = spawn_points(bsp.get_entities());
             for (const vec3& s : spawns) {
-                vec3 origin(s.x, s.z, -s.y), normal;
-                bsp.trace_hit = false;
-                bsp.trace(origin, origin - vec3(0, 256, 0), normal, CONTENTS_BODY_SOLID);
-                if (!bsp.trace_hit && patch_below(bsp, origin, 256)) {
+                vec3 origin(s.x, s.z, -s.y);
+                const bool floor = bsp.trace(origin, origin - vec3(0, 256, 0), CONTENTS_BODY_SOLID).hit;
+                if (!floor && patch_below(bsp, origin, 256)) {
                     std::cout << m.member << ": spawn at " << s.x << " " << s.y << " " << s.z
                               << " stands on a patch\n";
                 } else {
-                    EXPECT_TRUE(bsp.trace_hit) << m.member << " spawn at " << s.x << " " << s.y << " " << s.z;
+                    EXPECT_TRUE(floor) << m.member << " spawn at " << s.x << " " << s.y << " " << s.z;
                 }
 
-                plane_t plane;
-                float depth = 0, water_depth = 0;
-                std::vector<surface_t*> shaders;
-                vec3 unused;
-                touched_models_t triggers;
-                int model = 0;
-                content_flag_t flags{};
-                EXPECT_FALSE(bsp.collision_detect(origin, origin, &plane, &depth, water_depth, shaders, false, unused,
-                                                  vec3(), triggers, model, flags))
+                EXPECT_FALSE(bsp.point_contact(origin, origin).inside)
                     << m.member << " spawn at " << s.x << " " << s.y << " " << s.z;
             }
         }
