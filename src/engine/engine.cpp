@@ -68,12 +68,12 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     check_archives();
     drop_unreadable_archives();
 
-    tex_notexture = load_texture(graphics, "media/notexture.tga", false, false, 0);
-    tex_flare = load_texture(graphics, "media/flare.png", false, false, 0);
-    tex_palette = load_texture(graphics, "media/palette.png", false, false, 0);
-    tex_palette2 = load_texture(graphics, "media/palette2.png", false, false, 0);
+    tex_notexture = load_texture(graphics, "media/notexture.tga", false, 0);
+    tex_flare = load_texture(graphics, "media/flare.png", false, 0);
+    tex_palette = load_texture(graphics, "media/palette.png", false, 0);
+    tex_palette2 = load_texture(graphics, "media/palette2.png", false, 0);
 
-    make_skybox(graphics, bsp.sky_num_verts, bsp.sky_num_indices, bsp.sky_vbo, bsp.sky_ibo, true);
+    make_skybox(graphics, bsp.sky_num_verts, bsp.sky_num_indices, bsp.sky_vbo, bsp.sky_ibo);
 
     spare_body = new Entity();
     spare_body->rigid = new RigidBody(spare_body);

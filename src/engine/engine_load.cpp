@@ -167,7 +167,7 @@ void Engine::load_map(char* name, bool local) {
             camera.up = vec3(0.0f, 1.0f, 0.0f);
             camera.forward = vec3(-cosf(yaw), 0.0f, sinf(yaw));
         }
-        if (e.rigid) e.rigid->frame2ent(&camera, input);
+        if (e.rigid) e.rigid->frame2ent(&camera);
         camera.pos = e.position;
     };
     place_camera();

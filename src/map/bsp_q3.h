@@ -395,9 +395,9 @@ public:
     void load_from_shader(char* name, std::vector<surface_t*>& shaders, texture_t* tex, Graphics& gfx,
                           const Archives& archives, int anisotropy);
     int load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archives& archives, int anisotropy);
-    // Copies the 9 control points of piece number `piece` (from 1) of a width x height patch.
-    static void get_control_points(bspvertex_t* out, const bspvertex_t* face_vertices, int piece, int width,
-                                   int height);
+    // Copies the 9 control points of piece number `piece` (from 1) of a patch `width` control
+    // points across.
+    static void get_control_points(bspvertex_t* out, const bspvertex_t* face_vertices, int piece, int width);
     // Pieces of a patch of that size: both sizes odd and at least 3, else none.
     static int patch_piece_count(int width, int height);
     // One piece at level L: (L + 1)^2 vertices, L strips of 2(L + 1) indices; new[] arrays.

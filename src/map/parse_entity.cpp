@@ -70,8 +70,8 @@ entity_keys_t& keys_of(Entity& e) {
     return *e.keys;
 }
 
-Trigger& trigger_of(Entity& e, Audio& audio) {
-    if (!e.trigger) e.trigger = new Trigger(&e, audio);
+Trigger& trigger_of(Entity& e) {
+    if (!e.trigger) e.trigger = new Trigger(&e);
     return *e.trigger;
 }
 
@@ -81,7 +81,7 @@ mover_t& mover_of(Entity& e) {
 }
 
 Light& light_of(entity_setup_t& setup, Entity& e) {
-    if (!e.light) e.light = new Light(&e, setup.graphics, setup.lights_created++, setup.res_scale);
+    if (!e.light) e.light = new Light(&e, setup.lights_created++, setup.res_scale);
     return *e.light;
 }
 
@@ -303,12 +303,11 @@ const class_row_t* find_class(const class_row_t* rows, size_t count, const char*
 }
 
 void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int index) {
-    Audio& audio = setup.sound.audio;
     e.ent_type = row.code;
     if (row.action) {
         // A pick-up replaces whatever trigger the entity had.
         delete e.trigger;
-        e.trigger = new Trigger(&e, audio);
+        e.trigger = new Trigger(&e);
         Trigger& t = *e.trigger;
         t.pickup_sound = load_wave(setup, row.pickup);
         t.respawn_sound = load_wave(setup, row.respawn);
@@ -332,7 +331,7 @@ void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int i
         if (e.rigid) e.rigid->angular_velocity.y = 1.0f;
         break;
     case TELEPORT: {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         entity_keys_t& k = keys_of(e);
         copy_text(k.classname, sizeof(k.classname), "trigger_teleport");
         t.countdown = t.wait = 1.0f;
@@ -340,19 +339,19 @@ void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int i
         break;
     }
     case PUSH: {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         snprintf(t.action, sizeof(t.action), "push %.510s", keys_of(e).target);
         t.countdown = t.wait = 1.0f;
         break;
     }
     case HURT: {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         t.countdown = t.wait = 1.0f;
         copy_text(t.action, sizeof(t.action), "damage 666");
         break;
     }
     case CHANGELEVEL: {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         t.countdown = t.wait = 1.0f;
         break;
     }
@@ -439,7 +438,7 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         e.speaker->loop_gain(0.3f);
         e.speaker->wave = map_wave(setup, value, true);
     } else if (strcmp(key, "map") == 0) {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         char name[80];
         snprintf(name, sizeof(name), "maps/%.70s.bsp", value);
         if (safe_relative_path(value, 64) && safe_map_name(name))
@@ -447,10 +446,10 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         else
             debugf("Refusing map name from the map: %.64s\n", value);
     } else if (strcmp(key, "message") == 0) {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         copy_text(t.message, sizeof(t.message), value);
     } else if (strcmp(key, "noise") == 0) {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         t.respawn_sound = map_wave(setup, value, false);
         t.noise_on = true;
         copy_text(t.noise, sizeof(t.noise), value);
@@ -464,7 +463,7 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         }
         t.hidden = true;
     } else if (strcmp(key, "wait") == 0) {
-        trigger_of(e, audio).wait = (float)to_int(value);
+        trigger_of(e).wait = (float)to_int(value);
     } else if (strcmp(key, "target") == 0) {
         entity_keys_t& k = keys_of(e);
         copy_text(k.target, sizeof(k.target), value);
@@ -475,7 +474,7 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         copy_text(k.targetname, sizeof(k.targetname), value);
     } else if (strcmp(key, "dmg") == 0) {
         // A number only: the value becomes part of a console command.
-        snprintf(trigger_of(e, audio).action, sizeof(Trigger::action), "damage %d", to_int(value));
+        snprintf(trigger_of(e).action, sizeof(Trigger::action), "damage %d", to_int(value));
     } else if (strcmp(key, "height") == 0) {
         mover_of(e).height = (float)to_int(value);
     }

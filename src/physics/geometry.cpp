@@ -384,29 +384,29 @@ void convolve_same(const float* x, unsigned n, const float* h, unsigned m, float
     *length = (int)n;
 }
 
-vec3 rk4_acceleration(const vec3& x, const vec3& v, float) { return x * -10.0f + v * -1.0f; }
+vec3 rk4_acceleration(const vec3& x, const vec3& v) { return x * -10.0f + v * -1.0f; }
 
-Derivative rk4_evaluate(const vec3& x, const vec3& v, float t) {
+Derivative rk4_evaluate(const vec3& x, const vec3& v) {
     Derivative out;
     out.dx = v;
-    out.dv = rk4_acceleration(x, v, t);
+    out.dv = rk4_acceleration(x, v);
     return out;
 }
 
-Derivative rk4_evaluate(const vec3& x, const vec3& v, float t, float dt, const Derivative& d) {
+Derivative rk4_evaluate(const vec3& x, const vec3& v, float dt, const Derivative& d) {
     vec3 x2 = x + d.dx * dt;
     vec3 v2 = v + d.dv * dt;
     Derivative out;
     out.dx = v2;
-    out.dv = rk4_acceleration(x2, v2, t + dt);
+    out.dv = rk4_acceleration(x2, v2);
     return out;
 }
 
-void rk4_integrate(vec3& x, vec3& v, float t, float dt) {
-    Derivative a = rk4_evaluate(x, v, t);
-    Derivative b = rk4_evaluate(x, v, t, dt * 0.5f, a);
-    Derivative c = rk4_evaluate(x, v, t, dt * 0.5f, b);
-    Derivative d = rk4_evaluate(x, v, t, dt, c);
+void rk4_integrate(vec3& x, vec3& v, float dt) {
+    Derivative a = rk4_evaluate(x, v);
+    Derivative b = rk4_evaluate(x, v, dt * 0.5f, a);
+    Derivative c = rk4_evaluate(x, v, dt * 0.5f, b);
+    Derivative d = rk4_evaluate(x, v, dt, c);
     x += (a.dx + (b.dx + c.dx) * 2.0f + d.dx) / 6.0f * dt;
     v += (a.dv + (b.dv + c.dv) * 2.0f + d.dv) / 6.0f * dt;
 }

@@ -70,7 +70,7 @@ struct Derivative {
     vec3 dx;
     vec3 dv;
 };
-vec3 rk4_acceleration(const vec3& x, const vec3& v, float t);
-Derivative rk4_evaluate(const vec3& x, const vec3& v, float t);
-Derivative rk4_evaluate(const vec3& x, const vec3& v, float t, float dt, const Derivative& d);
-void rk4_integrate(vec3& x, vec3& v, float t, float dt);
+vec3 rk4_acceleration(const vec3& x, const vec3& v);
+Derivative rk4_evaluate(const vec3& x, const vec3& v);
+Derivative rk4_evaluate(const vec3& x, const vec3& v, float dt, const Derivative& d);
+void rk4_integrate(vec3& x, vec3& v, float dt);

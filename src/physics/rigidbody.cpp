@@ -133,7 +133,7 @@ void RigidBody::get_frame(Frame& f) {
     f.pos.y += (float)crouch_height;
 }
 
-void RigidBody::frame2ent(Frame* f, input_t&) {
+void RigidBody::frame2ent(Frame* f) {
     vec3 right = normalized(vec3::crossproduct(f->forward, vec3(0, 1, 0)));
     if (!entity || !entity->rigid) return;
     RigidBody& body = *entity->rigid;
@@ -142,7 +142,7 @@ void RigidBody::frame2ent(Frame* f, input_t&) {
     set_rows(body.model.orientation, right, f->up, -f->forward);
 }
 
-void RigidBody::frame2ent_yaw(Frame* f, input_t&) {
+void RigidBody::frame2ent_yaw(Frame* f) {
     vec3 forward = f->forward;
     forward.y = 0.0f;
     forward.normalize();
@@ -705,7 +705,7 @@ void RigidBody::pid_follow_path(vec3* path, int count, float max_speed, float ra
     if (body.velocity.magnitude() > max_speed) body.velocity *= 0.95f;
 }
 
-int RigidBody::train_follow_path(vec3*, float max_speed, float radius, int wait) {
+int RigidBody::train_follow_path(float max_speed, float radius, int wait) {
     vec3 p = entity ? entity->position : vec3();
     if ((*path_target - p).magnitude() < radius) {
         if (path_counter == wait) {

@@ -80,7 +80,7 @@ int VectorToColor(vec3& c) {
 }
 
 // The 3 x 3 kernel is 1 at the centre and 0 elsewhere, so the neighbours never count.
-void gen_normalmap(float, const pixel_t* src, pixel_t* dst, int w, int h) {
+void gen_normalmap(const pixel_t* src, pixel_t* dst, int w, int h) {
     if (!src || !dst || w <= 0 || h <= 0) return;
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
@@ -138,7 +138,7 @@ void CreateSphere(int n, float radius, vertex_t*& verts, unsigned*& indices, uns
     num_indices = i;
 }
 
-void make_skybox(Graphics& gfx, unsigned& num_verts, unsigned& num_indices, int& vbo, int& ibo, bool) {
+void make_skybox(Graphics& gfx, unsigned& num_verts, unsigned& num_indices, int& vbo, int& ibo) {
     vertex_t* verts = nullptr;
     unsigned* indices = nullptr;
     vec3 centre(0.0f, -500.0f, 0.0f);

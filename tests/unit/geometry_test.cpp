@@ -402,11 +402,11 @@ TEST(Geometry, Convolution) {
 
 TEST(Geometry, RungeKuttaSpringDecaysWhileOscillating) {
     vec3 x(1, 0, 0), v;
-    float t = 0, dt = 0.01f;
+    float dt = 0.01f;
     int sign_changes = 0;
     float prev = x.x, peak_late = 0;
-    for (int i = 0; i < 1000; i++, t += dt) {
-        rk4_integrate(x, v, t, dt);
+    for (int i = 0; i < 1000; i++) {
+        rk4_integrate(x, v, dt);
         if ((x.x < 0) != (prev < 0)) sign_changes++;
         prev = x.x;
         if (i > 900) peak_late = fmaxf(peak_late, fabsf(x.x));
@@ -416,7 +416,7 @@ TEST(Geometry, RungeKuttaSpringDecaysWhileOscillating) {
     EXPECT_EQ(x.y, 0);
     // One step against the analytic first terms: x(dt) ~ 1 - 5 dt^2.
     vec3 x1(1, 0, 0), v1;
-    rk4_integrate(x1, v1, 0, 0.001f);
+    rk4_integrate(x1, v1, 0.001f);
     EXPECT_NEAR(x1.x, 1 - 5e-6f, 1e-7f);
     EXPECT_NEAR(v1.x, -0.01f + 0.5e-5f, 1e-6f);
 }

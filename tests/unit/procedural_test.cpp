@@ -119,7 +119,7 @@ TEST(Colour, NormalMapPassIsTheLuminance) {
     const pixel_t src[6] = {{{0, 0, 0}}, {{255, 255, 255}}, {{30, 60, 90}},
                             {{255, 0, 0}}, {{3, 3, 3}}, {{100, 200, 0}}};
     pixel_t dst[6];
-    gen_normalmap(5.0f, src, dst, 3, 2);
+    gen_normalmap(src, dst, 3, 2);
     const unsigned char expected[6] = {0, 255, 60, 85, 3, 100};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(dst[i].c[0], expected[i]) << i;
@@ -139,7 +139,7 @@ TEST(ProceduralUpload, NamesFromTheNullRenderer) {
     EXPECT_EQ(vbo, 1u);
     unsigned nv = 0, ni = 0;
     int sky_vbo = 0, sky_ibo = 0;
-    make_skybox(gfx, nv, ni, sky_vbo, sky_ibo, true);
+    make_skybox(gfx, nv, ni, sky_vbo, sky_ibo);
     EXPECT_EQ(nv, 1332u);
     EXPECT_EQ(ni, 3990u);
     EXPECT_EQ(sky_vbo, 1);
