@@ -15,10 +15,6 @@ namespace {
 const float tick_seconds = 0.008f;
 const int max_retries = 10;
 
-// Map entity kinds the contact test leaves alone: path corners and bullet casings.
-const int ent_path_corner = 74;
-const int net_casing = 4;
-
 const float step_height = 20.0f;  // a blocked point free this much higher is a step to climb
 const float step_speed = 0.25f;   // horizontal speed from which a blocked point may step up
 const float fast_speed = 6.0f;    // from this speed a player's corners are traced between steps
@@ -27,10 +23,6 @@ const float thin_wall = 2.0f;     // ...and from this move in one sub-step
 // nothing.
 const float mover_jump = 24.0f;
 const int max_normal_samples = 256;
-const float no_water = 2048.0f;  // the water depth the map reports away from water
-
-// Brush-model types of the movers (doors, platforms, trains...).
-bool is_mover_type(int type) { return type >= 40 && type <= 47; }
 
 // The map writes a plane only when it found the side a point came through.
 bool written(const plane_t& p) { return p.normal.x != 0.0f || p.normal.y != 0.0f || p.normal.z != 0.0f; }
@@ -132,7 +124,8 @@ void Engine::dynamics() {
 bool Engine::collision_detect(RigidBody& b) {
     Entity* e = b.entity;
     if (!e) return false;
-    if (e->ent_type == ent_path_corner || e->net_type == net_casing) return false;
+    // Path corners and bullet casings have no contact test.
+    if (e->ent_type == ENT_PATH_CORNER || e->net_type == NET_CASING) return false;
     // The terrain has no contact test of its own yet, so the map and the bodies are all there is.
     if (map_collision(b)) return true;
     if (e->player || e->constructable) return body_collision(b);
@@ -169,7 +162,7 @@ bool Engine::map_collision(RigidBody& b) {
     Player* player = e->player;
 
     // A crouching player's box is tested at half height.
-    float q = (player && player->move_state == 3) ? 2.0f : 1.0f;
+    float q = (player && player->move_state == MOVE_CROUCHING) ? 2.0f : 1.0f;
     const vec3 c0 = b.model.aabb[0], c7 = b.model.aabb[7];
     // Players test four more points, taken from the box corners.
     const vec3 extra[4] = {c0 + vec3(c7.x / 2, 0, c7.z / 2), c0 + vec3(0, c7.y / 2, c7.z / 2),
@@ -188,7 +181,7 @@ bool Engine::map_collision(RigidBody& b) {
     // The liquids around any of the points, whether or not it touched something solid, and the
     // depth of the deepest point below a water surface.
     bool lava = false, slime = false, water = false;
-    float deepest = no_water;
+    float deepest = NO_WATER_DEPTH;
     unsigned stepped = 0;  // points that climbed a step
 
     for (int i = 0; i < points; i++) {
@@ -204,15 +197,19 @@ bool Engine::map_collision(RigidBody& b) {
         slime |= c.flags.slime;
         if (c.flags.water) {
             water = true;
-            if (c.water_depth < no_water && (deepest >= no_water || c.water_depth > deepest)) deepest = c.water_depth;
+            if (c.water_depth < NO_WATER_DEPTH && (deepest >= NO_WATER_DEPTH || c.water_depth > deepest))
+                deepest = c.water_depth;
         }
         if (!c.inside) continue;
 
         if (b.flag(BODY_PLAYER)) {
-            b.step_surface = (c.flags.surface & 0x1000) ? 0x1000
-                             : (c.flags.surface & 0x40) ? 0x40
-                             : (c.flags.surface & 0x2000) ? 0x2000
-                                                          : 0;
+            // The footsteps bit the surface has, metal before flesh before none.
+            b.step_surface = 0;
+            for (uint32_t bit : {SURF_METALSTEPS, SURF_FLESH, SURF_NOSTEPS}) {
+                if (!(c.flags.surface & bit)) continue;
+                b.step_surface = (int)bit;
+                break;
+            }
             // Only the points at the feet (the bottom corners and the first extra point) find
             // steps: a ledge at head height is no step to climb.
             bool feet = i < 8 ? (i & 2) == 0 : i == 8;
@@ -354,7 +351,7 @@ bool Engine::body_collision(RigidBody& b) {
 }
 
 void Engine::handle_springs() {
-    int first_spring = find_type(2, 0), first_anchor_type = find_type(29, 0);
+    int first_spring = find_type(ENT_ITEM_ARMOR_COMBAT, 0), first_anchor_type = find_type(ENT_WEAPON_LIGHTNING, 0);
     if (first_spring < 0 || first_anchor_type < 0) return;
     Entity* e = entity_list[first_spring];
     if (!e->rigid || e->rigid->model.num_vertices <= 0 || !e->rigid->model.vertices) return;

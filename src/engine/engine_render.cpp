@@ -122,7 +122,8 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
         Model* m = e->model;
         if (((m->flags & MODEL_ADDITIVE) != 0) != second) continue;
         const int type = e->ent_type;
-        if (type == 40 || type == 42 || type == 74 || type == 145 || (type == 29 && r_planet))
+        if (type == ENT_FUNC_BOBBING || type == ENT_FUNC_DOOR || type == ENT_PATH_CORNER || type == ENT_FUNC_TERRAIN ||
+            (type == ENT_WEAPON_LIGHTNING && r_planet))
             e->flags |= ENT_VISIBLE | ENT_IN_PVS;
         if (cull) {
             if (!(e->flags & ENT_VISIBLE) || (e->flags & ENT_LOGIC)) continue;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/common.h"
+#include "engine/entity.h"
 #include "files/archives.h"
 #include "files/files.h"
 
@@ -277,7 +278,7 @@ bool Bsp::load_image(char* image, unsigned size, const char* path) {
                 if (!index_ok(mesh[f.mesh_index + k], (unsigned)f.num_vertices))
                     return why.refuse("face %u has mesh index %d for %d vertices", i, mesh[f.mesh_index + k],
                                       f.num_vertices);
-            if (f.type == 2 && f.patch_size[0] >= 3 && f.patch_size[1] >= 3 &&
+            if (f.type == FACE_PATCH && f.patch_size[0] >= 3 && f.patch_size[1] >= 3 &&
                 (int64_t)f.patch_size[0] * f.patch_size[1] > f.num_vertices)
                 return why.refuse("patch face %u of %dx%d control points has %d vertices", i, f.patch_size[0],
                                   f.patch_size[1], f.num_vertices);
@@ -295,7 +296,7 @@ bool Bsp::load_image(char* image, unsigned size, const char* path) {
         // A patch is cut into pieces of 3x3 control points that share their edges: a size that is
         // even or below 3 gives none, and the face is not drawn.
         for (unsigned i = 0; i < n_faces; i++)
-            if (face[i].type == 2 && patch_piece_count(face[i].patch_size[0], face[i].patch_size[1]) == 0)
+            if (face[i].type == FACE_PATCH && patch_piece_count(face[i].patch_size[0], face[i].patch_size[1]) == 0)
                 debugf("Map %s: patch face %u of %dx%d control points is not drawn (sizes must be odd, 3 or more)\n",
                        path, i, face[i].patch_size[0], face[i].patch_size[1]);
         return true;
@@ -538,7 +539,7 @@ bool Bsp::point_in_brush(int brush, const vec3& p, const vec3& prev, point_conta
             // Depth below the water's surface: the side facing most upward.
             if (top >= 0) {
                 float d = -dist(planes[brush_sides[b.side + top].plane], p);
-                if (out.water_depth >= 2048 || d > out.water_depth) out.water_depth = d;
+                if (out.water_depth >= NO_WATER_DEPTH || d > out.water_depth) out.water_depth = d;
             }
         } else if (t.contents & CONTENTS_FOG) {
             out.flags.fog = true;
@@ -615,9 +616,9 @@ point_contact_t Bsp::point_contact(const vec3& p, const vec3& prev, bool verbose
 // The game's type of the model's entity decides; without one, a nodraw brush is taken for part
 // of a trigger volume.
 bool Bsp::trigger_volume(unsigned model, const bsptexture_t& brush_texture) const {
-    const int type = model < (unsigned)max_models ? model_type[model] : 0;
-    if ((type >= 83 && type <= 88) || (type >= 116 && type <= 118)) return true;
-    if (type != 0) return false;
+    const int type = model < (unsigned)max_models ? model_type[model] : ENT_FREE;
+    if (is_trigger_type(type)) return true;
+    if (type != ENT_FREE) return false;
     return (brush_texture.surface & SURF_NODRAW) != 0;
 }
 

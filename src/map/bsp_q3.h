@@ -93,7 +93,7 @@ struct bspeffect_t {
 struct bspface_t {
     int32_t texture;
     int32_t effect;  // -1: no fog
-    int32_t type;    // 1 polygon, 2 bezier patch, 3 mesh, 4 billboard
+    int32_t type;    // face_type_t
     int32_t vertex;
     int32_t num_vertices;
     int32_t mesh_index;
@@ -124,18 +124,30 @@ static_assert(sizeof(bspeffect_t) == 72, "IBSP effect");
 static_assert(sizeof(bspface_t) == 104, "IBSP face");
 static_assert(sizeof(bsplightmap_t) == 49152, "IBSP lightmap");
 
-// Contents and surface bits the map code looks at.
-const uint32_t CONTENTS_SOLID = 0x1;
-const uint32_t CONTENTS_LAVA = 0x8;
-const uint32_t CONTENTS_SLIME = 0x10;
-const uint32_t CONTENTS_WATER = 0x20;
-const uint32_t CONTENTS_FOG = 0x40;
-const uint32_t CONTENTS_PLAYERCLIP = 0x10000;  // stops bodies, not shots
-// What bodies stand on and bump into, and what shots are stopped by.
-const uint32_t CONTENTS_BODY_SOLID = CONTENTS_SOLID | CONTENTS_PLAYERCLIP;
-const uint32_t CONTENTS_SHOT_SOLID = CONTENTS_SOLID;
-const uint32_t SURF_NODRAW = 0x80;
-const uint32_t SURF_NONSOLID = 0x4000;
+// The kinds of bspface_t::type.
+enum face_type_t { FACE_POLYGON = 1, FACE_PATCH = 2, FACE_MESH = 3, FACE_BILLBOARD = 4 };
+
+// Contents bits (bsptexture_t::contents) the map code looks at.
+enum contents_flag_t : uint32_t {
+    CONTENTS_SOLID = 0x1,
+    CONTENTS_LAVA = 0x8,
+    CONTENTS_SLIME = 0x10,
+    CONTENTS_WATER = 0x20,
+    CONTENTS_FOG = 0x40,
+    CONTENTS_PLAYERCLIP = 0x10000,  // stops bodies, not shots
+    // What bodies stand on and bump into, and what shots are stopped by.
+    CONTENTS_BODY_SOLID = CONTENTS_SOLID | CONTENTS_PLAYERCLIP,
+    CONTENTS_SHOT_SOLID = CONTENTS_SOLID,
+};
+
+// Surface bits (bsptexture_t::surface) the map and the footsteps look at.
+enum surface_flag_t : uint32_t {
+    SURF_FLESH = 0x40,  // footsteps sound of flesh
+    SURF_NODRAW = 0x80,
+    SURF_METALSTEPS = 0x1000,  // footsteps sound of metal
+    SURF_NOSTEPS = 0x2000,     // no footsteps
+    SURF_NONSOLID = 0x4000,
+};
 
 // What a point test found about the brushes around the point.
 struct content_flag_t {
@@ -147,17 +159,20 @@ struct content_flag_t {
     unsigned int surface;
 };
 
+// The water depth a point test reports away from water.
+const float NO_WATER_DEPTH = 2048.0f;
+
 // What Bsp::point_contact found around a point. Nothing of it is carried from one test to the
 // next: a caller that gathers over several tests (the trigger volumes of a tick) adds them up.
 struct point_contact_t {
-    bool inside = false;          // in a brush solid to bodies, of the world or of a brush model
-    bool side_found = false;      // prev lay in front of a side of that brush: plane and depth tell
-    plane_t plane = {};           // the side through which prev lay outside (zero when none found)
-    float depth = 0.0f;           // how far prev lay in front of that side
-    int model = 0;                // the brush model p is inside; 0 for the world or for none
-    float water_depth = 2048.0f;  // below the surface of the water around p; 2048 away from water
-    content_flag_t flags = {};    // the liquids around p; contents and surface of the solid brush
-    touched_models_t triggers;    // the trigger volumes around p, each once, in model order
+    bool inside = false;      // in a brush solid to bodies, of the world or of a brush model
+    bool side_found = false;  // prev lay in front of a side of that brush: plane and depth tell
+    plane_t plane = {};       // the side through which prev lay outside (zero when none found)
+    float depth = 0.0f;       // how far prev lay in front of that side
+    int model = 0;            // the brush model p is inside; 0 for the world or for none
+    float water_depth = NO_WATER_DEPTH;  // below the surface of the water around p
+    content_flag_t flags = {};  // the liquids around p; contents and surface of the solid brush
+    touched_models_t triggers;  // the trigger volumes around p, each once, in model order
 };
 
 // What Bsp::trace found along a segment.
@@ -289,7 +304,7 @@ public:
     int last_leaf = -2;  // the eye leaf the render lists belong to
 
     // Per brush model, written by the game and its movers; zero after a load.
-    int model_type[max_models] = {0};
+    int model_type[max_models] = {0};  // the entity_type_t of the model's entity
     vec3 model_offset[max_models];
     vec3 model_velocity[max_models];
     int portal_texture = 0;

@@ -143,7 +143,7 @@ void Bsp::generate_meshes(Graphics& gfx) {
     num_patches = 0;
     printf("quadratic_bezier_surface dimensions for %s: ", map_name);
     for (unsigned f = 0; f < num_faces; f++) {
-        if (faces[f].type != 2) continue;
+        if (faces[f].type != FACE_PATCH) continue;
         printf("%dx%d, ", faces[f].patch_size[0], faces[f].patch_size[1]);
         num_patches += patch_piece_count(faces[f].patch_size[0], faces[f].patch_size[1]);
     }
@@ -156,7 +156,7 @@ void Bsp::generate_meshes(Graphics& gfx) {
     int next = 0;
     for (unsigned f = 0; f < num_faces; f++) {
         const bspface_t& face = faces[f];
-        if (face.type != 2) continue;
+        if (face.type != FACE_PATCH) continue;
         const int n = patch_piece_count(face.patch_size[0], face.patch_size[1]);
         if (n <= 0) continue;
         face_piece[f] = next;

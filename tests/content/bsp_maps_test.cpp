@@ -113,7 +113,7 @@ std::vector<vec3> spawn_points(const char* text) {
 bool patch_below(const Bsp& bsp, const vec3& p, float reach) {
     for (unsigned f = 0; f < bsp.num_faces; f++) {
         const bspface_t& face = bsp.faces[f];
-        if (face.type != 2 || face.num_vertices == 0) continue;
+        if (face.type != FACE_PATCH || face.num_vertices == 0) continue;
         vec3 lo = bsp.vertices[face.vertex].position, hi = lo;
         for (int i = 1; i < face.num_vertices; i++) {
             const vec3& v = bsp.vertices[face.vertex + i].position;
