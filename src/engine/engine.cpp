@@ -58,7 +58,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     graphics.swap();
     graphics.CreateVertexArrayObject(vao);
     graphics.SelectVertexArrayObject(vao);
-    CreateObjects();
+    create_objects();
 
     newlinelist("media/cmdlist.txt", cmd_list, max_cmds, cmd_count, &cmd_file);
     archives.load_list("media/pk3list.txt");
@@ -207,7 +207,7 @@ void Engine::parse_shaders() {
     }
 }
 
-void Engine::CreateObjects() {
+void Engine::create_objects() {
     vertex_t quad[4];
     const vec3 positions[4] = {vec3(-1, -1, 0), vec3(-1, 1, 0), vec3(1, -1, 0), vec3(1, 1, 0)};
     const vec2 coords[4] = {vec2(0, 0), vec2(0, 1), vec2(1, 0), vec2(1, 1)};

@@ -149,7 +149,7 @@ public:
     void destroy();
     void quit();
     void fullscreen();
-    void CreateObjects();
+    void create_objects();
     void load_md5();
     void get_shaderlist_pk3(char** names, int& count);
     int reload_shaders();

@@ -54,9 +54,9 @@ void Engine::track_movers() {
     }
     for (int k = 0; k < Bsp::max_models; k++) {
         vec3 d = bsp.model_offset[k] - mover_last_offset[k];
-        mover_delta[k] = d.magnitudeSq() > mover_jump * mover_jump ? vec3() : d;
+        mover_delta[k] = d.magnitude_sq() > mover_jump * mover_jump ? vec3() : d;
         mover_last_offset[k] = bsp.model_offset[k];
-        if (mover_delta[k].magnitudeSq() > 0.0f) movers_moving = true;
+        if (mover_delta[k].magnitude_sq() > 0.0f) movers_moving = true;
     }
 }
 
@@ -91,7 +91,7 @@ void Engine::dynamics() {
                 b.velocity = response;
                 // A mover that ran into the body takes it along, once a tick, unless that would
                 // put the body into the world.
-                if (!mover_carried && mover_carry.magnitudeSq() > 0.0f) {
+                if (!mover_carried && mover_carry.magnitude_sq() > 0.0f) {
                     mover_carried = true;
                     bool free = true;
                     for (int i = 0; i < 8 && free; i++) {
@@ -278,7 +278,7 @@ bool Engine::map_collision(RigidBody& b) {
         b.impact_velocity = b.velocity.y;
     }
     vec3 n = -plane.normal;
-    ClipVelocity(b.velocity, n);
+    clip_velocity(b.velocity, n);
     b.velocity += vec3(0, 0.01f, 0);
     if (push_speed > 0.0f) {
         float along = b.velocity * push_normal;
@@ -291,7 +291,7 @@ bool Engine::map_collision(RigidBody& b) {
 void Engine::mover_contact(RigidBody& b, int model, const vec3& P, const vec3& O, const plane_t& found,
                            vec3& push_normal, float& push_speed) {
     const vec3 d = mover_delta[model];
-    if (d.magnitudeSq() <= 0.0f) return;  // a resting mover is a wall like any other
+    if (d.magnitude_sq() <= 0.0f) return;  // a resting mover is a wall like any other
     vec3 n;
     if (written(found)) {
         n = found.normal;
@@ -316,7 +316,7 @@ void Engine::mover_contact(RigidBody& b, int model, const vec3& P, const vec3& O
     // Standing on it, the body goes along with all of its motion; touched from the side, out
     // along the normal.
     vec3 carry = on_top ? d : n * along;
-    if (carry.magnitudeSq() > mover_carry.magnitudeSq()) mover_carry = carry;
+    if (carry.magnitude_sq() > mover_carry.magnitude_sq()) mover_carry = carry;
 }
 
 bool Engine::body_collision(RigidBody& b) {

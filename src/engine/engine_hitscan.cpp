@@ -35,7 +35,7 @@ void Engine::hitscan(vec3& origin, vec3& dir, int* hits, int& count, int self, f
     count = 0;
     vec3 unit = dir;
     unit.normalize();
-    if (!hits || unit.magnitudeSq() <= 0.0f) return;
+    if (!hits || unit.magnitude_sq() <= 0.0f) return;
 
     int best = -1;
     float best_entry = INFINITY;

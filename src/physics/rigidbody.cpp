@@ -91,7 +91,7 @@ void RigidBody::integrate(float dt) {
     if (flag(BODY_GRAVITY) && !flag(BODY_NOCLIP) && !flag(BODY_FLIGHT)) a.y -= gravity_accel;
 
     velocity += a * dt;
-    if (velocity.magnitudeSq() > speed_scale_limit * speed_scale_limit) velocity *= 0.95f;
+    if (velocity.magnitude_sq() > speed_scale_limit * speed_scale_limit) velocity *= 0.95f;
     if (velocity.y > vertical_speed_limit) velocity.y = vertical_speed_limit;
     if (velocity.y < -vertical_speed_limit) velocity.y = -vertical_speed_limit;
 
@@ -386,7 +386,7 @@ float step_factor(const RigidBody& b, const input_t& in, float factor) {
 // for every body, to about 0.2 x ground_speed above it.
 void hopped_cap(RigidBody& b, const Player& p, float s, bool& hopped) {
     float h;
-    if (!hopped && b.wish_dir.magnitudeSq() <= 1.0f) {
+    if (!hopped && b.wish_dir.magnitude_sq() <= 1.0f) {
         h = horizontal_speed(b.velocity) * s;
     } else {
         h = horizontal_speed(b.velocity) - 0.2f * p.ground_speed * s;
@@ -639,7 +639,7 @@ void RigidBody::arrive(const vec3& t) {
     // Face the way it goes, turning about the vertical axis only; with nowhere to go it keeps
     // its facing.
     desired.y = 0.0f;
-    if (desired.magnitudeSq() <= 0.0f) return;
+    if (desired.magnitude_sq() <= 0.0f) return;
     vec3 right = normalized(vec3::crossproduct(vec3(0, 1, 0), desired));
     model.orientation.m[0] = right.x;
     model.orientation.m[1] = right.y;
@@ -674,7 +674,7 @@ void RigidBody::wander(float radius, float distance, float jitter) {
     wander_point += vec3(x, y, z);
     wander_point = normalized(wander_point) * radius;
     vec3 f;
-    model.getForwardVector(f);
+    model.get_forward_vector(f);
     wander_point += vec3::crossproduct(vec3(0, 1, 0), f) * distance;
     vec3 p = entity ? entity->position : vec3();
     seek(wander_point + p);

@@ -185,7 +185,7 @@ void Model::write_matrix(float* out, const vec3& pivot) {
 
 void Model::get_matrix(float* out) { write_matrix(out, center); }
 
-void Model::getForwardVector(vec3& out) {
+void Model::get_forward_vector(vec3& out) {
     const Model* m = (entity && entity->model) ? entity->model : this;
     out = vec3(m->orientation.m[6], m->orientation.m[7], m->orientation.m[8]);
 }
