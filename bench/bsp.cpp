@@ -115,11 +115,8 @@ void trace(benchmark::State& state) {
         }
     }
     size_t i = 0, hits = 0;
-    vec3 normal;
     for (auto _ : state) {
-        m.bsp.trace_hit = false;
-        m.bsp.trace(a[i], b[i], normal);
-        hits += m.bsp.trace_hit;
+        hits += m.bsp.trace(a[i], b[i]).hit;
         i = (i + 1) % a.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -141,25 +138,17 @@ void find_leaf(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void collision_detect(benchmark::State& state) {
+void point_contact(benchmark::State& state) {
     Dm1& m = dm1();
     if (!m.ok) {
         state.SkipWithError("oa_dm1 not found");
         return;
     }
     std::vector<vec3> p = m.points(4096, 4);
-    std::vector<surface_t*> shaders;
     size_t i = 0;
     for (auto _ : state) {
-        plane_t plane;
-        float depth = 0, water_depth = 0;
-        vec3 unused;
-        touched_models_t triggers;
-        int model = 0;
-        content_flag_t flags{};
         const vec3& q = p[i];
-        benchmark::DoNotOptimize(m.bsp.collision_detect(q, q + vec3(0, 1, 0), &plane, &depth, water_depth, shaders,
-                                                        false, unused, vec3(), triggers, model, flags));
+        benchmark::DoNotOptimize(m.bsp.point_contact(q, q + vec3(0, 1, 0)));
         i = (i + 1) % p.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -169,7 +158,7 @@ void collision_detect(benchmark::State& state) {
 
 BENCHMARK(trace)->Arg(0)->Arg(256);
 BENCHMARK(find_leaf);
-BENCHMARK(collision_detect);
+BENCHMARK(point_contact);
 
 int main(int argc, char** argv) {
     for (const MapFile& m : maps()) {

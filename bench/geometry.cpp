@@ -33,7 +33,7 @@ void BM_RayBoxSlab(benchmark::State& state) {
         int hits = 0;
         for (size_t i = 0; i < boxes.size(); i += 2) {
             float t;
-            hits += RayBoxSlab(origin, dir, boxes[i], boxes[i + 1], t);
+            hits += ray_box_slab(origin, dir, boxes[i], boxes[i + 1], t);
         }
         benchmark::DoNotOptimize(hits);
     }

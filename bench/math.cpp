@@ -65,11 +65,11 @@ void BM_fcos(benchmark::State& s) { run(s, angles(), [](double x) { return fcos(
 void BM_std_cos(benchmark::State& s) { run(s, angles(), [](double x) { return std::cos(x); }); }
 void BM_facos(benchmark::State& s) { run(s, cosines(), [](double x) { return facos(x); }); }
 void BM_std_acos(benchmark::State& s) { run(s, cosines(), [](double x) { return std::acos(x); }); }
-void BM_InvSqrt(benchmark::State& s) { run(s, lengths(), [](float x) { return InvSqrt(x); }); }
+void BM_InvSqrt(benchmark::State& s) { run(s, lengths(), [](float x) { return inv_sqrt(x); }); }
 void BM_std_inv_sqrt(benchmark::State& s) {
     run(s, lengths(), [](float x) { return 1.0f / std::sqrt(x); });
 }
-void BM_newtonSqrt(benchmark::State& s) { run(s, lengths(), [](float x) { return newtonSqrt(x); }); }
+void BM_newtonSqrt(benchmark::State& s) { run(s, lengths(), [](float x) { return newton_sqrt(x); }); }
 void BM_std_sqrt(benchmark::State& s) { run(s, lengths(), [](float x) { return std::sqrt(x); }); }
 
 BENCHMARK(BM_fsin);

@@ -10,7 +10,7 @@
 #include "files/files.h"
 #include "sound/wave.h"
 
-const char* GetALErrorString(int error) {
+const char* get_al_error_string(int error) {
     switch (error) {
         case AL_NO_ERROR: return "AL_NO_ERROR";
         case AL_INVALID_NAME: return "AL_INVALID_NAME";
@@ -26,7 +26,7 @@ const char* GetALErrorString(int error) {
 static bool al_failed(const char* message) {
     ALenum error = alGetError();
     if (error == AL_NO_ERROR) return false;
-    debugf(message, GetALErrorString(error));
+    debugf(message, get_al_error_string(error));
     return true;
 }
 
@@ -86,19 +86,19 @@ void Audio::set_audio_model(int m) {
 
 void Audio::effects(int) {}
 
-int Audio::alFormat(wave_t* w) {
+int Audio::al_format(wave_t* w) {
     bool sixteen = w && w->fmt && w->fmt->bits_per_sample == 16;
     bool stereo = w && w->fmt && w->fmt->channels == 2;
     if (stereo) return sixteen ? AL_FORMAT_STEREO16 : AL_FORMAT_STEREO8;
     return sixteen ? AL_FORMAT_MONO16 : AL_FORMAT_MONO8;
 }
 
-int Audio::checkFormat(char* riff, const char* tag) {
+int Audio::check_format(char* riff, const char* tag) {
     if (!riff || !tag) return 1;
     return memcmp(riff + 8, tag, 4) == 0 ? 0 : 1;
 }
 
-char* Audio::findChunk(char* p, const char* tag, int* size, char* end) { return find_chunk(p, tag, size, end); }
+char* Audio::find_chunk(char* p, const char* tag, int* size, char* end) { return ::find_chunk(p, tag, size, end); }
 
 // A new buffer holding the bytes, 0 after a message.
 static unsigned make_buffer(const char* name, ALenum format, const void* data, int length, unsigned rate) {
@@ -166,7 +166,7 @@ void Audio::load(wave_t& w, const Archives& archives) {
     }
     unsigned buffer = 0;
     if (context) {
-        buffer = make_buffer(name, alFormat(&parsed), parsed.data, parsed.length, parsed.fmt->sample_rate);
+        buffer = make_buffer(name, al_format(&parsed), parsed.data, parsed.length, parsed.fmt->sample_rate);
         if (!buffer) {
             delete[] image;
             return;

@@ -58,7 +58,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     graphics.swap();
     graphics.CreateVertexArrayObject(vao);
     graphics.SelectVertexArrayObject(vao);
-    CreateObjects();
+    create_objects();
 
     newlinelist("media/cmdlist.txt", cmd_list, max_cmds, cmd_count, &cmd_file);
     archives.load_list("media/pk3list.txt");
@@ -68,12 +68,12 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     check_archives();
     drop_unreadable_archives();
 
-    tex_notexture = load_texture(graphics, "media/notexture.tga", false, false, 0);
-    tex_flare = load_texture(graphics, "media/flare.png", false, false, 0);
-    tex_palette = load_texture(graphics, "media/palette.png", false, false, 0);
-    tex_palette2 = load_texture(graphics, "media/palette2.png", false, false, 0);
+    tex_notexture = load_texture(graphics, "media/notexture.tga", false, 0);
+    tex_flare = load_texture(graphics, "media/flare.png", false, 0);
+    tex_palette = load_texture(graphics, "media/palette.png", false, 0);
+    tex_palette2 = load_texture(graphics, "media/palette2.png", false, 0);
 
-    make_skybox(graphics, bsp.sky_num_verts, bsp.sky_num_indices, bsp.sky_vbo, bsp.sky_ibo, true);
+    make_skybox(graphics, bsp.sky_num_verts, bsp.sky_num_indices, bsp.sky_vbo, bsp.sky_ibo);
 
     spare_body = new Entity();
     spare_body->rigid = new RigidBody(spare_body);
@@ -201,7 +201,7 @@ void Engine::parse_shaders() {
     }
 }
 
-void Engine::CreateObjects() {
+void Engine::create_objects() {
     vertex_t quad[4];
     const vec3 positions[4] = {vec3(-1, -1, 0), vec3(-1, 1, 0), vec3(1, -1, 0), vec3(1, 1, 0)};
     const vec2 coords[4] = {vec2(0, 0), vec2(0, 1), vec2(1, 0), vec2(1, 1)};

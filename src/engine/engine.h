@@ -149,7 +149,7 @@ public:
     void destroy();
     void quit();
     void fullscreen();
-    void CreateObjects();
+    void create_objects();
     void load_md5();
     void get_shaderlist_pk3(char** names, int& count);
     int reload_shaders();
@@ -199,7 +199,7 @@ public:
     void start_menu_countdown(int ticks) override;
     unsigned command_count() override;
     const char* command_name(unsigned index) override;
-    bool mousepos_raw(int x, int y, int deltax, int deltay);
+    bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);
 
@@ -344,7 +344,7 @@ public:
     void render_to_framebuffer(double last_frametime);
     void render_scene(bool lit);
     void render_entities(matrix4& view, matrix4& projection, bool lit, bool second, bool cull);
-    void render_texture(int texture, bool flag);
+    void render_texture(int texture);
     void zoom(float factor);
     // The bloom pass inside the scene target (the first of the full-screen passes).
     void render_bloom(bool debug);

@@ -15,10 +15,6 @@ namespace {
 const float tick_seconds = 0.008f;
 const int max_retries = 10;
 
-// Map entity kinds the contact test leaves alone: path corners and bullet casings.
-const int ent_path_corner = 74;
-const int net_casing = 4;
-
 const float step_height = 20.0f;  // a blocked point free this much higher is a step to climb
 const float step_speed = 0.25f;   // horizontal speed from which a blocked point may step up
 const float fast_speed = 6.0f;    // from this speed a player's corners are traced between steps
@@ -27,10 +23,6 @@ const float thin_wall = 2.0f;     // ...and from this move in one sub-step
 // nothing.
 const float mover_jump = 24.0f;
 const int max_normal_samples = 256;
-const float no_water = 2048.0f;  // the water depth the map reports away from water
-
-// Brush-model types of the movers (doors, platforms, trains...).
-bool is_mover_type(int type) { return type >= 40 && type <= 47; }
 
 // The map writes a plane only when it found the side a point came through.
 bool written(const plane_t& p) { return p.normal.x != 0.0f || p.normal.y != 0.0f || p.normal.z != 0.0f; }
@@ -45,19 +37,6 @@ plane_t unwritten() {
 // A body box corner in the world, placed as the map test places it.
 vec3 placed_corner(const RigidBody& b, int k, const vec3& position) {
     return b.model.aabb[k] - b.model.center + position;
-}
-
-// A map test that only looks: whether p is inside a solid brush (coming from prev), the side it
-// came through (when found) and the brush model it is in (0 for the world).
-bool probe(const Bsp& bsp, std::vector<surface_t*>& shaders, const vec3& p, const vec3& prev, plane_t& side,
-           int& model) {
-    side = unwritten();
-    model = 0;
-    float depth = 0.0f, water = 0.0f;
-    touched_models_t triggers;
-    content_flag_t flags = {};
-    vec3 unused;
-    return bsp.collision_detect(p, prev, &side, &depth, water, shaders, false, unused, vec3(), triggers, model, flags);
 }
 
 }  // namespace
@@ -75,9 +54,9 @@ void Engine::track_movers() {
     }
     for (int k = 0; k < Bsp::max_models; k++) {
         vec3 d = bsp.model_offset[k] - mover_last_offset[k];
-        mover_delta[k] = d.magnitudeSq() > mover_jump * mover_jump ? vec3() : d;
+        mover_delta[k] = d.magnitude_sq() > mover_jump * mover_jump ? vec3() : d;
         mover_last_offset[k] = bsp.model_offset[k];
-        if (mover_delta[k].magnitudeSq() > 0.0f) movers_moving = true;
+        if (mover_delta[k].magnitude_sq() > 0.0f) movers_moving = true;
     }
 }
 
@@ -112,14 +91,13 @@ void Engine::dynamics() {
                 b.velocity = response;
                 // A mover that ran into the body takes it along, once a tick, unless that would
                 // put the body into the world.
-                if (!mover_carried && mover_carry.magnitudeSq() > 0.0f) {
+                if (!mover_carried && mover_carry.magnitude_sq() > 0.0f) {
                     mover_carried = true;
                     bool free = true;
                     for (int i = 0; i < 8 && free; i++) {
                         vec3 p = placed_corner(b, i, e->position + mover_carry);
-                        plane_t side;
-                        int model;
-                        if (probe(bsp, surface_list, p, p, side, model) && model == 0) free = false;
+                        point_contact_t c = bsp.point_contact(p, p);
+                        if (c.inside && c.model == 0) free = false;
                     }
                     if (free) e->position += mover_carry;
                 }
@@ -146,7 +124,8 @@ void Engine::dynamics() {
 bool Engine::collision_detect(RigidBody& b) {
     Entity* e = b.entity;
     if (!e) return false;
-    if (e->ent_type == ent_path_corner || e->net_type == net_casing) return false;
+    // Path corners and bullet casings have no contact test.
+    if (e->ent_type == ENT_PATH_CORNER || e->net_type == NET_CASING) return false;
     // The terrain has no contact test of its own yet, so the map and the bodies are all there is.
     if (map_collision(b)) return true;
     if (e->player || e->constructable) return body_collision(b);
@@ -157,7 +136,7 @@ namespace {
 
 // The side of a solid brush that the segment s to e enters first, found by stepping along it in
 // pieces of about one unit; false when no piece lands inside a brush through a side.
-bool entered_side(const Bsp& bsp, std::vector<surface_t*>& shaders, const vec3& s, const vec3& e, plane_t& out) {
+bool entered_side(const Bsp& bsp, const vec3& s, const vec3& e, plane_t& out) {
     vec3 d = e - s;
     int n = (int)ceilf(d.magnitude());
     if (n < 1) n = 1;
@@ -165,10 +144,9 @@ bool entered_side(const Bsp& bsp, std::vector<surface_t*>& shaders, const vec3& 
     vec3 prev = s;
     for (int i = 1; i <= n; i++) {
         vec3 p = s + d * ((float)i / (float)n);
-        plane_t side;
-        int model;
-        if (probe(bsp, shaders, p, prev, side, model) && written(side)) {
-            out = side;
+        point_contact_t c = bsp.point_contact(p, prev);
+        if (c.inside && written(c.plane)) {
+            out = c.plane;
             return true;
         }
         prev = p;
@@ -184,7 +162,7 @@ bool Engine::map_collision(RigidBody& b) {
     Player* player = e->player;
 
     // A crouching player's box is tested at half height.
-    float q = (player && player->move_state == 3) ? 2.0f : 1.0f;
+    float q = (player && player->move_state == MOVE_CROUCHING) ? 2.0f : 1.0f;
     const vec3 c0 = b.model.aabb[0], c7 = b.model.aabb[7];
     // Players test four more points, taken from the box corners.
     const vec3 extra[4] = {c0 + vec3(c7.x / 2, 0, c7.z / 2), c0 + vec3(0, c7.y / 2, c7.z / 2),
@@ -203,51 +181,45 @@ bool Engine::map_collision(RigidBody& b) {
     // The liquids around any of the points, whether or not it touched something solid, and the
     // depth of the deepest point below a water surface.
     bool lava = false, slime = false, water = false;
-    float deepest = no_water;
+    float deepest = NO_WATER_DEPTH;
     unsigned stepped = 0;  // points that climbed a step
 
     for (int i = 0; i < points; i++) {
         vec3 point = i < 8 ? vec3(b.model.aabb[i].x, b.model.aabb[i].y / q, b.model.aabb[i].z) : extra[i - 8];
         vec3 P = point - b.model.center + e->position;
         vec3 O = point - b.model.center + b.prev_position;
-        plane_t found = unwritten();
-        float depth = 0.0f, water_depth = no_water;
-        vec3 unused;
-        int model = 0;
-        content_flag_t flags = {};
-        bool hit = bsp.collision_detect(P, O, &found, &depth, water_depth, surface_list, use, unused, b.velocity,
-                                        b.touched_models, model, flags);
-        if (written(found)) plane = found;
-        if (model > 0) b.bsp_platform = model;
-        lava |= flags.lava;
-        slime |= flags.slime;
-        if (flags.water) {
+        const point_contact_t c = bsp.point_contact(P, O, use);
+        // Every volume met in the tick counts: the body gathers them over its points and sub-steps.
+        b.touched_models.add_all(c.triggers);
+        if (written(c.plane)) plane = c.plane;
+        if (c.model > 0) b.bsp_platform = c.model;
+        lava |= c.flags.lava;
+        slime |= c.flags.slime;
+        if (c.flags.water) {
             water = true;
-            if (water_depth < no_water && (deepest >= no_water || water_depth > deepest)) deepest = water_depth;
+            if (c.water_depth < NO_WATER_DEPTH && (deepest >= NO_WATER_DEPTH || c.water_depth > deepest))
+                deepest = c.water_depth;
         }
-        if (!hit) continue;
+        if (!c.inside) continue;
 
         if (b.flag(BODY_PLAYER)) {
-            b.step_surface = (flags.surface & 0x1000) ? 0x1000
-                             : (flags.surface & 0x40) ? 0x40
-                             : (flags.surface & 0x2000) ? 0x2000
-                                                        : 0;
+            // The footsteps bit the surface has, metal before flesh before none.
+            b.step_surface = 0;
+            for (uint32_t bit : {SURF_METALSTEPS, SURF_FLESH, SURF_NOSTEPS}) {
+                if (!(c.flags.surface & bit)) continue;
+                b.step_surface = (int)bit;
+                break;
+            }
             // Only the points at the feet (the bottom corners and the first extra point) find
             // steps: a ledge at head height is no step to climb.
             bool feet = i < 8 ? (i & 2) == 0 : i == 8;
             if (feet && (fabsf(b.velocity.x) > step_speed || fabsf(b.velocity.z) > step_speed)) {
                 vec3 raised = P + vec3(0, step_height, 0);
-                plane_t raised_found = unwritten();
-                float raised_depth = 0.0f, raised_water = no_water;
-                int raised_model = 0;
-                content_flag_t raised_flags = {};
-                touched_models_t raised_triggers;  // the body is not up there
-                bool blocked = bsp.collision_detect(raised, O, &raised_found, &raised_depth, raised_water,
-                                                    surface_list, use, unused, b.velocity, raised_triggers,
-                                                    raised_model, raised_flags);
-                if (written(raised_found)) plane = raised_found;
-                if (raised_model > 0) b.bsp_platform = raised_model;
-                if (!blocked) {
+                // Its trigger volumes are not the body's: the body is not up there.
+                const point_contact_t up = bsp.point_contact(raised, O, use);
+                if (written(up.plane)) plane = up.plane;
+                if (up.model > 0) b.bsp_platform = up.model;
+                if (!up.inside) {
                     // A step: climb it instead of stopping.
                     stepped |= 1 << i;
                     e->position += vec3(0, 1, 0);
@@ -268,9 +240,9 @@ bool Engine::map_collision(RigidBody& b) {
 
         // A mover (of this test's brush model) that came at the body pushes it with its own
         // motion along the contact normal.
-        if (model > 0 && model < (int)bsp.num_models && model < Bsp::max_models &&
-            is_mover_type(bsp.model_type[model]))
-            mover_contact(b, model, P, O, found, push_normal, push_speed);
+        if (c.model > 0 && c.model < (int)bsp.num_models && c.model < Bsp::max_models &&
+            is_mover_type(bsp.model_type[c.model]))
+            mover_contact(b, c.model, P, O, c.plane, push_normal, push_speed);
         if (b.bsp_platform > 0) b.bsp_platform = 0;
         b.undo_step();
         contact = true;
@@ -289,13 +261,9 @@ bool Engine::map_collision(RigidBody& b) {
         for (int i = 0; i < 8; i++) {
             if (stepped & (1 << i)) continue;
             vec3 from = placed_corner(b, i, b.prev_position), to = placed_corner(b, i, e->position);
-            vec3 normal;
-            bsp.trace_hit = false;
-            bsp.trace(from, to, normal, CONTENTS_BODY_SOLID);
-            if (!bsp.trace_hit) continue;
-            bsp.trace_hit = false;
+            if (!bsp.trace(from, to, CONTENTS_BODY_SOLID).hit) continue;
             plane_t side = unwritten();
-            if (!entered_side(bsp, surface_list, from, to, side)) continue;
+            if (!entered_side(bsp, from, to, side)) continue;
             // Clipped against the wall this corner ran into.
             plane = side;
             contact = true;
@@ -310,7 +278,7 @@ bool Engine::map_collision(RigidBody& b) {
         b.impact_velocity = b.velocity.y;
     }
     vec3 n = -plane.normal;
-    ClipVelocity(b.velocity, n);
+    clip_velocity(b.velocity, n);
     b.velocity += vec3(0, 0.01f, 0);
     if (push_speed > 0.0f) {
         float along = b.velocity * push_normal;
@@ -323,16 +291,14 @@ bool Engine::map_collision(RigidBody& b) {
 void Engine::mover_contact(RigidBody& b, int model, const vec3& P, const vec3& O, const plane_t& found,
                            vec3& push_normal, float& push_speed) {
     const vec3 d = mover_delta[model];
-    if (d.magnitudeSq() <= 0.0f) return;  // a resting mover is a wall like any other
+    if (d.magnitude_sq() <= 0.0f) return;  // a resting mover is a wall like any other
     vec3 n;
     if (written(found)) {
         n = found.normal;
     } else {
         // The body was already inside where the mover is now: the mover came to it. The side it
         // came through is the one the body was outside of before the mover moved.
-        plane_t side;
-        int hit_model;
-        probe(bsp, surface_list, P, O + d, side, hit_model);
+        const plane_t side = bsp.point_contact(P, O + d).plane;
         n = written(side) ? side.normal : vec3(d).normalize();
     }
     float along = d * n;  // world units the mover came toward the body this tick
@@ -350,7 +316,7 @@ void Engine::mover_contact(RigidBody& b, int model, const vec3& P, const vec3& O
     // Standing on it, the body goes along with all of its motion; touched from the side, out
     // along the normal.
     vec3 carry = on_top ? d : n * along;
-    if (carry.magnitudeSq() > mover_carry.magnitudeSq()) mover_carry = carry;
+    if (carry.magnitude_sq() > mover_carry.magnitude_sq()) mover_carry = carry;
 }
 
 bool Engine::body_collision(RigidBody& b) {
@@ -385,7 +351,7 @@ bool Engine::body_collision(RigidBody& b) {
 }
 
 void Engine::handle_springs() {
-    int first_spring = find_type(2, 0), first_anchor_type = find_type(29, 0);
+    int first_spring = find_type(ENT_ITEM_ARMOR_COMBAT, 0), first_anchor_type = find_type(ENT_WEAPON_LIGHTNING, 0);
     if (first_spring < 0 || first_anchor_type < 0) return;
     Entity* e = entity_list[first_spring];
     if (!e->rigid || e->rigid->model.num_vertices <= 0 || !e->rigid->model.vertices) return;

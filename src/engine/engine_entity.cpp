@@ -48,7 +48,7 @@ void Engine::clean_entity(int index) {
     if (e.trigger) e.trigger->destroy(sound.audio);
     if (e.projectile) e.projectile->destroy(sound.audio);
     if (e.speaker) e.speaker->destroy(sound.audio);
-    e.net_type = 0;
+    e.net_type = NET_NONE;
     e.flags &= (unsigned char)~ENT_TRAIL;
     if (e.constructable) {
         delete e.constructable;

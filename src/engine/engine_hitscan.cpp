@@ -35,7 +35,7 @@ void Engine::hitscan(vec3& origin, vec3& dir, int* hits, int& count, int self, f
     count = 0;
     vec3 unit = dir;
     unit.normalize();
-    if (!hits || unit.magnitudeSq() <= 0.0f) return;
+    if (!hits || unit.magnitude_sq() <= 0.0f) return;
 
     int best = -1;
     float best_entry = INFINITY;
@@ -59,12 +59,7 @@ void Engine::hitscan(vec3& origin, vec3& dir, int* hits, int& count, int self, f
     // The map blocks the shot when it stands between the origin and where the ray meets the
     // box. Whatever lies behind that box along the same ray is blocked as well, or shadowed.
     vec3 hit_point = origin + unit * best_entry;
-    vec3 normal;
-    bsp.trace_hit = false;
-    bsp.trace(origin, hit_point, normal);
-    bool blocked = bsp.trace_hit;
-    bsp.trace_hit = false;
-    if (blocked) return;
+    if (bsp.trace(origin, hit_point).hit) return;
     hits[0] = best;
     count = 1;
 }

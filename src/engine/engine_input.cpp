@@ -231,18 +231,18 @@ void Engine::keystroke(char code, const char* key) {
         case KEY_CONSOLE: menu.handle_console(code, this); break;
         case KEY_MENU: menu.handle(code, this); break;
         case KEY_MENU_VALUE:
-            menu.handle_stringmode(code, this);
+            menu.handle_stringmode(code);
             if (!menu.string_mode) finish_string(*this);
             break;
         case KEY_CHAT: menu.handle_chatmode(code, this); break;
-        case KEY_VALUE: menu.handle_stringmode(code, this); break;
+        case KEY_VALUE: menu.handle_stringmode(code); break;
         case KEY_NONE: break;
         case KEY_GAME: handle_game(code); break;
     }
     if (!map) {
         menu.render(global, false);
         if (menu.show_console) menu.render_console(global);
-        if (menu.string_mode) menu.render_stringmode(global);
+        if (menu.string_mode) menu.render_stringmode();
         graphics.swap();
     }
 }
@@ -303,7 +303,7 @@ bool Engine::mousepos(int x, int y, int dx, int dy) {
     return false;
 }
 
-bool Engine::mousepos_raw(int, int, int dx, int dy) {
+bool Engine::mousepos_raw(int dx, int dy) {
     if (!game_has_pointer(*this)) return false;
     if (raw_mouse) turn_camera(*this, dx, dy);
     return true;

@@ -43,14 +43,13 @@ bool accepted_map_name(const char* name) {
 // Where the first frame looks from: the first deathmatch spawn point, else the first team spawn
 // point, else the first player start; -1 when the map has none of them.
 int camera_spawn(const std::vector<Entity*>& list, size_t first) {
-    const int deathmatch = ENT_SPAWN_DEATHMATCH, team_first = 70, team_last = 73, player_start = 60;
     int team = -1, start = -1;
     for (size_t i = first; i < list.size(); i++) {
         if (!list[i]) continue;
         const int type = list[i]->ent_type;
-        if (type == deathmatch) return (int)i;
-        if (team < 0 && type >= team_first && type <= team_last) team = (int)i;
-        if (start < 0 && type == player_start) start = (int)i;
+        if (type == ENT_SPAWN_DEATHMATCH) return (int)i;
+        if (team < 0 && type >= ENT_TEAM_BLUE_SPAWN && type <= ENT_TEAM_RED_PLAYER) team = (int)i;
+        if (start < 0 && type == ENT_PLAYER_START) start = (int)i;
     }
     return team >= 0 ? team : start;
 }
@@ -167,7 +166,7 @@ void Engine::load_map(char* name, bool local) {
             camera.up = vec3(0.0f, 1.0f, 0.0f);
             camera.forward = vec3(-cosf(yaw), 0.0f, sinf(yaw));
         }
-        if (e.rigid) e.rigid->frame2ent(&camera, input);
+        if (e.rigid) e.rigid->frame2ent(&camera);
         camera.pos = e.position;
     };
     place_camera();

@@ -26,11 +26,11 @@ void draw_quad(Engine& e) {
 // The HUD (or chat line), menu, value entry and console over the scene; leaves depth on, blending off.
 void draw_overlays(Engine& e, double ms) {
     if (e.menu.chat_mode)
-        e.menu.render_chatmode(e.global);
+        e.menu.render_chatmode();
     else if (e.game)
         e.game->render_hud(ms);
     if (e.menu.show_menu) e.menu.render(e.global, true);
-    if (e.menu.string_mode) e.menu.render_stringmode(e.global);
+    if (e.menu.string_mode) e.menu.render_stringmode();
     if (e.menu.show_console) e.menu.render_console(e.global);
     e.graphics.Depth(true);
     e.graphics.Blend(false);
@@ -57,7 +57,7 @@ void Engine::render(double ms) {
         graphics.bindFramebuffer(0, 1);
         graphics.clear();
         graphics.resize(width, height);
-        render_texture((int)picture, false);
+        render_texture((int)picture);
         graphics.Depth(true);
         graphics.Blend(false);
         present();
@@ -90,7 +90,7 @@ void Engine::render_to_framebuffer(double ms) {
 
 void Engine::render_scene(bool lit) {
     const int local = find_type(ENT_LOCAL_PLAYER, 0);
-    if (local >= 0 && entity_list[local]->rigid) entity_list[local]->rigid->frame2ent(&camera, input);
+    if (local >= 0 && entity_list[local]->rigid) entity_list[local]->rigid->frame2ent(&camera);
     matrix4 view;
     camera.set(view);
     render_entities(view, projection, lit, false, true);
@@ -122,7 +122,8 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
         Model* m = e->model;
         if (((m->flags & MODEL_ADDITIVE) != 0) != second) continue;
         const int type = e->ent_type;
-        if (type == 40 || type == 42 || type == 74 || type == 145 || (type == 29 && r_planet))
+        if (type == ENT_FUNC_BOBBING || type == ENT_FUNC_DOOR || type == ENT_PATH_CORNER || type == ENT_FUNC_TERRAIN ||
+            (type == ENT_WEAPON_LIGHTNING && r_planet))
             e->flags |= ENT_VISIBLE | ENT_IN_PVS;
         if (cull) {
             if (!(e->flags & ENT_VISIBLE) || (e->flags & ENT_LOGIC)) continue;
@@ -160,7 +161,7 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
     lighting.set_lightmap(1.0f);
 }
 
-void Engine::render_texture(int texture, bool) {
+void Engine::render_texture(int texture) {
     graphics.SelectTexture(0, texture);
     global.Select();
     global.Params(ortho, 0);

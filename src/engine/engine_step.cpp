@@ -122,7 +122,7 @@ void Engine::spatial_testing() {
                     continue;
                 }
             }
-            activate_light((e->position - eye).magnitudeSq(), light);
+            activate_light((e->position - eye).magnitude_sq(), light);
         }
     }
 }

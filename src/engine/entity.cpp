@@ -31,7 +31,7 @@ void Entity::reset() {
     delete portal_camera;
 
     position = vec3();
-    net_type = 0;
+    net_type = NET_NONE;
     rigid = nullptr;
     model = nullptr;
     projectile = nullptr;

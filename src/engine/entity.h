@@ -42,17 +42,62 @@ enum entity_flag_t {
     ENT_TRAIL = 0x10,       // draws a particle trail of trail_count particles
 };
 
-// Type codes set by the engine and the game; map codes come from the classname table.
+// Type codes: those the engine and the game set, and the map codes (from the classname table)
+// that code looks for. The values are the codes themselves: brush-model tables and tests hold
+// them as numbers.
 enum entity_type_t {
     ENT_FREE = 0,
-    ENT_SPAWN_DEATHMATCH = 61,
+    ENT_ITEM_ARMOR_COMBAT = 2,
+    ENT_WEAPON_LIGHTNING = 29,
+    // The movers, func_bobbing to func_static.
+    ENT_FUNC_BOBBING = 40,
+    ENT_FUNC_BUTTON = 41,
+    ENT_FUNC_DOOR = 42,
+    ENT_FUNC_PLAT = 43,
+    ENT_FUNC_PENDULUM = 44,
+    ENT_FUNC_ROTATING = 45,
+    ENT_FUNC_TRAIN = 46,
+    ENT_FUNC_STATIC = 47,
     ENT_LOCAL_SPECTATOR = 51,
     ENT_LOCAL_PLAYER = 52,
     ENT_BOT = 53,
     ENT_REMOTE_PLAYER = 54,
     ENT_NET_CLIENT = 55,
+    ENT_PLAYER_START = 60,
+    ENT_SPAWN_DEATHMATCH = 61,
+    // The team spawn points, team_CTF_bluespawn to team_CTF_redplayer.
+    ENT_TEAM_BLUE_SPAWN = 70,
+    ENT_TEAM_RED_SPAWN = 71,
+    ENT_TEAM_BLUE_PLAYER = 72,
+    ENT_TEAM_RED_PLAYER = 73,
+    ENT_PATH_CORNER = 74,
+    // The trigger volumes: trigger_hurt to trigger_changelevel, and the older maps' three.
+    ENT_TRIGGER_HURT = 83,
+    ENT_TRIGGER_TELEPORT = 84,
+    ENT_TRIGGER_PUSH = 85,
+    ENT_TRIGGER_ALWAYS = 86,
+    ENT_TRIGGER_MULTIPLE = 87,
+    ENT_TRIGGER_CHANGELEVEL = 88,
+    ENT_TRIGGER_ONCE = 116,
+    ENT_TRIGGER_COUNTER = 117,
+    ENT_TRIGGER_SECRET = 118,
     ENT_SENTRY_BASE = 143,
     ENT_SENTRY = 144,
+    ENT_FUNC_TERRAIN = 145,
+};
+
+// A brush model's entity type that moves it (doors, platforms, trains...).
+inline bool is_mover_type(int type) { return type >= ENT_FUNC_BOBBING && type <= ENT_FUNC_STATIC; }
+// A brush model's entity type that makes it a trigger volume: touched, not collided with.
+inline bool is_trigger_type(int type) {
+    return (type >= ENT_TRIGGER_HURT && type <= ENT_TRIGGER_CHANGELEVEL) ||
+           (type >= ENT_TRIGGER_ONCE && type <= ENT_TRIGGER_SECRET);
+}
+
+// Network kinds of Entity::net_type the engine looks at.
+enum net_type_t {
+    NET_NONE = 0,
+    NET_CASING = 4,  // a bullet casing
 };
 
 class Entity {
@@ -73,7 +118,7 @@ public:
     int brush_model = -1;     // the map brush model this entity moves, -1 none
     int leaf = 0;             // map leaf last found by the visibility test
     int trail_count = 0;
-    int net_type = 0;
+    int net_type = NET_NONE;  // net_type_t
     unsigned char flags = 0;  // entity_flag_t bits
 
     Entity();

@@ -112,7 +112,7 @@ bool write_screenshot(const char* prefix, int width, int height, const int* pixe
     return false;
 }
 
-bool WriteObj(const char* path, const vertex_t* v, unsigned num_vertices, const unsigned* indices,
+bool write_obj(const char* path, const vertex_t* v, unsigned num_vertices, const unsigned* indices,
               unsigned num_indices) {
     if (!path || (num_vertices && !v) || (num_indices && !indices)) return false;
     for (unsigned i = 0; i < num_indices; i++)

@@ -15,5 +15,5 @@ bool write_screenshot(const char* prefix, int width, int height, const int* pixe
 
 // Writes the mesh as an OBJ text file (positions, first texture coordinates, normals, one face a
 // triangle). False after a message when the file cannot be written or an index is out of range.
-bool WriteObj(const char* path, const vertex_t* vertices, unsigned num_vertices, const unsigned* indices,
+bool write_obj(const char* path, const vertex_t* vertices, unsigned num_vertices, const unsigned* indices,
               unsigned num_indices);

@@ -150,7 +150,7 @@ int decode_and_upload(Graphics& gfx, const unsigned char* data, int size, bool c
     return t.format == GL_RGBA ? id : -id;
 }
 
-int load_texture(Graphics& gfx, const char* path, bool clamp, bool, int anisotropy) {
+int load_texture(Graphics& gfx, const char* path, bool clamp, int anisotropy) {
     if (!safe_relative_path(path, texture_path_max)) {
         debugf("Refused texture path %.200s\n", path ? path : "(null)");
         return 0;
@@ -262,8 +262,7 @@ bool find_texture_data(char* path, const Archives& archives, texture_data_t& out
     return false;
 }
 
-int load_texture_pk3(Graphics& gfx, char* path, const Archives& archives, bool clamp, bool unused,
-                     int anisotropy) {
+int load_texture_pk3(Graphics& gfx, char* path, const Archives& archives, bool clamp, int anisotropy) {
     texture_data_t found;
     if (find_texture_data(path, archives, found)) {
         int id = upload_texture(gfx, found.data, found.size, clamp, anisotropy);
@@ -272,7 +271,7 @@ int load_texture_pk3(Graphics& gfx, char* path, const Archives& archives, bool c
     }
     if (!usable_pk3_path(path)) return 0;
     debugf("Unable to load texture %s from pk3\n", path);
-    return load_texture(gfx, path, clamp, unused, anisotropy);
+    return load_texture(gfx, path, clamp, anisotropy);
 }
 
 unsigned char* tga_24to32(int width, int height, const unsigned char* pixels, bool swap) {

@@ -60,7 +60,7 @@ int decode_and_upload(Graphics& gfx, const unsigned char* data, int size, bool c
 int upload_texture(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy);
 
 // Reads the image file at path (a safe relative path) and uploads it; 0 when the file is missing.
-int load_texture(Graphics& gfx, const char* path, bool clamp, bool unused, int anisotropy);
+int load_texture(Graphics& gfx, const char* path, bool clamp, int anisotropy);
 
 // Where find_texture_data found an image.
 enum texture_source_t { TEXTURE_NOT_FOUND = 0, TEXTURE_ARCHIVE, TEXTURE_DISK };
@@ -82,8 +82,7 @@ bool find_texture_data(char* path, const Archives& archives, texture_data_t& out
 
 // Finds the image as find_texture_data does and uploads it; when nothing is found, prints
 // "Unable to load texture %s from pk3\n" and falls back to load_texture of the (rewritten) path.
-int load_texture_pk3(Graphics& gfx, char* path, const Archives& archives, bool clamp, bool unused,
-                     int anisotropy);
+int load_texture_pk3(Graphics& gfx, char* path, const Archives& archives, bool clamp, int anisotropy);
 
 // Widens 3-byte pixels to 4 (fourth byte 0), reversing the three bytes when swap is set. The
 // result is a new[] buffer of width * height * 4 bytes; null for a non-positive or too large size.

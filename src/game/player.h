@@ -3,6 +3,9 @@
 
 class Entity;
 
+// What a player is doing, as Player::move_state holds it.
+enum move_state_t { MOVE_STANDING, MOVE_RUNNING, MOVE_JUMPING, MOVE_CROUCHING, MOVE_FIRING, MOVE_DEAD };
+
 class Player {
 public:
     // used by bodies: the body push-apart test reads health and records the touching entity
@@ -12,7 +15,7 @@ public:
     // used by bodies: the map test's crouch scale and the step-up speed limit
     unsigned short haste = 0;    // haste powerup timer
     float haste_factor = 2.0f;   // speed factor while haste runs
-    int move_state = 0;          // 0 standing, 1 running, 2 jumping, 3 crouching, 4 firing, 5 dead
+    int move_state = MOVE_STANDING;  // move_state_t
 
     // movement tuning: what the movement rules read of a player
     float ground_accel = 0.25f;  // acceleration per call on the ground, in flight and in water

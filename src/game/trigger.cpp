@@ -2,7 +2,7 @@
 
 #include "sound/audio.h"
 
-Trigger::Trigger(Entity* owner_in, Audio&) : owner(owner_in) {}
+Trigger::Trigger(Entity* owner_in) : owner(owner_in) {}
 
 void Trigger::destroy(Audio& audio) {
     if (source != -1) audio.delete_source(source);

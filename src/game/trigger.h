@@ -30,7 +30,7 @@ public:
     float countdown = 0.0f;      // time left before a fired trigger comes back
     float wait = 30.0f;          // cooldown after firing
 
-    Trigger(Entity* owner, Audio& audio);
+    explicit Trigger(Entity* owner);
     ~Trigger() {}
 
     // Gives the sound sources back; a negative source is skipped.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/common.h"
+#include "engine/entity.h"
 #include "files/archives.h"
 #include "files/files.h"
 
@@ -277,7 +278,7 @@ bool Bsp::load_image(char* image, unsigned size, const char* path) {
                 if (!index_ok(mesh[f.mesh_index + k], (unsigned)f.num_vertices))
                     return why.refuse("face %u has mesh index %d for %d vertices", i, mesh[f.mesh_index + k],
                                       f.num_vertices);
-            if (f.type == 2 && f.patch_size[0] >= 3 && f.patch_size[1] >= 3 &&
+            if (f.type == FACE_PATCH && f.patch_size[0] >= 3 && f.patch_size[1] >= 3 &&
                 (int64_t)f.patch_size[0] * f.patch_size[1] > f.num_vertices)
                 return why.refuse("patch face %u of %dx%d control points has %d vertices", i, f.patch_size[0],
                                   f.patch_size[1], f.num_vertices);
@@ -295,7 +296,7 @@ bool Bsp::load_image(char* image, unsigned size, const char* path) {
         // A patch is cut into pieces of 3x3 control points that share their edges: a size that is
         // even or below 3 gives none, and the face is not drawn.
         for (unsigned i = 0; i < n_faces; i++)
-            if (face[i].type == 2 && patch_piece_count(face[i].patch_size[0], face[i].patch_size[1]) == 0)
+            if (face[i].type == FACE_PATCH && patch_piece_count(face[i].patch_size[0], face[i].patch_size[1]) == 0)
                 debugf("Map %s: patch face %u of %dx%d control points is not drawn (sizes must be odd, 3 or more)\n",
                        path, i, face[i].patch_size[0], face[i].patch_size[1]);
         return true;
@@ -514,8 +515,7 @@ void Bsp::sort_leaf(std::vector<int>& list, int node, const vec3& eye, const lea
 
 // ---- brush collision
 
-bool Bsp::is_point_in_brush(int brush, const vec3& p, const vec3& prev, float* depth, plane_t* plane,
-                            content_flag_t& flags, float& water_depth, bool verbose) const {
+bool Bsp::point_in_brush(int brush, const vec3& p, const vec3& prev, point_contact_t& out, bool verbose) const {
     if (!loaded || brush < 0 || (unsigned)brush >= num_brushes) return false;
     const brush_t& b = brushes[brush];
     const bsptexture_t& t = textures[b.texture];
@@ -531,18 +531,18 @@ bool Bsp::is_point_in_brush(int brush, const vec3& p, const vec3& prev, float* d
             if (pl.normal.y > 0 && (top < 0 || pl.normal.y > planes[brush_sides[b.side + top].plane].normal.y)) top = s;
         }
         if (t.contents & CONTENTS_LAVA) {
-            flags.lava = true;
+            out.flags.lava = true;
         } else if (t.contents & CONTENTS_SLIME) {
-            flags.slime = true;
+            out.flags.slime = true;
         } else if (t.contents & CONTENTS_WATER) {
-            flags.water = true;
+            out.flags.water = true;
             // Depth below the water's surface: the side facing most upward.
             if (top >= 0) {
                 float d = -dist(planes[brush_sides[b.side + top].plane], p);
-                if (water_depth >= 2048 || d > water_depth) water_depth = d;
+                if (out.water_depth >= NO_WATER_DEPTH || d > out.water_depth) out.water_depth = d;
             }
         } else if (t.contents & CONTENTS_FOG) {
-            flags.fog = true;
+            out.flags.fog = true;
         }
         return false;
     }
@@ -563,32 +563,28 @@ bool Bsp::is_point_in_brush(int brush, const vec3& p, const vec3& prev, float* d
         }
     }
     if (exit_side >= 0) {
-        if (plane) *plane = planes[brush_sides[b.side + exit_side].plane];
-        if (depth) *depth = exit_depth;
+        out.side_found = true;
+        out.plane = planes[brush_sides[b.side + exit_side].plane];
+        out.depth = exit_depth;
     }
     if (verbose) {
-        vec3 nrm = plane ? plane->normal : vec3();
+        const vec3 nrm = out.plane.normal;
         debugf("Inside brush %d with texture %s and contents 0x%X surf 0x%X\nDepth is %3.3f count is %d\nnormal is "
                "%3.3f %3.3f %3.3f\n",
-               brush, t.name, t.contents, t.surface, depth ? *depth : 0.0f, n, nrm.x, nrm.y, nrm.z);
+               brush, t.name, t.contents, t.surface, out.depth, n, nrm.x, nrm.y, nrm.z);
     }
-    flags.contents = t.contents;
-    flags.surface = t.surface;
+    out.flags.contents = t.contents;
+    out.flags.surface = t.surface;
     return true;
 }
 
-bool Bsp::collision_detect(const vec3& p, const vec3& prev, plane_t* plane, float* depth, float& water_depth,
-                           std::vector<surface_t*>&, bool verbose, vec3&, const vec3&, touched_models_t& triggers,
-                           int& model, content_flag_t& flags) const {
-    flags.water = false;
-    water_depth = 2048;
-    if (!loaded) return false;
+point_contact_t Bsp::point_contact(const vec3& p, const vec3& prev, bool verbose) const {
+    point_contact_t out;
+    if (!loaded) return out;
 
-    bool inside = false;
     const leaf_t& leaf = leafs[find_leaf(p)];
-    for (int i = 0; i < leaf.num_leaf_brushes && !inside; i++)
-        inside = is_point_in_brush(leaf_brushes[leaf.leaf_brush + i], p, prev, depth, plane, flags, water_depth,
-                                   verbose);
+    for (int i = 0; i < leaf.num_leaf_brushes && !out.inside; i++)
+        out.inside = point_in_brush(leaf_brushes[leaf.leaf_brush + i], p, prev, out, verbose);
 
     // Brush models, each moved by its offset; every brush of a model counts. Trigger volumes are
     // looked for even once p is known to be inside something solid: a body in several at once
@@ -601,31 +597,28 @@ bool Bsp::collision_detect(const vec3& p, const vec3& prev, plane_t* plane, floa
             const bsptexture_t& t = textures[brushes[bi].texture];
             if (!(t.contents & (CONTENTS_BODY_SOLID | CONTENTS_WATER))) continue;
             if (trigger_volume(k, t)) {
-                if (triggers.has((int)k)) continue;
+                if (out.triggers.has((int)k)) continue;
                 // A volume reports itself only: what it would say of planes and liquids is not
                 // the caller's.
-                plane_t side;
-                float side_depth = 0, volume_water = 2048;
-                content_flag_t volume_flags = {};
-                if (is_point_in_brush(bi, mp, mprev, &side_depth, &side, volume_flags, volume_water, false))
-                    triggers.add((int)k);
+                point_contact_t volume;
+                if (point_in_brush(bi, mp, mprev, volume, false)) out.triggers.add((int)k);
                 continue;
             }
-            if (inside) continue;
-            if (!is_point_in_brush(bi, mp, mprev, depth, plane, flags, water_depth, verbose)) continue;
-            model = (int)k;
-            inside = true;
+            if (out.inside) continue;
+            if (!point_in_brush(bi, mp, mprev, out, verbose)) continue;
+            out.model = (int)k;
+            out.inside = true;
         }
     }
-    return inside;
+    return out;
 }
 
 // The game's type of the model's entity decides; without one, a nodraw brush is taken for part
 // of a trigger volume.
 bool Bsp::trigger_volume(unsigned model, const bsptexture_t& brush_texture) const {
-    const int type = model < (unsigned)max_models ? model_type[model] : 0;
-    if ((type >= 83 && type <= 88) || (type >= 116 && type <= 118)) return true;
-    if (type != 0) return false;
+    const int type = model < (unsigned)max_models ? model_type[model] : ENT_FREE;
+    if (is_trigger_type(type)) return true;
+    if (type != ENT_FREE) return false;
     return (brush_texture.surface & SURF_NODRAW) != 0;
 }
 
@@ -640,36 +633,33 @@ vec3 Bsp::model_origin(unsigned model) const {
 
 // ---- traces
 
-vec3 Bsp::trace(const vec3& start, const vec3& end, vec3&, uint32_t contents) {
-    if (!loaded) return end;
-    trace_contents = contents;
-    if (check_node(0, 0, 1, start, end)) {
-        trace_hit = true;
-        return end;
+trace_t Bsp::trace(const vec3& start, const vec3& end, uint32_t contents) const {
+    trace_t out;
+    out.end = end;
+    if (!loaded) return out;
+    if (check_node(0, start, end, contents)) {
+        out.hit = true;
+        return out;
     }
-    for (unsigned k = 1; k < num_models; k++) {
+    for (unsigned k = 1; k < num_models && !out.hit; k++) {
         const vec3 s = start - model_offset[k];
         const vec3 e = end - model_offset[k];
-        for (int i = 0; i < models[k].num_brushes; i++) {
+        for (int i = 0; i < models[k].num_brushes && !out.hit; i++) {
             const brush_t& b = brushes[models[k].brush + i];
             const bsptexture_t& t = textures[b.texture];
-            if (!(t.contents & trace_contents) || trigger_volume(k, t)) continue;
-            if (check_brush(&b, s, e)) {
-                trace_hit = true;
-                return end;
-            }
+            if (!(t.contents & contents) || trigger_volume(k, t)) continue;
+            out.hit = check_brush(b, s, e);
         }
     }
-    return end;
+    return out;
 }
 
-bool Bsp::check_node(int node, float f0, float f1, const vec3& s, const vec3& e) {
+bool Bsp::check_node(int node, const vec3& s, const vec3& e, uint32_t contents) const {
     if (node < 0) {
         const leaf_t& leaf = leafs[-(node + 1)];
         for (int i = 0; i < leaf.num_leaf_brushes; i++) {
             const brush_t& b = brushes[leaf_brushes[leaf.leaf_brush + i]];
-            if (b.num_sides > 0 && (textures[b.texture].contents & trace_contents) && check_brush(&b, s, e))
-                return true;
+            if (b.num_sides > 0 && (textures[b.texture].contents & contents) && check_brush(b, s, e)) return true;
         }
         return false;
     }
@@ -678,8 +668,8 @@ bool Bsp::check_node(int node, float f0, float f1, const vec3& s, const vec3& e)
     const float d1 = dist(pl, s), d2 = dist(pl, e);
     // A piece on or next to the plane is looked at on both sides: a brush that only touches the
     // plane is listed in the leaves of its own side.
-    if (d1 > trace_epsilon && d2 > trace_epsilon) return check_node(n.front, f0, f1, s, e);
-    if (d1 < -trace_epsilon && d2 < -trace_epsilon) return check_node(n.back, f0, f1, s, e);
+    if (d1 > trace_epsilon && d2 > trace_epsilon) return check_node(n.front, s, e, contents);
+    if (d1 < -trace_epsilon && d2 < -trace_epsilon) return check_node(n.back, s, e, contents);
 
     // Split the piece at the plane, each part reaching a little past it.
     const float eps = trace_epsilon;
@@ -701,19 +691,19 @@ bool Bsp::check_node(int node, float f0, float f1, const vec3& s, const vec3& e)
     a = std::min(std::max(a, 0.0f), 1.0f);
     b = std::min(std::max(b, 0.0f), 1.0f);
     const int far_child = near_child == n.back ? n.front : n.back;
-    if (check_node(near_child, f0, f0 + (f1 - f0) * a, s, s + (e - s) * a)) return true;
-    return check_node(far_child, f0 + (f1 - f0) * b, f1, s + (e - s) * b, e);
+    if (check_node(near_child, s, s + (e - s) * a, contents)) return true;
+    return check_node(far_child, s + (e - s) * b, e, contents);
 }
 
 // The slab test on the brush grown by the trace epsilon: the piece meets the brush when its latest
 // entry into a side's half-space comes no later than its earliest exit, and misses it when both
 // ends lie in front of any one side. Touching counts, as a point on a side counts as inside, so a
 // piece along the seam of two brushes is stopped; a piece passing a corner is not.
-bool Bsp::check_brush(const brush_t* brush, const vec3& s, const vec3& e) const {
-    if (brush->num_sides <= 0) return false;
+bool Bsp::check_brush(const brush_t& brush, const vec3& s, const vec3& e) const {
+    if (brush.num_sides <= 0) return false;
     float enter = 0, leave = 1;
-    for (int i = 0; i < brush->num_sides; i++) {
-        const plane_t& pl = planes[brush_sides[brush->side + i].plane];
+    for (int i = 0; i < brush.num_sides; i++) {
+        const plane_t& pl = planes[brush_sides[brush.side + i].plane];
         const float d1 = dist(pl, s) - trace_epsilon, d2 = dist(pl, e) - trace_epsilon;
         if (d1 > 0 && d2 > 0) return false;
         if (d1 <= 0 && d2 <= 0) continue;

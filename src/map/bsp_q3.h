@@ -93,7 +93,7 @@ struct bspeffect_t {
 struct bspface_t {
     int32_t texture;
     int32_t effect;  // -1: no fog
-    int32_t type;    // 1 polygon, 2 bezier patch, 3 mesh, 4 billboard
+    int32_t type;    // face_type_t
     int32_t vertex;
     int32_t num_vertices;
     int32_t mesh_index;
@@ -124,18 +124,30 @@ static_assert(sizeof(bspeffect_t) == 72, "IBSP effect");
 static_assert(sizeof(bspface_t) == 104, "IBSP face");
 static_assert(sizeof(bsplightmap_t) == 49152, "IBSP lightmap");
 
-// Contents and surface bits the map code looks at.
-const uint32_t CONTENTS_SOLID = 0x1;
-const uint32_t CONTENTS_LAVA = 0x8;
-const uint32_t CONTENTS_SLIME = 0x10;
-const uint32_t CONTENTS_WATER = 0x20;
-const uint32_t CONTENTS_FOG = 0x40;
-const uint32_t CONTENTS_PLAYERCLIP = 0x10000;  // stops bodies, not shots
-// What bodies stand on and bump into, and what shots are stopped by.
-const uint32_t CONTENTS_BODY_SOLID = CONTENTS_SOLID | CONTENTS_PLAYERCLIP;
-const uint32_t CONTENTS_SHOT_SOLID = CONTENTS_SOLID;
-const uint32_t SURF_NODRAW = 0x80;
-const uint32_t SURF_NONSOLID = 0x4000;
+// The kinds of bspface_t::type.
+enum face_type_t { FACE_POLYGON = 1, FACE_PATCH = 2, FACE_MESH = 3, FACE_BILLBOARD = 4 };
+
+// Contents bits (bsptexture_t::contents) the map code looks at.
+enum contents_flag_t : uint32_t {
+    CONTENTS_SOLID = 0x1,
+    CONTENTS_LAVA = 0x8,
+    CONTENTS_SLIME = 0x10,
+    CONTENTS_WATER = 0x20,
+    CONTENTS_FOG = 0x40,
+    CONTENTS_PLAYERCLIP = 0x10000,  // stops bodies, not shots
+    // What bodies stand on and bump into, and what shots are stopped by.
+    CONTENTS_BODY_SOLID = CONTENTS_SOLID | CONTENTS_PLAYERCLIP,
+    CONTENTS_SHOT_SOLID = CONTENTS_SOLID,
+};
+
+// Surface bits (bsptexture_t::surface) the map and the footsteps look at.
+enum surface_flag_t : uint32_t {
+    SURF_FLESH = 0x40,  // footsteps sound of flesh
+    SURF_NODRAW = 0x80,
+    SURF_METALSTEPS = 0x1000,  // footsteps sound of metal
+    SURF_NOSTEPS = 0x2000,     // no footsteps
+    SURF_NONSOLID = 0x4000,
+};
 
 // What a point test found about the brushes around the point.
 struct content_flag_t {
@@ -145,6 +157,28 @@ struct content_flag_t {
     bool fog;
     unsigned int contents;
     unsigned int surface;
+};
+
+// The water depth a point test reports away from water.
+const float NO_WATER_DEPTH = 2048.0f;
+
+// What Bsp::point_contact found around a point. Nothing of it is carried from one test to the
+// next: a caller that gathers over several tests (the trigger volumes of a tick) adds them up.
+struct point_contact_t {
+    bool inside = false;      // in a brush solid to bodies, of the world or of a brush model
+    bool side_found = false;  // prev lay in front of a side of that brush: plane and depth tell
+    plane_t plane = {};       // the side through which prev lay outside (zero when none found)
+    float depth = 0.0f;       // how far prev lay in front of that side
+    int model = 0;            // the brush model p is inside; 0 for the world or for none
+    float water_depth = NO_WATER_DEPTH;  // below the surface of the water around p
+    content_flag_t flags = {};  // the liquids around p; contents and surface of the solid brush
+    touched_models_t triggers;  // the trigger volumes around p, each once, in model order
+};
+
+// What Bsp::trace found along a segment.
+struct trace_t {
+    bool hit = false;  // the segment meets a brush with one of the contents bits looked for
+    vec3 end;          // where the trace stopped: the segment's end (the entry point is not sought)
 };
 
 // The drawing state of one texture record of the map (filled by the texture loading).
@@ -207,7 +241,6 @@ public:
     static const int max_depth = 1024;  // of the node tree; deeper trees are refused
     static const int external_lightmaps = 32;
 
-    bool trace_hit = false;  // set by a trace that entered a solid brush; the engine clears it
     bool loaded = false;
     bool wad_map = false;    // converted from older content: limits texture loading
 
@@ -265,7 +298,7 @@ public:
     int last_leaf = -2;  // the eye leaf the render lists belong to
 
     // Per brush model, written by the game and its movers; zero after a load.
-    int model_type[max_models] = {0};
+    int model_type[max_models] = {0};  // the entity_type_t of the model's entity
     vec3 model_offset[max_models];
     vec3 model_velocity[max_models];
     int portal_texture = 0;
@@ -318,28 +351,17 @@ public:
     void sort_leaf(std::vector<int>& list, int node, const vec3& eye, const leaf_t* eye_leaf,
                    bool back_to_front) const;
 
-    // Point tests against brushes: true when p is inside brush `brush` that is solid to bodies
-    // (solid or player clip); for a liquid brush around p the liquid flag (and for water the
-    // depth below its surface) is set instead.
-    bool is_point_in_brush(int brush, const vec3& p, const vec3& prev, float* depth, plane_t* plane,
-                           content_flag_t& flags, float& water_depth, bool verbose) const;
-    // True when p is inside a brush solid to bodies, of its leaf or of a brush model (moved by its
-    // offset); plane and depth then describe the side through which prev lay outside, and model
-    // is the brush model (left alone for the world). Trigger volumes are not solid: every one
-    // around p is added to triggers (which is not emptied first), leaving the other results as
-    // they were.
-    bool collision_detect(const vec3& p, const vec3& prev, plane_t* plane, float* depth,
-                          float& water_depth, std::vector<surface_t*>& shaders, bool verbose,
-                          vec3& unused, const vec3& unused_velocity, touched_models_t& triggers, int& model,
-                          content_flag_t& flags) const;
+    // The brushes around p, coming from prev: whether p is inside a brush solid to bodies (solid
+    // or player clip, not marked nonsolid) of its leaf or of a brush model (moved by its offset),
+    // the side through which prev lay outside it, the liquids around p, and every trigger volume
+    // around p. Trigger volumes are not solid, and say nothing of planes or liquids. Verbose
+    // prints the solid brush found.
+    point_contact_t point_contact(const vec3& p, const vec3& prev, bool verbose = false) const;
 
-    // Sets trace_hit when the segment meets a brush with any of the contents bits (by default
-    // those that stop shots) of the world or of a brush model (moved by its offset; trigger
-    // volumes excepted); touching a brush counts. Returns end; normal is not written.
-    vec3 trace(const vec3& start, const vec3& end, vec3& normal, uint32_t contents = CONTENTS_SHOT_SOLID);
-    // The steps of trace: true as soon as the piece s to e is found to hit.
-    bool check_node(int node, float start_fraction, float end_fraction, const vec3& start, const vec3& end);
-    bool check_brush(const brush_t* brush, const vec3& start, const vec3& end) const;
+    // Whether the segment meets a brush with any of the contents bits (by default those that stop
+    // shots) of the world or of a brush model (moved by its offset; trigger volumes excepted);
+    // touching a brush counts.
+    trace_t trace(const vec3& start, const vec3& end, uint32_t contents = CONTENTS_SHOT_SOLID) const;
 
     // A brush model is a trigger volume, not solid: by the game's type of its entity (the
     // trigger_* codes), or, when the game gave none, by the nodraw bit of the brush's texture.
@@ -348,8 +370,13 @@ public:
     vec3 model_origin(unsigned model) const;
 
 private:
-    uint32_t trace_contents = CONTENTS_SHOT_SOLID;  // of the trace under way
     void free_arrays();
+    // The steps of point_contact: p inside brush `brush` that is solid to bodies; for a liquid
+    // brush around p the liquid flag (and for water the depth below its surface) is set instead.
+    bool point_in_brush(int brush, const vec3& p, const vec3& prev, point_contact_t& out, bool verbose) const;
+    // The steps of trace: true as soon as the piece s to e is found to meet such a brush.
+    bool check_node(int node, const vec3& s, const vec3& e, uint32_t contents) const;
+    bool check_brush(const brush_t& brush, const vec3& s, const vec3& e) const;
 
 public:
     // drawing (bsp_q3_textures.cpp: meshes, textures, lightmaps; bsp_q3_render.cpp: render lists
@@ -377,9 +404,9 @@ public:
     void load_from_shader(char* name, std::vector<surface_t*>& shaders, texture_t* tex, Graphics& gfx,
                           const Archives& archives, int anisotropy);
     int load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archives& archives, int anisotropy);
-    // Copies the 9 control points of piece number `piece` (from 1) of a width x height patch.
-    static void get_control_points(bspvertex_t* out, const bspvertex_t* face_vertices, int piece, int width,
-                                   int height);
+    // Copies the 9 control points of piece number `piece` (from 1) of a patch `width` control
+    // points across.
+    static void get_control_points(bspvertex_t* out, const bspvertex_t* face_vertices, int piece, int width);
     // Pieces of a patch of that size: both sizes odd and at least 3, else none.
     static int patch_piece_count(int width, int height);
     // One piece at level L: (L + 1)^2 vertices, L strips of 2(L + 1) indices; new[] arrays.

@@ -45,7 +45,7 @@ struct loader_t {
     int load(const char* name, bool clamp, char* path, size_t size) {
         path[0] = '\0';
         if (!media_path(path, size, name, "")) return 0;
-        return load_texture_pk3(gfx, path, archives, clamp, false, anisotropy);
+        return load_texture_pk3(gfx, path, archives, clamp, anisotropy);
     }
 };
 
@@ -56,10 +56,9 @@ int Bsp::patch_piece_count(int width, int height) {
     return ((width - 3) / 2 + 1) * ((height - 3) / 2 + 1);
 }
 
-void Bsp::get_control_points(bspvertex_t* out, const bspvertex_t* v, int piece, int width, int height) {
+void Bsp::get_control_points(bspvertex_t* out, const bspvertex_t* v, int piece, int width) {
     const int across = (width - 3) / 2 + 1;
     const int r = (piece - 1) / across, c = (piece - 1) % across;
-    (void)height;
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) out[3 * i + j] = v[(2 * r + i) * width + 2 * c + j];
 }
@@ -144,7 +143,7 @@ void Bsp::generate_meshes(Graphics& gfx) {
     num_patches = 0;
     printf("quadratic_bezier_surface dimensions for %s: ", map_name);
     for (unsigned f = 0; f < num_faces; f++) {
-        if (faces[f].type != 2) continue;
+        if (faces[f].type != FACE_PATCH) continue;
         printf("%dx%d, ", faces[f].patch_size[0], faces[f].patch_size[1]);
         num_patches += patch_piece_count(faces[f].patch_size[0], faces[f].patch_size[1]);
     }
@@ -157,14 +156,14 @@ void Bsp::generate_meshes(Graphics& gfx) {
     int next = 0;
     for (unsigned f = 0; f < num_faces; f++) {
         const bspface_t& face = faces[f];
-        if (face.type != 2) continue;
+        if (face.type != FACE_PATCH) continue;
         const int n = patch_piece_count(face.patch_size[0], face.patch_size[1]);
         if (n <= 0) continue;
         face_piece[f] = next;
         for (int p = 1; p <= n; p++) {
             patch_piece_t& piece = patch_pieces[next++];
             bspvertex_t control[9];
-            get_control_points(control, vertices + face.vertex, p, face.patch_size[0], face.patch_size[1]);
+            get_control_points(control, vertices + face.vertex, p, face.patch_size[0]);
             piece.piece_count = n;
             piece.first_vertex = face.vertex;
             tessellate(tessellation_level, control, &piece.vertices, piece.num_vertices, &piece.indices,
@@ -261,7 +260,7 @@ void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, const A
             if (normal_maps_on) {
                 char path[texture_path_max];
                 if (media_path(path, sizeof(path), name, "_normal.tga"))
-                    normal_map_ids[k] = load_texture(gfx, path, false, false, anisotropy);
+                    normal_map_ids[k] = load_texture(gfx, path, false, anisotropy);
             }
         }
     }
@@ -271,7 +270,7 @@ int Bsp::load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archive
     if (tex.base_count < 0 || tex.base_count > 3) return 0;
     char path[texture_path_max];
     if (!media_path(path, sizeof(path), name, ".tga")) return 0;
-    int id = load_texture_pk3(gfx, path, archives, false, false, anisotropy);
+    int id = load_texture_pk3(gfx, path, archives, false, anisotropy);
     tex.stage_tex[tex.base_count] = id;
     return id;
 }
@@ -333,7 +332,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
             tex->stage_tex[k] = id;
         } else if (loaded_now && strlen(path) >= 5 && !ends_with(path, ".jpg")) {
             memcpy(path + strlen(path) - 4, ".jpg", 4);
-            int jpg = load_texture_pk3(gfx, path, archives, false, false, anisotropy);
+            int jpg = load_texture_pk3(gfx, path, archives, false, anisotropy);
             if (jpg != 0) {
                 tex->stage_tex[k] = jpg;
                 id = jpg;

@@ -70,8 +70,8 @@ entity_keys_t& keys_of(Entity& e) {
     return *e.keys;
 }
 
-Trigger& trigger_of(Entity& e, Audio& audio) {
-    if (!e.trigger) e.trigger = new Trigger(&e, audio);
+Trigger& trigger_of(Entity& e) {
+    if (!e.trigger) e.trigger = new Trigger(&e);
     return *e.trigger;
 }
 
@@ -81,7 +81,7 @@ mover_t& mover_of(Entity& e) {
 }
 
 Light& light_of(entity_setup_t& setup, Entity& e) {
-    if (!e.light) e.light = new Light(&e, setup.graphics, setup.lights_created++, setup.res_scale);
+    if (!e.light) e.light = new Light(&e, setup.lights_created++, setup.res_scale);
     return *e.light;
 }
 
@@ -152,6 +152,7 @@ const char* const snd_hold = "sound/items/holdable.wav";
 #define SPECIAL(name, code, motion, logic, special) \
     {name, code, false, motion, logic, special, nullptr, nullptr, nullptr, 0, NO_CAP}
 
+// The codes other code compares against are entity_type_t's names; the rest only this table gives.
 const class_row_t quake3_classes[] = {
     ITEM("item_armor_shard", 4, snd_s, snd_s, "armor 5", 10, NO_CAP),
     ITEM("item_health", 5, snd_n, snd_s, "health 25", 10, HEALTH_CAP),
@@ -177,28 +178,28 @@ const class_row_t quake3_classes[] = {
     ITEM("ammo_bfg", 24, snd_am, snd_s, "ammo_lightning 50", 10, NO_CAP),
     ITEM("ammo_grenades", 25, snd_am, snd_s, "ammo_grenades 10", 10, NO_CAP),
     WEAPON("weapon_rocketlauncher", 28, "weapon_rocketlauncher"),
-    WEAPON("weapon_lightning", 29, "weapon_lightning"),
+    WEAPON("weapon_lightning", ENT_WEAPON_LIGHTNING, "weapon_lightning"),
     WEAPON("weapon_bfg", 30, "weapon_lightning"),
     WEAPON("weapon_shotgun", 31, "weapon_shotgun"),
     WEAPON("weapon_machinegun", 32, "weapon_machinegun"),
     WEAPON("weapon_railgun", 33, "weapon_railgun"),
     WEAPON("weapon_plasma", 34, "weapon_plasma"),
     WEAPON("weapon_grenadelauncher", 35, "weapon_grenadelauncher"),
-    ITEM("item_armor_combat", 2, snd_ar, snd_s, "armor 50", 0, ARMOR_CAP),
+    ITEM("item_armor_combat", ENT_ITEM_ARMOR_COMBAT, snd_ar, snd_s, "armor 50", 0, ARMOR_CAP),
     ITEM("item_armor_body", 3, snd_ar, snd_s, "armor 100", 0, ARMOR_CAP),
-    KIND("func_terrain", 145, FLOATING, KEEP_LOGIC),
-    KIND("func_bobbing", 40, FLOATING, KEEP_LOGIC),
-    KIND("func_button", 41, FLOATING, KEEP_LOGIC),
-    KIND("func_door", 42, FLOATING, KEEP_LOGIC),
-    KIND("func_plat", 43, FLOATING, KEEP_LOGIC),
-    SPECIAL("func_pendulum", 44, FLOATING, KEEP_LOGIC, PENDULUM),
-    SPECIAL("func_rotating", 45, FLOATING, KEEP_LOGIC, ROTATING),
-    KIND("func_train", 46, FLOATING, KEEP_LOGIC),
-    SPECIAL("trigger_teleport", 84, FIXED, LOGIC, TELEPORT),
+    KIND("func_terrain", ENT_FUNC_TERRAIN, FLOATING, KEEP_LOGIC),
+    KIND("func_bobbing", ENT_FUNC_BOBBING, FLOATING, KEEP_LOGIC),
+    KIND("func_button", ENT_FUNC_BUTTON, FLOATING, KEEP_LOGIC),
+    KIND("func_door", ENT_FUNC_DOOR, FLOATING, KEEP_LOGIC),
+    KIND("func_plat", ENT_FUNC_PLAT, FLOATING, KEEP_LOGIC),
+    SPECIAL("func_pendulum", ENT_FUNC_PENDULUM, FLOATING, KEEP_LOGIC, PENDULUM),
+    SPECIAL("func_rotating", ENT_FUNC_ROTATING, FLOATING, KEEP_LOGIC, ROTATING),
+    KIND("func_train", ENT_FUNC_TRAIN, FLOATING, KEEP_LOGIC),
+    SPECIAL("trigger_teleport", ENT_TRIGGER_TELEPORT, FIXED, LOGIC, TELEPORT),
     KIND("target_teleporter", 75, FIXED, LOGIC),
-    SPECIAL("trigger_push", 85, FIXED, LOGIC, PUSH),
-    SPECIAL("trigger_hurt", 83, FLOATING, LOGIC, HURT),
-    SPECIAL("trigger_changelevel", 88, FLOATING, LOGIC, CHANGELEVEL),
+    SPECIAL("trigger_push", ENT_TRIGGER_PUSH, FIXED, LOGIC, PUSH),
+    SPECIAL("trigger_hurt", ENT_TRIGGER_HURT, FLOATING, LOGIC, HURT),
+    SPECIAL("trigger_changelevel", ENT_TRIGGER_CHANGELEVEL, FLOATING, LOGIC, CHANGELEVEL),
     KIND("misc_model", 49, FIXED, LOGIC),
     KIND("info_spectator_start", 62, FIXED, LOGIC),
     KIND("item_botroam", 56, FIXED, LOGIC),
@@ -207,7 +208,7 @@ const class_row_t quake3_classes[] = {
     KIND("info_thirdplace", 65, FIXED, LOGIC),
     KIND("shooter_grenade", 94, FIXED, LOGIC),
     KIND("light", 92, FIXED, KEEP_LOGIC),
-    KIND("func_static", 47, FIXED, LOGIC),
+    KIND("func_static", ENT_FUNC_STATIC, FIXED, LOGIC),
     KIND("target_remove_powerups", 81, FIXED, LOGIC),
     KIND("func_timer", 57, FIXED, LOGIC),
     KIND("target_location", 82, FIXED, LOGIC),
@@ -220,18 +221,18 @@ const class_row_t quake3_classes[] = {
     KIND("target_give", 77, FIXED, LOGIC),
     KIND("info_null", 67, FIXED, LOGIC),
     KIND("target_relay", 78, FIXED, KEEP_LOGIC),
-    KIND("trigger_always", 86, FIXED, LOGIC),
+    KIND("trigger_always", ENT_TRIGGER_ALWAYS, FIXED, LOGIC),
     KIND("info_player_intermission", 59, FIXED, LOGIC),
-    KIND("info_player_deathmatch", 61, KEEP_MOTION, KEEP_LOGIC),
-    KIND("info_player_start", 60, KEEP_MOTION, KEEP_LOGIC),
-    KIND("team_CTF_bluespawn", 70, KEEP_MOTION, KEEP_LOGIC),
-    KIND("team_CTF_redspawn", 71, KEEP_MOTION, KEEP_LOGIC),
-    KIND("team_CTF_blueplayer", 72, KEEP_MOTION, KEEP_LOGIC),
-    KIND("team_CTF_redplayer", 73, KEEP_MOTION, KEEP_LOGIC),
+    KIND("info_player_deathmatch", ENT_SPAWN_DEATHMATCH, KEEP_MOTION, KEEP_LOGIC),
+    KIND("info_player_start", ENT_PLAYER_START, KEEP_MOTION, KEEP_LOGIC),
+    KIND("team_CTF_bluespawn", ENT_TEAM_BLUE_SPAWN, KEEP_MOTION, KEEP_LOGIC),
+    KIND("team_CTF_redspawn", ENT_TEAM_RED_SPAWN, KEEP_MOTION, KEEP_LOGIC),
+    KIND("team_CTF_blueplayer", ENT_TEAM_BLUE_PLAYER, KEEP_MOTION, KEEP_LOGIC),
+    KIND("team_CTF_redplayer", ENT_TEAM_RED_PLAYER, KEEP_MOTION, KEEP_LOGIC),
     KIND("misc_teleporter_dest", 91, FIXED, LOGIC),
     KIND("target_delay", 79, FIXED, LOGIC),
     SPECIAL("target_speaker", 80, FIXED, LOGIC, TARGET_SPEAKER),
-    KIND("trigger_multiple", 87, FIXED, KEEP_LOGIC),
+    KIND("trigger_multiple", ENT_TRIGGER_MULTIPLE, FIXED, KEEP_LOGIC),
     KIND("navpoint", 95, FIXED, LOGIC),
 };
 
@@ -256,14 +257,14 @@ const class_row_t quake1_classes[] = {
     Q1("light_fluoro", 110),
     Q1("light_fluorospark", 111),
     Q1("func_door_secret", 113),
-    Q1("func_train", 46),
+    Q1("func_train", ENT_FUNC_TRAIN),
     Q1("info_teleport_destination", 112),
     Q1("info_intermission", 114),
     Q1("info_player_coop", 115),
-    Q1("trigger_once", 116),
-    Q1("trigger_counter", 117),
-    Q1("trigger_secret", 118),
-    KIND("path_corner", 74, FLOATING, DYNAMIC),
+    Q1("trigger_once", ENT_TRIGGER_ONCE),
+    Q1("trigger_counter", ENT_TRIGGER_COUNTER),
+    Q1("trigger_secret", ENT_TRIGGER_SECRET),
+    KIND("path_corner", ENT_PATH_CORNER, FLOATING, DYNAMIC),
     Q1("item_spikes", 119),
     Q1("item_artifact_super_damage", 120),
     Q1("item_artifact_invulnerability", 121),
@@ -303,12 +304,11 @@ const class_row_t* find_class(const class_row_t* rows, size_t count, const char*
 }
 
 void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int index) {
-    Audio& audio = setup.sound.audio;
     e.ent_type = row.code;
     if (row.action) {
         // A pick-up replaces whatever trigger the entity had.
         delete e.trigger;
-        e.trigger = new Trigger(&e, audio);
+        e.trigger = new Trigger(&e);
         Trigger& t = *e.trigger;
         t.pickup_sound = load_wave(setup, row.pickup);
         t.respawn_sound = load_wave(setup, row.respawn);
@@ -332,7 +332,7 @@ void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int i
         if (e.rigid) e.rigid->angular_velocity.y = 1.0f;
         break;
     case TELEPORT: {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         entity_keys_t& k = keys_of(e);
         copy_text(k.classname, sizeof(k.classname), "trigger_teleport");
         t.countdown = t.wait = 1.0f;
@@ -340,19 +340,19 @@ void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int i
         break;
     }
     case PUSH: {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         snprintf(t.action, sizeof(t.action), "push %.510s", keys_of(e).target);
         t.countdown = t.wait = 1.0f;
         break;
     }
     case HURT: {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         t.countdown = t.wait = 1.0f;
         copy_text(t.action, sizeof(t.action), "damage 666");
         break;
     }
     case CHANGELEVEL: {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         t.countdown = t.wait = 1.0f;
         break;
     }
@@ -439,7 +439,7 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         e.speaker->loop_gain(0.3f);
         e.speaker->wave = map_wave(setup, value, true);
     } else if (strcmp(key, "map") == 0) {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         char name[80];
         snprintf(name, sizeof(name), "maps/%.70s.bsp", value);
         if (safe_relative_path(value, 64) && safe_map_name(name))
@@ -447,10 +447,10 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         else
             debugf("Refusing map name from the map: %.64s\n", value);
     } else if (strcmp(key, "message") == 0) {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         copy_text(t.message, sizeof(t.message), value);
     } else if (strcmp(key, "noise") == 0) {
-        Trigger& t = trigger_of(e, audio);
+        Trigger& t = trigger_of(e);
         t.respawn_sound = map_wave(setup, value, false);
         t.noise_on = true;
         copy_text(t.noise, sizeof(t.noise), value);
@@ -464,7 +464,7 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         }
         t.hidden = true;
     } else if (strcmp(key, "wait") == 0) {
-        trigger_of(e, audio).wait = (float)to_int(value);
+        trigger_of(e).wait = (float)to_int(value);
     } else if (strcmp(key, "target") == 0) {
         entity_keys_t& k = keys_of(e);
         copy_text(k.target, sizeof(k.target), value);
@@ -475,7 +475,7 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         copy_text(k.targetname, sizeof(k.targetname), value);
     } else if (strcmp(key, "dmg") == 0) {
         // A number only: the value becomes part of a console command.
-        snprintf(trigger_of(e, audio).action, sizeof(Trigger::action), "damage %d", to_int(value));
+        snprintf(trigger_of(e).action, sizeof(Trigger::action), "damage %d", to_int(value));
     } else if (strcmp(key, "height") == 0) {
         mover_of(e).height = (float)to_int(value);
     }

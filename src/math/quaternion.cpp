@@ -26,7 +26,7 @@ quaternion quaternion::operator*(const vec3& v) const {
                       s * v.z + v.x * y - v.y * x);
 }
 
-float quaternion::magnitude() const { return newtonSqrt(s * s + x * x + y * y + z * z); }
+float quaternion::magnitude() const { return newton_sqrt(s * s + x * x + y * y + z * z); }
 
 quaternion& quaternion::normalize() {
     float m = magnitude();
@@ -39,7 +39,7 @@ quaternion& quaternion::normalize() {
 
 void quaternion::compute_w() {
     float t = 1.0f - x * x - y * y - z * z;
-    s = t < 0 ? 0.0f : -newtonSqrt(t);
+    s = t < 0 ? 0.0f : -newton_sqrt(t);
 }
 
 matrix3 quaternion::to_matrix() const {
@@ -64,26 +64,26 @@ void quaternion::to_quat(const matrix3& a) {
     float trace = m[0] + m[4] + m[8];
     // Divide by the largest of the four candidates so that k stays well away from zero.
     if (trace > 0) {
-        float r = newtonSqrt(1 + trace);
+        float r = newton_sqrt(1 + trace);
         float k = 2 * r;
         s = r / 2;
         x = (m[5] - m[7]) / k;
         y = (m[6] - m[2]) / k;
         z = (m[1] - m[3]) / k;
     } else if (m[0] > m[4] && m[0] > m[8]) {
-        float k = 2 * newtonSqrt(1 + m[0] - m[4] - m[8]);
+        float k = 2 * newton_sqrt(1 + m[0] - m[4] - m[8]);
         s = (m[5] - m[7]) / k;
         x = k / 4;
         y = (m[1] + m[3]) / k;
         z = (m[2] + m[6]) / k;
     } else if (m[4] > m[8]) {
-        float k = 2 * newtonSqrt(1 + m[4] - m[0] - m[8]);
+        float k = 2 * newton_sqrt(1 + m[4] - m[0] - m[8]);
         s = (m[6] - m[2]) / k;
         x = (m[1] + m[3]) / k;
         y = k / 4;
         z = (m[5] + m[7]) / k;
     } else {
-        float k = 2 * newtonSqrt(1 + m[8] - m[0] - m[4]);
+        float k = 2 * newton_sqrt(1 + m[8] - m[0] - m[4]);
         s = (m[1] - m[3]) / k;
         x = (m[2] + m[6]) / k;
         y = (m[5] + m[7]) / k;

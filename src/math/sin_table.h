@@ -96,7 +96,7 @@ inline float abs32(float x) { return fast_math::bits_float(fast_math::float_bits
 inline int abs32(int x) { return x < 0 ? (int)(0u - (unsigned)x) : x; }
 
 // Approximate 1/sqrt(x): the bit-pattern guess and one Newton step; 0 below 0.00001 (and NaN).
-inline float InvSqrt(float x) {
+inline float inv_sqrt(float x) {
     if (!(x >= 0.00001)) return 0;
     int32_t i = (int32_t)fast_math::float_bits(x);
     i = 0x5F3759DF - (i >> 1);
@@ -105,7 +105,7 @@ inline float InvSqrt(float x) {
 }
 
 // Approximate sqrt(x): the bit-pattern guess and two Newton steps; 0 for x below about 1e-10.
-inline float newtonSqrt(float x) {
+inline float newton_sqrt(float x) {
     float g = fast_math::bits_float((fast_math::float_bits(x) + 0x3F800000u) >> 1);
     if (abs32(g) < 0.00001) return 0;
     g = g - (g * g - x) / (2 * g);

@@ -3,23 +3,23 @@
 
 namespace {
 
-// InvSqrt gives 0 for tiny lengths; only a finite, normal factor is applied, so a vector too
+// inv_sqrt gives 0 for tiny lengths; only a finite, normal factor is applied, so a vector too
 // short to have a direction keeps its value instead of blowing up.
 bool usable_factor(float f) { return f < 3.4028235e38f && f > 1.1754944e-38f; }
 
 // facos of the normalised dot product; a zero-length vector has no angle, so it yields 0.
 float angle_from(float dot, float lengths_sq) {
-    float len = newtonSqrt(lengths_sq);
+    float len = newton_sqrt(lengths_sq);
     if (!(len > 0)) return 0;
     return (float)facos(dot / len);
 }
 
 }  // namespace
 
-float vec2::magnitude() const { return newtonSqrt(x * x + y * y); }
+float vec2::magnitude() const { return newton_sqrt(x * x + y * y); }
 
 vec2& vec2::normalize() {
-    float f = InvSqrt(x * x + y * y);
+    float f = inv_sqrt(x * x + y * y);
     if (usable_factor(f)) {
         x *= f;
         y *= f;
@@ -38,10 +38,10 @@ bool vec3::operator==(const vec3& b) const {
     return abs32(x - b.x) < 0.0001f && abs32(y - b.y) < 0.0001f && abs32(z - b.z) < 0.0001f;
 }
 
-float vec3::magnitude() const { return newtonSqrt(x * x + y * y + z * z); }
+float vec3::magnitude() const { return newton_sqrt(x * x + y * y + z * z); }
 
 vec3& vec3::normalize() {
-    float f = InvSqrt(x * x + y * y + z * z);
+    float f = inv_sqrt(x * x + y * y + z * z);
     if (usable_factor(f)) {
         x *= f;
         y *= f;
@@ -56,10 +56,10 @@ float vec3::angle(const vec3& b) const { return angle_from(*this * b, (*this * *
 
 vec3 vec3::reflect(const vec3& n) const { return *this - n * (2 * (*this * n)); }
 
-float vec4::magnitude() const { return newtonSqrt(x * x + y * y + z * z); }
+float vec4::magnitude() const { return newton_sqrt(x * x + y * y + z * z); }
 
 vec4& vec4::normalize() {
-    float f = InvSqrt(x * x + y * y + z * z);
+    float f = inv_sqrt(x * x + y * y + z * z);
     x *= f;
     y *= f;
     z *= f;

@@ -20,7 +20,7 @@ struct vec2 {
     float operator/(const vec2& b) const { return x / b.x + y / b.y; }  // sum of the quotients
     vec2& operator*=(float f) { x *= f; y *= f; return *this; }
 
-    float magnitudeSq() const { return x * x + y * y; }
+    float magnitude_sq() const { return x * x + y * y; }
     float magnitude() const;
     vec2& normalize();  // leaves vectors with squared length below 0.00001 unchanged
     vec2 project(const vec2& b) const;
@@ -52,7 +52,7 @@ struct vec3 {
         return vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
     }
 
-    float magnitudeSq() const { return x * x + y * y + z * z; }
+    float magnitude_sq() const { return x * x + y * y + z * z; }
     float magnitude() const;
     vec3& normalize();  // leaves vectors with squared length below 0.00001 unchanged
     vec3 project(const vec3& b) const;  // b projected onto this; a zero this gives non-finite

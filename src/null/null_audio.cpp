@@ -13,9 +13,9 @@ void Audio::effects(int) {}
 void Audio::load(wave_t&, const Archives&) {}
 unsigned Audio::load_ogg(const char*, wave_t&) { return 0; }
 void Audio::load_doom(wave_t&, int&) {}
-int Audio::alFormat(wave_t*) { return 0x1103; }
-int Audio::checkFormat(char*, const char*) { return 0; }
-char* Audio::findChunk(char*, const char*, int*, char*) { return (char*)(uintptr_t)0xDEADBEEFu; }
+int Audio::al_format(wave_t*) { return 0x1103; }
+int Audio::check_format(char*, const char*) { return 0; }
+char* Audio::find_chunk(char*, const char*, int*, char*) { return (char*)(uintptr_t)0xDEADBEEFu; }
 int Audio::create_source(bool, bool) { return 1; }
 void Audio::delete_source(int) {}
 void Audio::delete_buffer(int) {}

@@ -10,7 +10,7 @@
 
 // Ray tests -------------------------------------------------------------------------------------
 
-bool RayBoxSlab(vec3& origin, vec3& dir, vec3& box_min, vec3& box_max, float& t) {
+bool ray_box_slab(vec3& origin, vec3& dir, vec3& box_min, vec3& box_max, float& t) {
     float t_near = -10000.0f, t_far = 10000.0f;
     const float o[3] = {origin.x, origin.y, origin.z};
     const float d[3] = {dir.x, dir.y, dir.z};
@@ -36,7 +36,7 @@ bool RayBoxSlab(vec3& origin, vec3& dir, vec3& box_min, vec3& box_max, float& t)
     return false;
 }
 
-bool RayTriangleMT(vec3& origin, vec3& dir, vec3& a, vec3& b, vec3& c, float& t, float& u,
+bool ray_triangle(vec3& origin, vec3& dir, vec3& a, vec3& b, vec3& c, float& t, float& u,
                    float& v) {
     vec3 e1 = b - a, e2 = c - a;
     vec3 p = vec3::crossproduct(dir, e2);
@@ -53,12 +53,12 @@ bool RayTriangleMT(vec3& origin, vec3& dir, vec3& a, vec3& b, vec3& c, float& t,
     return true;
 }
 
-bool RaySphere(vec3& origin, vec3& dir, vec3& centre, float radius, float& t) {
+bool ray_sphere(vec3& origin, vec3& dir, vec3& centre, float radius, float& t) {
     vec3 L = centre - origin;
     float tca = dir * L;
     float disc = radius * radius + tca * tca - L * L;
     if (disc < 0.0f) return false;
-    float s = newtonSqrt(disc);
+    float s = newton_sqrt(disc);
     float t0 = tca - s, t1 = tca + s;
     bool hit = false;
     if (t0 > 0.1f && t0 < t) {
@@ -72,7 +72,7 @@ bool RaySphere(vec3& origin, vec3& dir, vec3& centre, float radius, float& t) {
     return hit;
 }
 
-bool RayPlane(vec3& origin, vec3& dir, vec3& normal, float d, vec3& point) {
+bool ray_plane(vec3& origin, vec3& dir, vec3& normal, float d, vec3& point) {
     float denom = dir * normal;
     if (fabsf(denom) <= 1e-4f) return false;
     float t = -(origin * normal + d) / denom;
@@ -103,13 +103,13 @@ bool aabb_visible(vec3& box_min, vec3& box_max, matrix4& m) {
     return false;
 }
 
-void ClipVelocity(vec3& velocity, vec3& normal) {
+void clip_velocity(vec3& velocity, vec3& normal) {
     velocity = velocity - normal * ((velocity * normal) * 1.2f);
 }
 
 // GJK ------------------------------------------------------------------------------------------
 
-int getFarthestInDir(const vec3* points, const vec3& dir, int count) {
+int get_farthest_in_dir(const vec3* points, const vec3& dir, int count) {
     if (count <= 0) return 0;
     float best = points[0] * dir;
     int result = 0;
@@ -124,8 +124,8 @@ int getFarthestInDir(const vec3* points, const vec3& dir, int count) {
 }
 
 void support(const vec3* A, const vec3* B, const vec3& dir, vec3& out, int count_a, int count_b) {
-    int i = getFarthestInDir(A, dir, count_a);
-    int j = getFarthestInDir(B, -dir, count_b);
+    int i = get_farthest_in_dir(A, dir, count_a);
+    int j = get_farthest_in_dir(B, -dir, count_b);
     out = A[i] - B[j];
 }
 
@@ -142,7 +142,7 @@ void pick_triangle(vec3& a, vec3& b, vec3& c, int& found, const vec3* B, const v
     vec3 d = vec3::crossproduct(vec3::crossproduct(ab, ao), ab);
     if (d.magnitude() < 1e-5f) {
         // Both points coincide: nothing to build a triangle from.
-        if (ab.magnitudeSq() < 1e-10f) return;
+        if (ab.magnitude_sq() < 1e-10f) return;
         // The line runs through the origin: search on in any direction across it.
         vec3 axis = fabsf(ab.x) <= fabsf(ab.y) && fabsf(ab.x) <= fabsf(ab.z) ? vec3(1, 0, 0)
                     : fabsf(ab.y) <= fabsf(ab.z)                            ? vec3(0, 1, 0)
@@ -250,7 +250,7 @@ int gjk(const vec3* A, const vec3* B, int iterations, int count_a, int count_b) 
 
 // Separating axes ------------------------------------------------------------------------------
 
-void GetInterval(const vec3* points, const vec3& axis, float& min, float& max) {
+void get_interval(const vec3* points, const vec3& axis, float& min, float& max) {
     min = max = points[0] * axis;
     for (int i = 1; i < 8; i++) {
         float p = points[i] * axis;
@@ -261,12 +261,12 @@ void GetInterval(const vec3* points, const vec3& axis, float& min, float& max) {
 
 static bool separates(const vec3* A, const vec3* B, const vec3& axis) {
     float min_a, max_a, min_b, max_b;
-    GetInterval(A, axis, min_a, max_a);
-    GetInterval(B, axis, min_b, max_b);
+    get_interval(A, axis, min_a, max_a);
+    get_interval(B, axis, min_b, max_b);
     return min_b > max_a || min_a > max_b;
 }
 
-bool TestIntersection(const vec3* A, const vec3* B, const vec3* faces_a, const vec3* faces_b,
+bool test_intersection(const vec3* A, const vec3* B, const vec3* faces_a, const vec3* faces_b,
                       const vec3* cross_a, const vec3* cross_b) {
     for (int i = 0; i < 3; i++)
         if (separates(A, B, faces_a[i])) return false;
@@ -322,7 +322,7 @@ bool separating_axis_theorem(const vec3* A, const vec3* B) {
             xa[3 * i + j] = vec3::crossproduct(edges_a[i], edges_b[j]);
             xb[3 * i + j] = vec3::crossproduct(edges_b[j], edges_a[i]);
         }
-    return TestIntersection(A, B, faces_a, faces_b, xa, xb);
+    return test_intersection(A, B, faces_a, faces_b, xa, xb);
 }
 
 // Numeric helpers ------------------------------------------------------------------------------
@@ -384,29 +384,29 @@ void convolve_same(const float* x, unsigned n, const float* h, unsigned m, float
     *length = (int)n;
 }
 
-vec3 rk4_acceleration(const vec3& x, const vec3& v, float) { return x * -10.0f + v * -1.0f; }
+vec3 rk4_acceleration(const vec3& x, const vec3& v) { return x * -10.0f + v * -1.0f; }
 
-Derivative rk4_evaluate(const vec3& x, const vec3& v, float t) {
+Derivative rk4_evaluate(const vec3& x, const vec3& v) {
     Derivative out;
     out.dx = v;
-    out.dv = rk4_acceleration(x, v, t);
+    out.dv = rk4_acceleration(x, v);
     return out;
 }
 
-Derivative rk4_evaluate(const vec3& x, const vec3& v, float t, float dt, const Derivative& d) {
+Derivative rk4_evaluate(const vec3& x, const vec3& v, float dt, const Derivative& d) {
     vec3 x2 = x + d.dx * dt;
     vec3 v2 = v + d.dv * dt;
     Derivative out;
     out.dx = v2;
-    out.dv = rk4_acceleration(x2, v2, t + dt);
+    out.dv = rk4_acceleration(x2, v2);
     return out;
 }
 
-void rk4_integrate(vec3& x, vec3& v, float t, float dt) {
-    Derivative a = rk4_evaluate(x, v, t);
-    Derivative b = rk4_evaluate(x, v, t, dt * 0.5f, a);
-    Derivative c = rk4_evaluate(x, v, t, dt * 0.5f, b);
-    Derivative d = rk4_evaluate(x, v, t, dt, c);
+void rk4_integrate(vec3& x, vec3& v, float dt) {
+    Derivative a = rk4_evaluate(x, v);
+    Derivative b = rk4_evaluate(x, v, dt * 0.5f, a);
+    Derivative c = rk4_evaluate(x, v, dt * 0.5f, b);
+    Derivative d = rk4_evaluate(x, v, dt, c);
     x += (a.dx + (b.dx + c.dx) * 2.0f + d.dx) / 6.0f * dt;
     v += (a.dv + (b.dv + c.dv) * 2.0f + d.dv) / 6.0f * dt;
 }

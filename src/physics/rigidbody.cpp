@@ -91,7 +91,7 @@ void RigidBody::integrate(float dt) {
     if (flag(BODY_GRAVITY) && !flag(BODY_NOCLIP) && !flag(BODY_FLIGHT)) a.y -= gravity_accel;
 
     velocity += a * dt;
-    if (velocity.magnitudeSq() > speed_scale_limit * speed_scale_limit) velocity *= 0.95f;
+    if (velocity.magnitude_sq() > speed_scale_limit * speed_scale_limit) velocity *= 0.95f;
     if (velocity.y > vertical_speed_limit) velocity.y = vertical_speed_limit;
     if (velocity.y < -vertical_speed_limit) velocity.y = -vertical_speed_limit;
 
@@ -133,7 +133,7 @@ void RigidBody::get_frame(Frame& f) {
     f.pos.y += (float)crouch_height;
 }
 
-void RigidBody::frame2ent(Frame* f, input_t&) {
+void RigidBody::frame2ent(Frame* f) {
     vec3 right = normalized(vec3::crossproduct(f->forward, vec3(0, 1, 0)));
     if (!entity || !entity->rigid) return;
     RigidBody& body = *entity->rigid;
@@ -142,7 +142,7 @@ void RigidBody::frame2ent(Frame* f, input_t&) {
     set_rows(body.model.orientation, right, f->up, -f->forward);
 }
 
-void RigidBody::frame2ent_yaw(Frame* f, input_t&) {
+void RigidBody::frame2ent_yaw(Frame* f) {
     vec3 forward = f->forward;
     forward.y = 0.0f;
     forward.normalize();
@@ -386,7 +386,7 @@ float step_factor(const RigidBody& b, const input_t& in, float factor) {
 // for every body, to about 0.2 x ground_speed above it.
 void hopped_cap(RigidBody& b, const Player& p, float s, bool& hopped) {
     float h;
-    if (!hopped && b.wish_dir.magnitudeSq() <= 1.0f) {
+    if (!hopped && b.wish_dir.magnitude_sq() <= 1.0f) {
         h = horizontal_speed(b.velocity) * s;
     } else {
         h = horizontal_speed(b.velocity) - 0.2f * p.ground_speed * s;
@@ -639,7 +639,7 @@ void RigidBody::arrive(const vec3& t) {
     // Face the way it goes, turning about the vertical axis only; with nowhere to go it keeps
     // its facing.
     desired.y = 0.0f;
-    if (desired.magnitudeSq() <= 0.0f) return;
+    if (desired.magnitude_sq() <= 0.0f) return;
     vec3 right = normalized(vec3::crossproduct(vec3(0, 1, 0), desired));
     model.orientation.m[0] = right.x;
     model.orientation.m[1] = right.y;
@@ -674,7 +674,7 @@ void RigidBody::wander(float radius, float distance, float jitter) {
     wander_point += vec3(x, y, z);
     wander_point = normalized(wander_point) * radius;
     vec3 f;
-    model.getForwardVector(f);
+    model.get_forward_vector(f);
     wander_point += vec3::crossproduct(vec3(0, 1, 0), f) * distance;
     vec3 p = entity ? entity->position : vec3();
     seek(wander_point + p);
@@ -705,7 +705,7 @@ void RigidBody::pid_follow_path(vec3* path, int count, float max_speed, float ra
     if (body.velocity.magnitude() > max_speed) body.velocity *= 0.95f;
 }
 
-int RigidBody::train_follow_path(vec3*, float max_speed, float radius, int wait) {
+int RigidBody::train_follow_path(float max_speed, float radius, int wait) {
     vec3 p = entity ? entity->position : vec3();
     if ((*path_target - p).magnitude() < radius) {
         if (path_counter == wait) {

@@ -141,8 +141,8 @@ public:
     void get_matrix(float* m);
     void get_frame(Frame& f);
     // Faces the body like the camera frame and moves the frame to the body.
-    void frame2ent(Frame* f, input_t& in);
-    void frame2ent_yaw(Frame* f, input_t& in);
+    void frame2ent(Frame* f);
+    void frame2ent_yaw(Frame* f);
     // Turns the owner entity's model to face a point (about the vertical axis only for _yaw).
     void lookat(vec3& point);
     void lookat_yaw(vec3& point);
@@ -194,8 +194,8 @@ public:
     // path_loop, else staying at the last). Nothing happens for an empty path.
     void pid_follow_path(vec3* path, int count, float max_speed, float radius, int wait);
     // One step toward path_target with a wait there: 0 when the wait is over, else -1. The
-    // caller advances the target; path is not read.
-    int train_follow_path(vec3* path, float max_speed, float radius, int wait);
+    // caller advances the target.
+    int train_follow_path(float max_speed, float radius, int wait);
 
 private:
     // The shared start of every movement mode: clears wish_dir, counts the jump cooldown down,

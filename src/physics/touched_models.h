@@ -18,6 +18,10 @@ struct touched_models_t {
         model[count++] = m;
         return true;
     }
+    // Adds each model of other not held yet, in other's order, while there is room.
+    void add_all(const touched_models_t& other) {
+        for (int i = 0; i < other.count; i++) add(other.model[i]);
+    }
     // Takes m out, keeping the order of the rest; false when it was not there.
     bool remove(int m) {
         for (int i = 0; i < count; i++) {

@@ -2,7 +2,7 @@
 
 #include "render/graphics.h"
 
-Light::Light(Entity* owner_in, Graphics&, int type_in, float scale_in)
+Light::Light(Entity* owner_in, int type_in, float scale_in)
     : owner(owner_in), scale(scale_in), type(type_in) {
     for (int i = 0; i < 16; i++) cube_projection.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
     for (matrix4& f : face_matrix) f = cube_projection;

@@ -28,7 +28,7 @@ public:
     int type = 0;        // 999: no shadow maps
     int num_volumes = 0;
 
-    Light(Entity* owner, Graphics& gfx, int type, float scale);
+    Light(Entity* owner, int type, float scale);
 
     // Deletes the cube-face render targets.
     void destroy(Graphics& gfx);

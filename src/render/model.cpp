@@ -102,21 +102,21 @@ bool Model::load(Graphics& gfx, const char* base) {
     vertex_buffer = gfx.CreateVertexBuffer(vertices, num_vertices);
     index_buffer = gfx.CreateIndexBuffer(indices, num_indices);
 
-    texture = load_texture(gfx, tex_name, false, false, 0);
+    texture = load_texture(gfx, tex_name, false, 0);
     if (texture == 0) {
         // The extension just appended (a ".tga" inside the base name stays as it is).
         size_t len = strlen(tex_name);
         char* ext = len >= 4 && strcmp(tex_name + len - 4, ".tga") == 0 ? tex_name + len - 4 : nullptr;
         if (ext) {
             memcpy(ext, ".jpg", 4);
-            texture = load_texture(gfx, tex_name, false, false, 0);
+            texture = load_texture(gfx, tex_name, false, 0);
             if (texture == 0) {
                 memcpy(ext, ".png", 4);
-                texture = load_texture(gfx, tex_name, false, false, 0);
+                texture = load_texture(gfx, tex_name, false, 0);
             }
         }
     }
-    normal_map = load_texture(gfx, normal_name, false, false, 0);
+    normal_map = load_texture(gfx, normal_name, false, 0);
     return true;
 }
 
@@ -185,7 +185,7 @@ void Model::write_matrix(float* out, const vec3& pivot) {
 
 void Model::get_matrix(float* out) { write_matrix(out, center); }
 
-void Model::getForwardVector(vec3& out) {
+void Model::get_forward_vector(vec3& out) {
     const Model* m = (entity && entity->model) ? entity->model : this;
     out = vec3(m->orientation.m[6], m->orientation.m[7], m->orientation.m[8]);
 }

@@ -57,7 +57,7 @@ public:
     // The column-major 4x4 model matrix.
     void get_matrix(float* out);
     // The third orientation row of the owner entity's model.
-    void getForwardVector(vec3& out);
+    void get_forward_vector(vec3& out);
     void get_frame(Frame& frame);
     // The model matrix: the orientation rows as columns, turning about pivot (model space), which
     // lands on the owner's position.

@@ -71,27 +71,27 @@ void gen_lightning(Graphics& gfx, unsigned& ibo, unsigned& vbo) {
     upload_path(gfx, points, n < path_points ? n : path_points, vec3(-10.0f, -10.0f, -12.0f), ibo, vbo);
 }
 
-float GetLuminance(vec3& c) { return (c.x + c.y + c.z) / 3.0f; }
+float get_luminance(vec3& c) { return (c.x + c.y + c.z) / 3.0f; }
 
-vec3 ColorToVector(const pixel_t& p) { return vec3(p.c[2] / 255.0f, p.c[1] / 255.0f, p.c[0] / 255.0f); }
+vec3 color_to_vector(const pixel_t& p) { return vec3(p.c[2] / 255.0f, p.c[1] / 255.0f, p.c[0] / 255.0f); }
 
-int VectorToColor(vec3& c) {
+int vector_to_color(vec3& c) {
     return (to_byte(c.x * 255.0f) << 16) | (to_byte(c.y * 255.0f) << 8) | to_byte(c.z * 255.0f);
 }
 
 // The 3 x 3 kernel is 1 at the centre and 0 elsewhere, so the neighbours never count.
-void gen_normalmap(float, const pixel_t* src, pixel_t* dst, int w, int h) {
+void gen_normalmap(const pixel_t* src, pixel_t* dst, int w, int h) {
     if (!src || !dst || w <= 0 || h <= 0) return;
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            vec3 c = ColorToVector(src[y * w + x]);
-            unsigned char grey = to_byte(GetLuminance(c) * 255.0f + 0.5f);
+            vec3 c = color_to_vector(src[y * w + x]);
+            unsigned char grey = to_byte(get_luminance(c) * 255.0f + 0.5f);
             pixel_t& out = dst[y * w + x];
             out.c[0] = out.c[1] = out.c[2] = grey;
         }
 }
 
-void CreateSphere(int n, float radius, vertex_t*& verts, unsigned*& indices, unsigned& num_verts,
+void create_sphere(int n, float radius, vertex_t*& verts, unsigned*& indices, unsigned& num_verts,
                   unsigned& num_indices, bool flip, vec3& centre) {
     if (n < 1 || n > 4096) {
         verts = new vertex_t[1]();
@@ -138,11 +138,11 @@ void CreateSphere(int n, float radius, vertex_t*& verts, unsigned*& indices, uns
     num_indices = i;
 }
 
-void make_skybox(Graphics& gfx, unsigned& num_verts, unsigned& num_indices, int& vbo, int& ibo, bool) {
+void make_skybox(Graphics& gfx, unsigned& num_verts, unsigned& num_indices, int& vbo, int& ibo) {
     vertex_t* verts = nullptr;
     unsigned* indices = nullptr;
     vec3 centre(0.0f, -500.0f, 0.0f);
-    CreateSphere(36, 1000000.0f, verts, indices, num_verts, num_indices, false, centre);
+    create_sphere(36, 1000000.0f, verts, indices, num_verts, num_indices, false, centre);
     vbo = gfx.CreateVertexBuffer(verts, (int)num_verts, false);
     ibo = gfx.CreateIndexBuffer(indices, (int)num_indices);
     delete[] verts;

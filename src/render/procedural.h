@@ -21,18 +21,17 @@ int lightning(float length, vec3& scale, float step, vec3* out);
 void gen_spiral(Graphics& gfx, unsigned& ibo, unsigned& vbo);
 void gen_lightning(Graphics& gfx, unsigned& ibo, unsigned& vbo);
 
-float GetLuminance(vec3& c);
+float get_luminance(vec3& c);
 // (third byte, second byte, first byte) / 255.
-vec3 ColorToVector(const pixel_t& p);
+vec3 color_to_vector(const pixel_t& p);
 // Each component times 255, clamped to a byte: red in bits 16 to 23, green 8 to 15, blue 0 to 7.
-int VectorToColor(vec3& c);
+int vector_to_color(vec3& c);
 // Writes the luminance of every pixel of src as a grey pixel into dst (w x h each).
-void gen_normalmap(float strength, const pixel_t* src, pixel_t* dst, int w, int h);
+void gen_normalmap(const pixel_t* src, pixel_t* dst, int w, int h);
 
 // A UV sphere of n bands around centre; allocates both arrays (new[]), which the caller frees.
 // n below 1 gives empty arrays and zero counts.
-void CreateSphere(int n, float radius, vertex_t*& verts, unsigned*& indices, unsigned& num_verts,
+void create_sphere(int n, float radius, vertex_t*& verts, unsigned*& indices, unsigned& num_verts,
                   unsigned& num_indices, bool flip, vec3& centre);
-// The sky: a sphere of 36 bands and radius 1,000,000 around (0, -500, 0) as static buffers. The
-// sky is always the sphere, whatever `sphere` says.
-void make_skybox(Graphics& gfx, unsigned& num_verts, unsigned& num_indices, int& vbo, int& ibo, bool sphere);
+// The sky: a sphere of 36 bands and radius 1,000,000 around (0, -500, 0) as static buffers.
+void make_skybox(Graphics& gfx, unsigned& num_verts, unsigned& num_indices, int& vbo, int& ibo);

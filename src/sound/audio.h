@@ -43,11 +43,11 @@ public:
     // A buffer from the 8-bit mono samples a Doom lump record describes; the name goes to buffer.
     void load_doom(wave_t& w, int& buffer);
     // The OpenAL format of a record: 16-bit exactly when bits is 16, stereo exactly when channels is 2.
-    int alFormat(wave_t* w);
+    int al_format(wave_t* w);
     // 0 when the 4 bytes at offset 8 of a RIFF image equal tag.
-    int checkFormat(char* riff, const char* tag);
+    int check_format(char* riff, const char* tag);
     // The body of the first chunk with that tag between p and end (see find_chunk in wave.h).
-    char* findChunk(char* p, const char* tag, int* size, char* end);
+    char* find_chunk(char* p, const char* tag, int* size, char* end);
 
     // Returns the new source's name, or -1 when none could be made.
     int create_source(bool loop, bool relative);
@@ -79,4 +79,4 @@ public:
 
 // "AL_NO_ERROR", "AL_INVALID_NAME", "AL_INVALID_ENUM", "AL_INVALID_VALUE",
 // "AL_INVALID_OPERATION", "AL_OUT_OF_MEMORY", or "?".
-const char* GetALErrorString(int error);
+const char* get_al_error_string(int error);

@@ -155,9 +155,9 @@ void Menu::init(Graphics* g, Audio* a, const Archives& archives) {
     show_console = show_menu = chat_mode = string_mode = bind_mode = false;
     state = 0;
     if (gfx) {
-        tex_menu = load_texture(*gfx, "media/menu.tga", false, false, 0);
+        tex_menu = load_texture(*gfx, "media/menu.tga", false, 0);
         char console_path[] = "media/gfx/misc/console01.tga";
-        tex_console = load_texture_pk3(*gfx, console_path, archives, false, false, 0);
+        tex_console = load_texture_pk3(*gfx, console_path, archives, false, 0);
         tex_font = load_font(*gfx, archives);
         if (font.init(gfx) != 0) debugf("Failed to load font shader\n");
     }
@@ -710,8 +710,7 @@ void Menu::open_value_entry(char* target, size_t size, const char* command) {
     snprintf(string_command, sizeof(string_command), "%s", command ? command : "");
 }
 
-void Menu::handle_stringmode(char code, MenuHost* host) {
-    (void)host;
+void Menu::handle_stringmode(char code) {
     switch (code) {
         case 3:
         case 5: break;  // no history of entered values
@@ -775,7 +774,7 @@ void Menu::draw_edit_line(float x, float y, bool begin) {
     draw_text(line, x, y, 0.025f, white, begin, false);
 }
 
-void Menu::render_chatmode(Global&) {
+void Menu::render_chatmode() {
     if (!gfx) return;
     gfx->cleardepth();
     vec3 white(1.0f, 1.0f, 1.0f);
@@ -783,7 +782,7 @@ void Menu::render_chatmode(Global&) {
     draw_text("Say:", 0.1f, 0.45f, 0.025f, white, false, true);
 }
 
-void Menu::render_stringmode(Global&) {
+void Menu::render_stringmode() {
     if (!gfx) return;
     gfx->cleardepth();
     vec3 white(1.0f, 1.0f, 1.0f);
@@ -805,12 +804,12 @@ void Menu::render_ring(const Ring& ring, float y_newest, int max_rows) {
     }
 }
 
-void Menu::render_chat(Global&) {
+void Menu::render_chat() {
     if (!gfx) return;
     render_ring(chatmsg, 0.7f, chatmsg.rows);
 }
 
-void Menu::render_notif(Global&) {
+void Menu::render_notif() {
     if (!gfx) return;
     render_ring(notifmsg, 0.2f, 8);
 }

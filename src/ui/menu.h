@@ -126,10 +126,10 @@ public:
     void handle(char code, MenuHost* host);
     void handle_console(char code, MenuHost* host);
     void handle_chatmode(char code, MenuHost* host);
-    void handle_stringmode(char code, MenuHost* host);
+    void handle_stringmode(char code);
     bool delta(float x, float y);
     void render_console(Global& global);
-    void render_stringmode(Global& global);
+    void render_stringmode();
 
     // The menu's items and transitions, in file order.
     std::vector<menu_t*> items;
@@ -176,9 +176,9 @@ public:
     void clear_chat();
     void clear_notif();
 
-    void render_chatmode(Global& global);
-    void render_chat(Global& global);
-    void render_notif(Global& global);
+    void render_chatmode();
+    void render_chat();
+    void render_notif();
 
     // The chat text that leaves the client: the line without '<' and '>', which would end or open
     // the markup chat travels in. At most size - 1 characters and a terminator.

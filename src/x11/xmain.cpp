@@ -338,7 +338,7 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
                 Varnok.graphics.clear();
                 Varnok.menu.render(Varnok.global, false);
                 if (Varnok.menu.show_console) Varnok.menu.render_console(Varnok.global);
-                if (Varnok.menu.string_mode) Varnok.menu.render_stringmode(Varnok.global);
+                if (Varnok.menu.string_mode) Varnok.menu.render_stringmode();
                 Varnok.graphics.swap();
             }
             break;

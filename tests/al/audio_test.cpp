@@ -100,13 +100,13 @@ TEST_F(AudioTest, DestroyZeroesTheHandles) {
 }
 
 TEST(AudioErrors, NamesTheFiveErrors) {
-    EXPECT_STREQ(GetALErrorString(AL_NO_ERROR), "AL_NO_ERROR");
-    EXPECT_STREQ(GetALErrorString(AL_INVALID_NAME), "AL_INVALID_NAME");
-    EXPECT_STREQ(GetALErrorString(AL_INVALID_ENUM), "AL_INVALID_ENUM");
-    EXPECT_STREQ(GetALErrorString(AL_INVALID_VALUE), "AL_INVALID_VALUE");
-    EXPECT_STREQ(GetALErrorString(AL_INVALID_OPERATION), "AL_INVALID_OPERATION");
-    EXPECT_STREQ(GetALErrorString(AL_OUT_OF_MEMORY), "AL_OUT_OF_MEMORY");
-    EXPECT_STREQ(GetALErrorString(0x1234), "?");
+    EXPECT_STREQ(get_al_error_string(AL_NO_ERROR), "AL_NO_ERROR");
+    EXPECT_STREQ(get_al_error_string(AL_INVALID_NAME), "AL_INVALID_NAME");
+    EXPECT_STREQ(get_al_error_string(AL_INVALID_ENUM), "AL_INVALID_ENUM");
+    EXPECT_STREQ(get_al_error_string(AL_INVALID_VALUE), "AL_INVALID_VALUE");
+    EXPECT_STREQ(get_al_error_string(AL_INVALID_OPERATION), "AL_INVALID_OPERATION");
+    EXPECT_STREQ(get_al_error_string(AL_OUT_OF_MEMORY), "AL_OUT_OF_MEMORY");
+    EXPECT_STREQ(get_al_error_string(0x1234), "?");
 }
 
 TEST_F(AudioTest, SourcesCarryTheirFlagsAndFailuresAreReported) {
@@ -159,11 +159,11 @@ TEST_F(AudioTest, FormatFollowsBitsAndChannels) {
     for (auto& c : cases) {
         f.channels = c.channels;
         f.bits_per_sample = c.bits;
-        EXPECT_EQ(audio.alFormat(&w), c.format) << c.channels << " " << c.bits;
+        EXPECT_EQ(audio.al_format(&w), c.format) << c.channels << " " << c.bits;
     }
     std::string riff = wav_file(1, 8000, 8, "ab");
-    EXPECT_EQ(audio.checkFormat(&riff[0], "WAVE"), 0);
-    EXPECT_NE(audio.checkFormat(&riff[0], "AVI "), 0);
+    EXPECT_EQ(audio.check_format(&riff[0], "WAVE"), 0);
+    EXPECT_NE(audio.check_format(&riff[0], "AVI "), 0);
 }
 
 class AudioLoad : public AudioTest {

@@ -113,7 +113,7 @@ std::vector<vec3> spawn_points(const char* text) {
 bool patch_below(const Bsp& bsp, const vec3& p, float reach) {
     for (unsigned f = 0; f < bsp.num_faces; f++) {
         const bspface_t& face = bsp.faces[f];
-        if (face.type != 2 || face.num_vertices == 0) continue;
+        if (face.type != FACE_PATCH || face.num_vertices == 0) continue;
         vec3 lo = bsp.vertices[face.vertex].position, hi = lo;
         for (int i = 1; i < face.num_vertices; i++) {
             const vec3& v = bsp.vertices[face.vertex + i].position;
@@ -189,25 +189,16 @@ TEST_P(EveryMap, LoadsWithItsCountsAndAxes) {
             // has no collision for bezier patches: a spawn above a patch floor is only noted.
             std::vector<vec3> spawns = spawn_points(bsp.get_entities());
             for (const vec3& s : spawns) {
-                vec3 origin(s.x, s.z, -s.y), normal;
-                bsp.trace_hit = false;
-                bsp.trace(origin, origin - vec3(0, 256, 0), normal, CONTENTS_BODY_SOLID);
-                if (!bsp.trace_hit && patch_below(bsp, origin, 256)) {
+                vec3 origin(s.x, s.z, -s.y);
+                const bool floor = bsp.trace(origin, origin - vec3(0, 256, 0), CONTENTS_BODY_SOLID).hit;
+                if (!floor && patch_below(bsp, origin, 256)) {
                     std::cout << m.member << ": spawn at " << s.x << " " << s.y << " " << s.z
                               << " stands on a patch\n";
                 } else {
-                    EXPECT_TRUE(bsp.trace_hit) << m.member << " spawn at " << s.x << " " << s.y << " " << s.z;
+                    EXPECT_TRUE(floor) << m.member << " spawn at " << s.x << " " << s.y << " " << s.z;
                 }
 
-                plane_t plane;
-                float depth = 0, water_depth = 0;
-                std::vector<surface_t*> shaders;
-                vec3 unused;
-                touched_models_t triggers;
-                int model = 0;
-                content_flag_t flags{};
-                EXPECT_FALSE(bsp.collision_detect(origin, origin, &plane, &depth, water_depth, shaders, false, unused,
-                                                  vec3(), triggers, model, flags))
+                EXPECT_FALSE(bsp.point_contact(origin, origin).inside)
                     << m.member << " spawn at " << s.x << " " << s.y << " " << s.z;
             }
         }

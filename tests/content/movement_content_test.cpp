@@ -81,16 +81,7 @@ public:
     }
 
     float bottom() const { return player->position.y - half_height; }
-    bool solid(const vec3& p) {
-        plane_t plane;
-        float depth = 0, water = 0;
-        touched_models_t triggers;
-        int model = 0;
-        content_flag_t flags = {};
-        vec3 unused;
-        return engine.bsp.collision_detect(p, p, &plane, &depth, water, engine.surface_list, false, unused, vec3(),
-                                           triggers, model, flags);
-    }
+    bool solid(const vec3& p) { return engine.bsp.point_contact(p, p).inside; }
     // Inside the playable space: finite, and in a leaf that has a cluster (the void has none).
     bool in_world(const vec3& p) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;

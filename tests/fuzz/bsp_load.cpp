@@ -67,16 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bsp.vis_test(a, b, la, lb);
         std::vector<int> leaves;
         bsp.sort_leaf(leaves, 0, a, &bsp.leafs[la], k & 1);
-        vec3 normal;
-        bsp.trace(a, b, normal, k & 1 ? CONTENTS_BODY_SOLID : CONTENTS_SHOT_SOLID);
-        plane_t plane;
-        float depth = 0, water_depth = 0;
-        std::vector<surface_t*> shaders;
-        touched_models_t triggers;
-        int model = 0;
-        content_flag_t flags{};
+        bsp.trace(a, b, k & 1 ? CONTENTS_BODY_SOLID : CONTENTS_SHOT_SOLID);
         bsp.model_offset[1] = b;
-        bsp.collision_detect(a, b, &plane, &depth, water_depth, shaders, k == 0, normal, b, triggers, model, flags);
+        bsp.point_contact(a, b, k == 0);
     }
     Graphics gfx;
     bsp.unload(gfx);

@@ -65,7 +65,7 @@ TEST_F(TextureGL, SignFollowsAlphaAndPicturesArrive) {
     for (auto& c : cases) {
         std::string name = "media/t" + std::to_string(c.channels) + ".png";
         ASSERT_TRUE(scratch->write(name, png(c.channels)));
-        int id = load_texture(gfx, name.c_str(), false, false, 0);
+        int id = load_texture(gfx, name.c_str(), false, 0);
         ASSERT_NE(id, 0) << c.channels;
         EXPECT_EQ(id > 0, c.positive) << c.channels << " channels";
         texture_info_t t = info(id);
@@ -79,14 +79,14 @@ TEST_F(TextureGL, SignFollowsAlphaAndPicturesArrive) {
         gfx.DeleteTexture(std::abs(id));
     }
     ASSERT_TRUE(scratch->write("media/t2.png", png(2)));
-    EXPECT_EQ(load_texture(gfx, "media/t2.png", false, false, 0), 0) << "grey and alpha is not uploaded";
-    EXPECT_EQ(load_texture(gfx, "media/none.png", false, false, 0), 0);
+    EXPECT_EQ(load_texture(gfx, "media/t2.png", false, 0), 0) << "grey and alpha is not uploaded";
+    EXPECT_EQ(load_texture(gfx, "media/none.png", false, 0), 0);
 }
 
 TEST_F(TextureGL, ClampReachesTheTexture) {
     ASSERT_TRUE(scratch->write("media/t.png", png(4)));
-    int clamped = load_texture(gfx, "media/t.png", true, false, 0);
-    int repeated = load_texture(gfx, "media/t.png", false, false, 0);
+    int clamped = load_texture(gfx, "media/t.png", true, 0);
+    int repeated = load_texture(gfx, "media/t.png", false, 0);
     EXPECT_EQ(info(clamped).wrap_s, GL_CLAMP_TO_EDGE);
     EXPECT_EQ(info(clamped).wrap_t, GL_CLAMP_TO_EDGE);
     EXPECT_EQ(info(repeated).wrap_s, GL_REPEAT);
@@ -106,7 +106,7 @@ TEST_F(TextureGL, ArchiveJpgForATgaName) {
     Archives archives;
     archives.add(&line[0]);
     char path[] = "media/textures/base/wall.tga";
-    int id = load_texture_pk3(gfx, path, archives, false, false, 0);
+    int id = load_texture_pk3(gfx, path, archives, false, 0);
     EXPECT_LT(id, 0) << "found as a JPEG: no alpha";
     EXPECT_EQ(info(id).width, W);
     gfx.DeleteTexture(-id);

@@ -56,7 +56,7 @@ protected:
         for (int k = 0; k < n; k++) {
             owners.emplace_back(new Entity());
             owners.back()->position = vec3((float)(owners.size() - 1), 10.0f, 20.0f);
-            store.emplace_back(new Light(owners.back().get(), gfx, 999, 1.0f));
+            store.emplace_back(new Light(owners.back().get(), 999, 1.0f));
             store.back()->active = active;
             store.back()->color = vec3(1.0f, 0.5f, 0.25f);
             lights.push_back(store.back().get());

@@ -413,7 +413,7 @@ TEST_F(MapDrawGL, TheLightCapHoldsBeforeAndAfterTheBlendPass) {
     for (int k = 0; k < 2; k++) {
         owners.emplace_back(new Entity());
         owners.back()->position = vec3(0.0f, 0.0f, -1.0f);
-        store.emplace_back(new Light(owners.back().get(), gfx, 999, 1.0f));
+        store.emplace_back(new Light(owners.back().get(), 999, 1.0f));
         store.back()->active = true;
         store.back()->color = vec3(0.25f, 0.25f, 0.25f);
         lights.push_back(store.back().get());

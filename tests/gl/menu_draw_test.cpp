@@ -238,14 +238,14 @@ TEST_F(MenuDraw, OnlyRowsOnTheScreenAreDrawn) {
 
     for (int i = 0; i < 1000; i++) menu.print_chat(row.c_str());
     gfx.drawcalls = 0;
-    menu.render_chat(global);
+    menu.render_chat();
     EXPECT_EQ(gfx.drawcalls, 29 * 20) << "rows from 0.7 up to the top of the screen";
 
     // A long line stops at the right edge.
     menu.clear_chat();
     menu.print_chat(std::string(1023, 'w').c_str());
     gfx.drawcalls = 0;
-    menu.render_chat(global);
+    menu.render_chat();
     EXPECT_LT(gfx.drawcalls, 60);
     EXPECT_GT(gfx.drawcalls, 40);
 }
@@ -256,8 +256,8 @@ TEST_F(MenuDraw, ChatNotificationsAndEntryLinesTakeTheirPlaces) {
     menu.print_chat("newer");
     for (const char* n : {"1", "2", "3", "4", "5", "6", "7", "8"}) menu.print_notif((std::string("k") + n).c_str());
     clear(0, 0, 0);
-    menu.render_chat(global);
-    menu.render_notif(global);
+    menu.render_chat();
+    menu.render_notif();
     grab();
     expect_glyph(upper(0.1f, 0.7f, s), 'n', "the newest chat line lowest");
     expect_glyph(upper(0.1f, 0.675f, s), 'o', "the older above it");
@@ -268,8 +268,8 @@ TEST_F(MenuDraw, ChatNotificationsAndEntryLinesTakeTheirPlaces) {
 
     snprintf(menu.edit_line, sizeof(menu.edit_line), "gg");
     clear(0, 0, 0);
-    menu.render_chatmode(global);
-    menu.render_stringmode(global);
+    menu.render_chatmode();
+    menu.render_stringmode();
     grab();
     expect_glyph(upper(0.1f, 0.45f, s), 'S', "Say:");
     expect_glyph(upper(0.175f, 0.45f, s), 'g', "the chat line");

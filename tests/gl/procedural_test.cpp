@@ -60,7 +60,7 @@ TEST_F(ProceduralGL, SkySphere) {
     unsigned nv = 0, ni = 0;
     int vbo = -1, ibo = -1;
     int64_t bytes = gfx.buffer_bytes;
-    make_skybox(gfx, nv, ni, vbo, ibo, true);
+    make_skybox(gfx, nv, ni, vbo, ibo);
     EXPECT_EQ(nv, 1332u);
     EXPECT_EQ(ni, 3990u);
     EXPECT_EQ(gfx.buffer_bytes - bytes, 1332 * 60 + 3990 * 4);

@@ -538,14 +538,14 @@ TEST(MousePos, RawInputTurnsOnlyThroughTheRawCall) {
     e->mousepos(0, 0, 30, 0);
     e->mousepos(0, 0, 30, 0);
     EXPECT_EQ(e->camera.forward, forward);
-    EXPECT_TRUE(e->mousepos_raw(0, 0, 30, 0));
+    EXPECT_TRUE(e->mousepos_raw(30, 0));
     EXPECT_FALSE(e->camera.forward == forward);
     e->menu.show_console = true;
-    EXPECT_FALSE(e->mousepos_raw(0, 0, 30, 0));
+    EXPECT_FALSE(e->mousepos_raw(30, 0));
     e->raw_mouse = false;
     e->menu.show_console = false;
     forward = e->camera.forward;
-    EXPECT_TRUE(e->mousepos_raw(0, 0, 30, 0));
+    EXPECT_TRUE(e->mousepos_raw(30, 0));
     EXPECT_EQ(e->camera.forward, forward) << "without raw input the raw call only reports";
 }
 

@@ -172,7 +172,7 @@ TEST(WriteObj, OneTriangle) {
     ScratchMedia scratch;
     vertex_t v[3] = {vertex(0, 0, 0, 0, 0), vertex(1, 0, 0, 1, 0), vertex(0, 2.5f, 0, 0, 1)};
     unsigned idx[3] = {0, 1, 2};
-    ASSERT_TRUE(WriteObj("m.obj", v, 3, idx, 3));
+    ASSERT_TRUE(write_obj("m.obj", v, 3, idx, 3));
     EXPECT_EQ(slurp("m.obj"),
               "# model exported by Varnok\n\nmtllib export.mtl\n\n"
               "v 0.000000 0.000000 0.000000\nv 1.000000 0.000000 0.000000\nv 0.000000 2.500000 0.000000\n\n"
@@ -184,14 +184,14 @@ TEST(WriteObj, OneTriangle) {
 TEST(WriteObj, NoIndicesAndBadInput) {
     ScratchMedia scratch;
     vertex_t v[1] = {vertex(1, 2, 3, 0.5f, 0.25f)};
-    ASSERT_TRUE(WriteObj("e.obj", v, 1, nullptr, 0));
+    ASSERT_TRUE(write_obj("e.obj", v, 1, nullptr, 0));
     EXPECT_EQ(slurp("e.obj"),
               "# model exported by Varnok\n\nmtllib export.mtl\n\nv 1.000000 2.000000 3.000000\n\n"
               "vt 0.500000 0.250000 0.000000\n\nvn 0.000000 0.000000 1.000000\n\n\n# 0 triangles in total\n\n");
     unsigned bad[3] = {0, 0, 1};
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(WriteObj("bad.obj", v, 1, bad, 3));
-    EXPECT_FALSE(WriteObj("no/such/dir/x.obj", v, 1, nullptr, 0));
+    EXPECT_FALSE(write_obj("bad.obj", v, 1, bad, 3));
+    EXPECT_FALSE(write_obj("no/such/dir/x.obj", v, 1, nullptr, 0));
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Unable to export no/such/dir/x.obj\n"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists("bad.obj"));

@@ -51,7 +51,7 @@ TEST(PatchPieces, ControlPointsRowByRow) {
     for (auto& t : table) {
         std::vector<bspvertex_t> v = numbered(t.w * t.h);
         bspvertex_t out[9];
-        Bsp::get_control_points(out, v.data(), t.piece, t.w, t.h);
+        Bsp::get_control_points(out, v.data(), t.piece, t.w);
         for (int i = 0; i < 3; i++)
             for (int j = 0; j < 3; j++)
                 EXPECT_EQ(out[3 * i + j].position.x, float(t.first[i] + j))

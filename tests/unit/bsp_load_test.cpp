@@ -408,12 +408,10 @@ TEST(BspLoad, UnloadLeavesNothingBehindButTheGameTables) {
 
 TEST(BspLoad, QueriesOnAnEmptyMapAnswerSafely) {
     Bsp bsp;
-    vec3 n;
     int la, lb;
     EXPECT_EQ(bsp.get_entities(), nullptr);
     EXPECT_TRUE(bsp.vis_test(vec3(), vec3(1, 1, 1), la, lb));
-    bsp.trace(vec3(), vec3(1, 1, 1), n);
-    EXPECT_FALSE(bsp.trace_hit);
+    EXPECT_FALSE(bsp.trace(vec3(), vec3(1, 1, 1)).hit);
     std::vector<int> leaves;
     bsp.sort_leaf(leaves, 0, vec3(), nullptr, false);
     EXPECT_TRUE(leaves.empty());

@@ -45,45 +45,23 @@ IbspWriter collision_map() {
     return w;
 }
 
+// The trigger volumes of a set, in the order found.
+std::vector<int> touched(const touched_models_t& t) { return std::vector<int>(t.model, t.model + t.count); }
+std::vector<int> touched(const point_contact_t& r) { return touched(r.triggers); }
+
 class BspCollision : public testing::Test {
 protected:
     Bsp bsp;
     void SetUp() override { ASSERT_TRUE(load_map(bsp, collision_map().bytes())); }
 
     bool traced(const vec3& a, const vec3& b) {
-        vec3 normal(7, 7, 7);
-        bsp.trace_hit = false;
-        vec3 end = bsp.trace(a, b, normal);
-        EXPECT_EQ(end, b);
-        EXPECT_EQ(normal, vec3(7, 7, 7));
-        return bsp.trace_hit;
+        trace_t t = bsp.trace(a, b);
+        EXPECT_EQ(t.end, b);
+        return t.hit;
     }
 
-    struct Probe {
-        bool inside;
-        plane_t plane;
-        float depth;
-        float water_depth;
-        touched_models_t triggers;
-        int model;
-        content_flag_t flags;
-    };
-    // triggers: what the caller's set holds before the test.
-    Probe probe(const vec3& p, const vec3& prev, bool verbose = false, const touched_models_t& triggers = {}) {
-        Probe r{};
-        r.triggers = triggers;
-        r.plane.normal = vec3(0, 1, 0);
-        r.depth = -99;
-        r.model = -1;
-        std::vector<surface_t*> shaders;
-        vec3 unused;
-        r.inside = bsp.collision_detect(p, prev, &r.plane, &r.depth, r.water_depth, shaders, verbose, unused, vec3(),
-                                        r.triggers, r.model, r.flags);
-        return r;
-    }
-    // The trigger volumes a probe found, in the order found.
-    static std::vector<int> touched(const Probe& r) {
-        return std::vector<int>(r.triggers.model, r.triggers.model + r.triggers.count);
+    point_contact_t probe(const vec3& p, const vec3& prev, bool verbose = false) {
+        return bsp.point_contact(p, prev, verbose);
     }
 };
 
@@ -123,26 +101,20 @@ TEST_F(BspCollision, TraceTableOnTheUnitBox) {
 }
 
 TEST_F(BspCollision, PlayerClipStopsBodiesNotShots) {
-    vec3 normal;
-    bsp.trace_hit = false;
-    bsp.trace(yup(43, .5f, .5f), yup(46, .5f, .5f), normal, CONTENTS_BODY_SOLID);
-    EXPECT_TRUE(bsp.trace_hit);
-    bsp.trace_hit = false;
-    bsp.trace(yup(43, .5f, .5f), yup(46, .5f, .5f), normal, CONTENTS_PLAYERCLIP);
-    EXPECT_TRUE(bsp.trace_hit);
+    EXPECT_TRUE(bsp.trace(yup(43, .5f, .5f), yup(46, .5f, .5f), CONTENTS_BODY_SOLID).hit);
+    EXPECT_TRUE(bsp.trace(yup(43, .5f, .5f), yup(46, .5f, .5f), CONTENTS_PLAYERCLIP).hit);
     // A water volume is found by its own bit.
-    bsp.trace_hit = false;
-    bsp.trace(yup(2.5f, .5f, .5f), yup(5.8f, .5f, .5f), normal, CONTENTS_WATER);
-    EXPECT_TRUE(bsp.trace_hit);
+    EXPECT_TRUE(bsp.trace(yup(2.5f, .5f, .5f), yup(5.8f, .5f, .5f), CONTENTS_WATER).hit);
     EXPECT_TRUE(probe(yup(44.5f, .5f, .5f), yup(44.5f, .5f, 2)).inside);
     EXPECT_EQ(probe(yup(44.5f, .5f, .5f), yup(44.5f, .5f, 2)).flags.contents, 0x10000u);
 }
 
-TEST_F(BspCollision, TraceOnlyEverRaisesTheFlag) {
-    bsp.trace_hit = true;
-    vec3 normal;
-    bsp.trace(yup(-1, .5f, 2), yup(2, .5f, 2), normal);
-    EXPECT_TRUE(bsp.trace_hit);
+// Each trace answers for its own segment alone: a hit before it does not make a miss a hit, nor
+// the other way round.
+TEST_F(BspCollision, TracesCarryNothingFromOneToTheNext) {
+    EXPECT_TRUE(traced(yup(-1, .5f, .5f), yup(2, .5f, .5f)));
+    EXPECT_FALSE(traced(yup(-1, .5f, 2), yup(2, .5f, 2)));
+    EXPECT_TRUE(traced(yup(-1, .5f, .5f), yup(2, .5f, .5f)));
 }
 
 TEST_F(BspCollision, TracesMeetBrushModelsWhereTheyWereMoved) {
@@ -157,8 +129,9 @@ TEST_F(BspCollision, TracesMeetBrushModelsWhereTheyWereMoved) {
 }
 
 TEST_F(BspCollision, PointInsideTheBoxReportsThePlaneItEnteredBy) {
-    Probe r = probe(yup(.1f, .5f, .5f), yup(-1, .5f, .5f));
+    point_contact_t r = probe(yup(.1f, .5f, .5f), yup(-1, .5f, .5f));
     EXPECT_TRUE(r.inside);
+    EXPECT_TRUE(r.side_found);
     EXPECT_EQ(r.plane.normal, vec3(-1, 0, 0));
     EXPECT_FLOAT_EQ(r.depth, 1);
     EXPECT_EQ(r.flags.contents, 1u);
@@ -177,11 +150,12 @@ TEST_F(BspCollision, PointInsideTheBoxReportsThePlaneItEnteredBy) {
     EXPECT_TRUE(probe(yup(1, 1, 1), yup(2, 2, 2)).inside);
     EXPECT_FALSE(probe(yup(1.001f, .5f, .5f), yup(2, .5f, .5f)).inside);
 
-    // Both points inside: nothing to push back through, the caller's plane stays.
+    // Both points inside: nothing to push back through, no side is reported.
     r = probe(yup(.5f, .5f, .5f), yup(.6f, .5f, .5f));
     EXPECT_TRUE(r.inside);
-    EXPECT_EQ(r.plane.normal, vec3(0, 1, 0));
-    EXPECT_FLOAT_EQ(r.depth, -99);
+    EXPECT_FALSE(r.side_found);
+    EXPECT_EQ(r.plane.normal, vec3());
+    EXPECT_FLOAT_EQ(r.depth, 0);
 }
 
 TEST_F(BspCollision, VerboseProbePrintsTheBrush) {
@@ -196,7 +170,7 @@ TEST_F(BspCollision, VerboseProbePrintsTheBrush) {
 
 TEST_F(BspCollision, WaterReportsTheDepthBelowItsSurface) {
     // The water box's top is at file z = 2.
-    Probe r = probe(yup(4, .5f, .5f), yup(4, .5f, .6f));
+    point_contact_t r = probe(yup(4, .5f, .5f), yup(4, .5f, .6f));
     EXPECT_FALSE(r.inside);
     EXPECT_TRUE(r.flags.water);
     EXPECT_FLOAT_EQ(r.water_depth, 1.5f);
@@ -216,7 +190,7 @@ TEST_F(BspCollision, NonsolidSurfaceLetsPointsThrough) {
 }
 
 TEST_F(BspCollision, BrushModelsAreTestedWhereTheyWereMoved) {
-    Probe r = probe(yup(10.5f, .5f, .5f), yup(9, .5f, .5f));
+    point_contact_t r = probe(yup(10.5f, .5f, .5f), yup(9, .5f, .5f));
     EXPECT_TRUE(r.inside);
     EXPECT_EQ(r.model, 1);
 
@@ -235,10 +209,10 @@ TEST_F(BspCollision, BrushModelsAreTestedWhereTheyWereMoved) {
 }
 
 TEST_F(BspCollision, TriggerVolumesAreReportedNotCollided) {
-    Probe r = probe(yup(20.5f, .5f, .5f), yup(19, .5f, .5f));
+    point_contact_t r = probe(yup(20.5f, .5f, .5f), yup(19, .5f, .5f));
     EXPECT_FALSE(r.inside);
     EXPECT_EQ(touched(r), std::vector<int>{2});
-    EXPECT_EQ(r.model, -1);
+    EXPECT_EQ(r.model, 0);
 
     // A trigger over a mover does not hide the mover.
     bsp.model_offset[2] = yup(12, 0, 0);
@@ -253,7 +227,7 @@ TEST_F(BspCollision, TriggerVolumesAreReportedNotCollided) {
 TEST_F(BspCollision, TheGamesTypeOfAModelDecidesWhetherItIsATrigger) {
     // A door built of nodraw brushes (caulk, clip) is solid once the game names it a door.
     bsp.model_type[2] = 42;
-    Probe r = probe(yup(20.5f, .5f, .5f), yup(19, .5f, .5f));
+    point_contact_t r = probe(yup(20.5f, .5f, .5f), yup(19, .5f, .5f));
     EXPECT_TRUE(r.inside);
     EXPECT_EQ(r.model, 2);
     EXPECT_EQ(touched(r), std::vector<int>{});
@@ -295,38 +269,40 @@ TEST_F(BspTriggers, EveryVolumeAroundAPointIsReported) {
         const char* name;
         vec3 p, prev;
         bool inside;
-        int model;  // -1: left alone
-        vec3 normal;
+        int model;    // 0: the world, or none
+        vec3 normal;  // of the side found; (0, 0, 0): none
         std::vector<int> triggers;
     } cases[] = {
-        {"two overlapping volumes", yup(20.75f, .5f, .5f), yup(19, .5f, .5f), false, -1, vec3(0, 1, 0), {2, 4}},
-        {"the first only", yup(20.25f, .5f, .5f), yup(19, .5f, .5f), false, -1, vec3(0, 1, 0), {2}},
-        {"the second only", yup(21.5f, .5f, .5f), yup(23, .5f, .5f), false, -1, vec3(0, 1, 0), {4}},
-        {"a volume and the world", yup(.75f, .5f, .5f), yup(-1, .5f, .5f), true, -1, vec3(-1, 0, 0), {5}},
+        {"two overlapping volumes", yup(20.75f, .5f, .5f), yup(19, .5f, .5f), false, 0, vec3(), {2, 4}},
+        {"the first only", yup(20.25f, .5f, .5f), yup(19, .5f, .5f), false, 0, vec3(), {2}},
+        {"the second only", yup(21.5f, .5f, .5f), yup(23, .5f, .5f), false, 0, vec3(), {4}},
+        {"a volume and the world", yup(.75f, .5f, .5f), yup(-1, .5f, .5f), true, 0, vec3(-1, 0, 0), {5}},
         {"a volume and a mover", yup(32.75f, .5f, .5f), yup(32.75f, .5f, 2), true, 3, vec3(0, 1, 0), {6}},
-        {"no volume", yup(50, .5f, .5f), yup(49, .5f, .5f), false, -1, vec3(0, 1, 0), {}},
+        {"no volume", yup(50, .5f, .5f), yup(49, .5f, .5f), false, 0, vec3(), {}},
     };
     for (const Case& c : cases) {
-        Probe r = probe(c.p, c.prev);
+        point_contact_t r = probe(c.p, c.prev);
         EXPECT_EQ(r.inside, c.inside) << c.name;
         EXPECT_EQ(r.model, c.model) << c.name;
+        EXPECT_EQ(r.side_found, !(c.normal == vec3())) << c.name;
         EXPECT_EQ(r.plane.normal, c.normal) << c.name;
         EXPECT_EQ(touched(r), c.triggers) << c.name;
         if (!c.inside) {
-            EXPECT_FLOAT_EQ(r.depth, -99) << c.name;
+            EXPECT_FLOAT_EQ(r.depth, 0) << c.name;
             EXPECT_EQ(r.flags.contents, 0u) << c.name;
             EXPECT_EQ(r.flags.surface, 0u) << c.name;
         }
     }
 }
 
+// The engine gathers the volumes of a tick by adding each test's to what the body holds.
 TEST_F(BspTriggers, VolumesAddToWhatTheCallerHolds) {
     touched_models_t held;
     held.add(7);
-    Probe r = probe(yup(20.25f, .5f, .5f), yup(19, .5f, .5f), false, held);
-    EXPECT_EQ(touched(r), (std::vector<int>{7, 2}));
-    r = probe(yup(20.75f, .5f, .5f), yup(19, .5f, .5f), false, r.triggers);
-    EXPECT_EQ(touched(r), (std::vector<int>{7, 2, 4})) << "each volume once";
+    held.add_all(probe(yup(20.25f, .5f, .5f), yup(19, .5f, .5f)).triggers);
+    EXPECT_EQ(touched(held), (std::vector<int>{7, 2}));
+    held.add_all(probe(yup(20.75f, .5f, .5f), yup(19, .5f, .5f)).triggers);
+    EXPECT_EQ(touched(held), (std::vector<int>{7, 2, 4})) << "each volume once";
 }
 
 TEST(TouchedModels, ASmallSetOfBrushModels) {
@@ -345,6 +321,17 @@ TEST(TouchedModels, ASmallSetOfBrushModels) {
     for (int m = 10; t.count < touched_models_t::max; m++) EXPECT_TRUE(t.add(m));
     EXPECT_FALSE(t.add(100)) << "full";
     EXPECT_FALSE(t.has(100));
+    // Adding a set: the models not held yet, in its order, while there is room.
+    touched_models_t more, some;
+    more.add(4);
+    more.add(2);
+    more.add(3);
+    some.add(3);
+    some.add_all(more);
+    EXPECT_EQ(touched(some), (std::vector<int>{3, 4, 2}));
+    touched_models_t full = t;
+    full.add_all(more);
+    EXPECT_EQ(touched(full), touched(t));
     t.clear();
     EXPECT_EQ(t.count, 0);
     EXPECT_FALSE(t.has(2));

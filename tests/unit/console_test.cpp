@@ -427,7 +427,7 @@ TEST(Console, MoveLightChecksTheSelectedLight) {
     EXPECT_EQ(e.said("movelight"), "") << "shadow maps are off";
     engine.r_shadowmaps = true;
     EXPECT_EQ(e.said("movelight"), "") << "entity 107 has no light";
-    engine.entity_list[107]->light = new Light(engine.entity_list[107], engine.graphics, 0, 1.0f);
+    engine.entity_list[107]->light = new Light(engine.entity_list[107], 0, 1.0f);
     EXPECT_EQ(e.said("movelight"), "Moving shadow light to player position 10.000 20.000 30.000\n|");
     EXPECT_EQ(engine.entity_list[107]->position, vec3(1, 2, 3));
 

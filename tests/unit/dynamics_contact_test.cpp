@@ -149,7 +149,6 @@ TEST(DynamicsContact, PlayerIsTurnedBackByAThinWall) {
         }
         EXPECT_TRUE(turned);  // clipped against the wall, not against the floor's normal
         EXPECT_FALSE(b.flag(BODY_ASLEEP));
-        EXPECT_FALSE(w.engine->bsp.trace_hit);
     }
 }
 

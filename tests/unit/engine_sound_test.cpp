@@ -126,7 +126,7 @@ TEST_F(EngineSound, CreateSourcesFreesMapSpeakersAndTriggersFromGravity) {
         ent->model = &ent->rigid->model;
         ent->rigid->body_flags |= BODY_GRAVITY;
         if (speaker) ent->speaker = new Speaker(ent, e.sound.audio);
-        if (trigger) ent->trigger = new Trigger(ent, e.sound.audio);
+        if (trigger) ent->trigger = new Trigger(ent);
         e.entity_list.push_back(ent);
         return ent;
     };

@@ -56,10 +56,10 @@ protected:
         e.projectile->source = 3;
         e.player = new Player();
         e.keys = new entity_keys_t();
-        e.trigger = new Trigger(&e, engine.sound.audio);
+        e.trigger = new Trigger(&e);
         e.trigger->source = 4;
         e.trigger->loop_source = 5;
-        e.light = new Light(&e, engine.graphics, 0, 1.0f);
+        e.light = new Light(&e, 0, 1.0f);
         e.speaker = new Speaker(&e, engine.sound.audio);
         e.mover = new mover_t();
         e.portal_camera = new PortalCamera(&e, engine.graphics, 0.5f, 1.0f, 2001.0f, true);

@@ -365,7 +365,7 @@ TEST_P(TextureSearch, TakesTheFirstSourceInOrder) {
     Graphics gfx;
     char path2[64] = "media/textures/wall.tga";
     testing::internal::CaptureStdout();
-    int id = load_texture_pk3(gfx, path2, list, false, false, 0);
+    int id = load_texture_pk3(gfx, path2, list, false, 0);
     std::string log = capture_end();
     EXPECT_EQ(id, ok ? -1 : 0);
     EXPECT_STREQ(path2, c.final_path);
@@ -408,13 +408,13 @@ TEST(TextureSearchPaths, RefusedPaths) {
     char short_path[] = "media";
     testing::internal::CaptureStdout();
     EXPECT_FALSE(find_texture_data(short_path, none, found));
-    EXPECT_EQ(load_texture_pk3(gfx, short_path, none, false, false, 0), 0);
+    EXPECT_EQ(load_texture_pk3(gfx, short_path, none, false, 0), 0);
     EXPECT_NE(capture_end(), "");
 
     std::string long_path = "media/" + std::string(1024, 'a');
     testing::internal::CaptureStdout();
     EXPECT_FALSE(find_texture_data(&long_path[0], none, found));
-    EXPECT_EQ(load_texture_pk3(gfx, &long_path[0], none, false, false, 0), 0);
+    EXPECT_EQ(load_texture_pk3(gfx, &long_path[0], none, false, 0), 0);
     EXPECT_NE(capture_end(), "");
     std::string longest = "media/" + std::string(1023, 'a');
     testing::internal::CaptureStdout();
@@ -434,10 +434,10 @@ TEST(LoadTexture, FromDiskOnly) {
     std::string image = png(4);
     ASSERT_TRUE(scratch.write("media/a.png", image));
     Graphics gfx;
-    EXPECT_EQ(load_texture(gfx, "media/a.png", false, false, 0), -1) << "found, and this build does not decode";
-    EXPECT_EQ(load_texture(gfx, "media/none.png", false, false, 0), 0);
+    EXPECT_EQ(load_texture(gfx, "media/a.png", false, 0), -1) << "found, and this build does not decode";
+    EXPECT_EQ(load_texture(gfx, "media/none.png", false, 0), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(load_texture(gfx, "media/../media/a.png", false, false, 0), 0);
+    EXPECT_EQ(load_texture(gfx, "media/../media/a.png", false, 0), 0);
     EXPECT_NE(capture_end(), "");
 }
 

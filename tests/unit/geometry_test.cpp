@@ -77,7 +77,7 @@ TEST(Geometry, RayBoxSlab) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         float t = -123.0f;
-        EXPECT_EQ(RayBoxSlab(c.origin, c.dir, lo, hi, t), c.hit);
+        EXPECT_EQ(ray_box_slab(c.origin, c.dir, lo, hi, t), c.hit);
         if (c.hit)
             EXPECT_NEAR(t, c.t, 1e-4f);
         else
@@ -91,59 +91,59 @@ TEST(Geometry, RayBoxSlabPlayerBox) {
     vec3 lo(-15, 0, -15), hi(15, 56, 15), dir(0, 0, -1), t_dir(1, 0, 0);
     vec3 head(0, 50, 300), over(0, 70, 300);
     float t = 0;
-    EXPECT_TRUE(RayBoxSlab(head, dir, lo, hi, t));
+    EXPECT_TRUE(ray_box_slab(head, dir, lo, hi, t));
     EXPECT_FLOAT_EQ(t, 315.0f);
-    EXPECT_FALSE(RayBoxSlab(over, dir, lo, hi, t));
+    EXPECT_FALSE(ray_box_slab(over, dir, lo, hi, t));
     vec3 side(-300, 70, 0);
-    EXPECT_FALSE(RayBoxSlab(side, t_dir, lo, hi, t));
+    EXPECT_FALSE(ray_box_slab(side, t_dir, lo, hi, t));
 }
 
 TEST(Geometry, RayTriangle) {
     vec3 a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
     vec3 origin(0.25f, 0.25f, 5), down(0, 0, -1);
     float t = 0, u = 0, v = 0;
-    EXPECT_TRUE(RayTriangleMT(origin, down, a, b, c, t, u, v));
+    EXPECT_TRUE(ray_triangle(origin, down, a, b, c, t, u, v));
     EXPECT_FLOAT_EQ(t, 5);
     EXPECT_FLOAT_EQ(u, 0.25f);
     EXPECT_FLOAT_EQ(v, 0.25f);
     // Behind the origin still counts, with a negative distance.
     vec3 below(0.25f, 0.25f, -2);
-    EXPECT_TRUE(RayTriangleMT(below, down, a, b, c, t, u, v));
+    EXPECT_TRUE(ray_triangle(below, down, a, b, c, t, u, v));
     EXPECT_FLOAT_EQ(t, -2);
     // Outside the triangle.
     vec3 off(0.8f, 0.8f, 5);
-    EXPECT_FALSE(RayTriangleMT(off, down, a, b, c, t, u, v));
+    EXPECT_FALSE(ray_triangle(off, down, a, b, c, t, u, v));
     // Nearly parallel: det below 0.001.
     vec3 grazing(0.3f, 0.3f, 0.0009f);
     grazing.normalize();
     vec3 o2(-1, -1, 0.01f);
-    EXPECT_FALSE(RayTriangleMT(o2, grazing, a, b, c, t, u, v));
+    EXPECT_FALSE(ray_triangle(o2, grazing, a, b, c, t, u, v));
 }
 
 TEST(Geometry, RaySphereKeepsTheNearestBelowTheLimit) {
     vec3 centre(0, 0, 10), dir(0, 0, 1), origin(0, 0, 0);
     float t = 100;
-    EXPECT_TRUE(RaySphere(origin, dir, centre, 2, t));
+    EXPECT_TRUE(ray_sphere(origin, dir, centre, 2, t));
     EXPECT_NEAR(t, 8, 0.05f);
     t = 5;  // preset: a hit must beat it
-    EXPECT_FALSE(RaySphere(origin, dir, centre, 2, t));
+    EXPECT_FALSE(ray_sphere(origin, dir, centre, 2, t));
     EXPECT_EQ(t, 5);
     // From inside: t0 is behind, t1 ahead.
     vec3 inside(0, 0, 10);
     t = 100;
-    EXPECT_TRUE(RaySphere(inside, dir, centre, 2, t));
+    EXPECT_TRUE(ray_sphere(inside, dir, centre, 2, t));
     EXPECT_NEAR(t, 2, 0.05f);
     vec3 miss(5, 0, 0);
     t = 100;
-    EXPECT_FALSE(RaySphere(miss, dir, centre, 2, t));
+    EXPECT_FALSE(ray_sphere(miss, dir, centre, 2, t));
 }
 
 TEST(Geometry, RayPlane) {
     vec3 origin(1, 5, 2), dir(0, -2, 0), n(0, 1, 0), p;
-    EXPECT_TRUE(RayPlane(origin, dir, n, -1, p));  // the plane y = 1
+    EXPECT_TRUE(ray_plane(origin, dir, n, -1, p));  // the plane y = 1
     expect_vec(p, vec3(1, 1, 2));
     vec3 flat(1, 0, 0);
-    EXPECT_FALSE(RayPlane(origin, flat, n, -1, p));
+    EXPECT_FALSE(ray_plane(origin, flat, n, -1, p));
 }
 
 // A 90 degree perspective looking along -z, near 1, far 1000 (no view transform).
@@ -178,13 +178,13 @@ TEST(Geometry, AabbVisible) {
 
 TEST(Geometry, ClipVelocity) {
     vec3 v(0, -10, 0), n(0, 1, 0);
-    ClipVelocity(v, n);
+    clip_velocity(v, n);
     expect_vec(v, vec3(0, 2, 0));
     vec3 slide(3, -1, 4);
-    ClipVelocity(slide, n);
+    clip_velocity(slide, n);
     expect_vec(slide, vec3(3, 0.2f, 4));
     vec3 away(0, 5, 0);  // also moving away from the plane: 1.2 times the normal part removed
-    ClipVelocity(away, n);
+    clip_velocity(away, n);
     expect_vec(away, vec3(0, -1, 0));
 }
 
@@ -206,9 +206,9 @@ void turned_box(vec3* out, const vec3& c, const vec3& h, float angle, vec3 axis)
 
 TEST(Geometry, SupportAndFarthestPoint) {
     vec3 pts[3] = {vec3(1, 0, 0), vec3(3, 0, 0), vec3(3, 1, 0)};
-    EXPECT_EQ(getFarthestInDir(pts, vec3(1, 0, 0), 3), 1);  // the earlier of the tie
-    EXPECT_EQ(getFarthestInDir(pts, vec3(0, 1, 0), 3), 2);
-    EXPECT_EQ(getFarthestInDir(pts, vec3(1, 0, 0), 0), 0);
+    EXPECT_EQ(get_farthest_in_dir(pts, vec3(1, 0, 0), 3), 1);  // the earlier of the tie
+    EXPECT_EQ(get_farthest_in_dir(pts, vec3(0, 1, 0), 3), 2);
+    EXPECT_EQ(get_farthest_in_dir(pts, vec3(1, 0, 0), 0), 0);
     vec3 same[2] = {vec3(1, 1, 1), vec3(1, 1, 1)}, other[2] = {vec3(0, 2, 0), vec3(0, 2, 0)}, out;
     support(same, other, vec3(0.3f, 0.2f, 0.1f), out, 2, 2);
     expect_vec(out, vec3(1, -1, 1), 0.0f);
@@ -359,7 +359,7 @@ TEST(Geometry, GetIntervalReadsEightPoints) {
     for (int i = 0; i < 9; i++) pts[i] = vec3((float)i, 0, 0);
     pts[8] = vec3(1000, 0, 0);  // a ninth point is not read
     float lo, hi;
-    GetInterval(pts, vec3(1, 0, 0), lo, hi);
+    get_interval(pts, vec3(1, 0, 0), lo, hi);
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 7);
 }
@@ -402,11 +402,11 @@ TEST(Geometry, Convolution) {
 
 TEST(Geometry, RungeKuttaSpringDecaysWhileOscillating) {
     vec3 x(1, 0, 0), v;
-    float t = 0, dt = 0.01f;
+    float dt = 0.01f;
     int sign_changes = 0;
     float prev = x.x, peak_late = 0;
-    for (int i = 0; i < 1000; i++, t += dt) {
-        rk4_integrate(x, v, t, dt);
+    for (int i = 0; i < 1000; i++) {
+        rk4_integrate(x, v, dt);
         if ((x.x < 0) != (prev < 0)) sign_changes++;
         prev = x.x;
         if (i > 900) peak_late = fmaxf(peak_late, fabsf(x.x));
@@ -416,7 +416,7 @@ TEST(Geometry, RungeKuttaSpringDecaysWhileOscillating) {
     EXPECT_EQ(x.y, 0);
     // One step against the analytic first terms: x(dt) ~ 1 - 5 dt^2.
     vec3 x1(1, 0, 0), v1;
-    rk4_integrate(x1, v1, 0, 0.001f);
+    rk4_integrate(x1, v1, 0.001f);
     EXPECT_NEAR(x1.x, 1 - 5e-6f, 1e-7f);
     EXPECT_NEAR(v1.x, -0.01f + 0.5e-5f, 1e-6f);
 }

@@ -66,7 +66,6 @@ struct World {
         int count = 99;
         engine->hitscan(origin, dir, hits, count, self, range);
         EXPECT_TRUE(count == 0 || count == 1);
-        EXPECT_FALSE(engine->bsp.trace_hit);
         return count == 1 ? hits[0] : -1;
     }
 };
@@ -97,8 +96,8 @@ TEST(Hitscan, TheMapBlocksUpToWhereTheRayMeetsTheBox) {
     int front = w.add(PLAYER, vec3(100, 30, 0));
     EXPECT_EQ(w.shoot(vec3(0, 30, 0), vec3(1, 0, 0)), front);
     EXPECT_EQ(w.shoot(vec3(0, 30, 0), vec3(1, 0, 0), front), -1);
-    // A flag left set by someone else does not block the shot.
-    w.engine->bsp.trace_hit = true;
+    // A trace through the wall just before does not block the shot.
+    EXPECT_TRUE(w.engine->bsp.trace(vec3(0, 30, 0), vec3(300, 30, 0)).hit);
     EXPECT_EQ(w.shoot(vec3(0, 30, 0), vec3(1, 0, 0)), front);
 }
 

@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Matrix, LookatDownMinusZ) {
     matrix4 m;
     m.lookat(vec3(0, 0, 0), vec3(0, 0, -1), vec3(0, 1, 0));
-    // Within InvSqrt's error: its 1/sqrt(1) is 0.99831.
+    // Within inv_sqrt's error: its 1/sqrt(1) is 0.99831.
     expect_elements(m.m, {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, 5e-3f);
     // The eye's position is subtracted along each axis.
     m.lookat(vec3(0, 0, 5), vec3(0, 0, 0), vec3(0, 1, 0));
@@ -288,7 +288,7 @@ TEST(Matrix, LookatDownMinusZ) {
 TEST(Matrix, LookatNormalisesTheSideVector) {
     matrix4 m;
     m.lookat(vec3(0, 0, 0), vec3(0, 1, -1), vec3(0, 1, 0));
-    const float h = 0.70710678f, tol = 5e-3f;  // the roots carry InvSqrt's error
+    const float h = 0.70710678f, tol = 5e-3f;  // the roots carry inv_sqrt's error
     // s = (-1, 0, 0), u = (0, h, h), f = (0, h, -h).
     expect_elements(m.m, {-1, 0, 0, 0, 0, h, h, 0, 0, h, -h, 0, 0, 0, 0, 1}, tol);
     m.lookat(vec3(0, 0, 0), vec3(0, 0, -1), vec3(0, 3, 0));

@@ -745,9 +745,9 @@ TEST(StringMode, ValueIsCutTo127Characters) {
     Menu& m = e->menu;
     char target[128] = "old";
     m.open_value_entry(target, "name");
-    for (int i = 0; i < 200; i++) m.handle_stringmode('v', &*e);
-    m.handle_stringmode(8, &*e);
-    m.handle_stringmode(13, &*e);
+    for (int i = 0; i < 200; i++) m.handle_stringmode('v');
+    m.handle_stringmode(8);
+    m.handle_stringmode(13);
     EXPECT_EQ(std::string(target), std::string(127, 'v'));
 }
 
@@ -770,8 +770,8 @@ TEST(StringMode, AShortTargetIsNotOverrun) {
         memset(block, '#', sizeof(block));
         m.open_value_entry(block, c.size, "name");
         ASSERT_TRUE(m.string_mode);
-        for (char ch : c.typed) m.handle_stringmode(ch, &*e);
-        m.handle_stringmode(13, &*e);
+        for (char ch : c.typed) m.handle_stringmode(ch);
+        m.handle_stringmode(13);
         EXPECT_FALSE(m.string_mode);
         EXPECT_EQ(std::string(block), c.stored) << c.size;
         size_t untouched = c.size;
@@ -784,8 +784,8 @@ TEST(StringMode, AShortTargetIsNotOverrun) {
     Menu& m = e->menu;
     std::unique_ptr<char[]> exact(new char[5]);
     m.open_value_entry(exact.get(), 5, "name");
-    for (char ch : std::string("a long player name")) m.handle_stringmode(ch, &*e);
-    m.handle_stringmode(13, &*e);
+    for (char ch : std::string("a long player name")) m.handle_stringmode(ch);
+    m.handle_stringmode(13);
     EXPECT_STREQ(exact.get(), "a lo");
 
     // The settings menu's name entry edits the name with the name's own size.

@@ -308,7 +308,7 @@ TEST(Model, MatrixAndFrameFollowOrientationAndOwner) {
     expect_vec(f.pos, vec3(10, 0, 0));
     vec3 forward;
     e.model = &m;
-    m.getForwardVector(forward);
+    m.get_forward_vector(forward);
     expect_vec(forward, vec3(1, 0, 0));
     e.model = nullptr;
 }

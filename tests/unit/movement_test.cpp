@@ -62,7 +62,7 @@ TEST_F(Movement, NothingMovesWithoutAPlayer) {
     b->water_move(in, 1.0f);
     b->flight_move(in, 1.0f);
     EXPECT_FALSE(b->ground_move(in, 1.0f));
-    EXPECT_EQ(b->velocity.magnitudeSq(), 0.0f);
+    EXPECT_EQ(b->velocity.magnitude_sq(), 0.0f);
     EXPECT_EQ(b->jump_cooldown, 5);
     EXPECT_TRUE(b->flag(BODY_ASLEEP));
 }

@@ -56,7 +56,7 @@ TEST(Sphere, CountsIndicesAndShape) {
     unsigned* indices = nullptr;
     unsigned nv = 0, ni = 0;
     vec3 centre(0, -500, 0);
-    CreateSphere(36, 1000.0f, verts, indices, nv, ni, false, centre);
+    create_sphere(36, 1000.0f, verts, indices, nv, ni, false, centre);
     EXPECT_EQ(nv, 1332u);
     EXPECT_EQ(ni, 3990u);
     for (unsigned i = 0; i < ni; i++) ASSERT_LT(indices[i], nv);
@@ -79,7 +79,7 @@ TEST(Sphere, CountsIndicesAndShape) {
     delete[] verts;
     delete[] indices;
 
-    CreateSphere(36, 1.0f, verts, indices, nv, ni, true, centre);
+    create_sphere(36, 1.0f, verts, indices, nv, ni, true, centre);
     EXPECT_EQ(indices[0], 0u) << "flipped winding";
     EXPECT_EQ(indices[2], 2u);
     EXPECT_EQ(indices[3], 3u);
@@ -93,7 +93,7 @@ TEST(Sphere, DegenerateBandCountsAreEmpty) {
         vertex_t* verts = nullptr;
         unsigned* indices = nullptr;
         unsigned nv = 99, ni = 99;
-        CreateSphere(n, 1.0f, verts, indices, nv, ni, false, centre);
+        create_sphere(n, 1.0f, verts, indices, nv, ni, false, centre);
         EXPECT_EQ(ni, 0u) << n;
         EXPECT_LE(nv, 2u) << n;
         delete[] verts;
@@ -103,13 +103,13 @@ TEST(Sphere, DegenerateBandCountsAreEmpty) {
 
 TEST(Colour, Helpers) {
     vec3 c(1.0f, 0.5f, 0.0f);
-    EXPECT_EQ(VectorToColor(c), 0xFF7F00);
+    EXPECT_EQ(vector_to_color(c), 0xFF7F00);
     vec3 out_of_range(2.0f, -1.0f, NAN);
-    EXPECT_EQ(VectorToColor(out_of_range), 0xFF0000) << "components are clamped to a byte";
+    EXPECT_EQ(vector_to_color(out_of_range), 0xFF0000) << "components are clamped to a byte";
     vec3 l(0.3f, 0.6f, 0.9f);
-    EXPECT_FLOAT_EQ(GetLuminance(l), 0.6f);
+    EXPECT_FLOAT_EQ(get_luminance(l), 0.6f);
     pixel_t p = {{10, 20, 255}};
-    vec3 v = ColorToVector(p);
+    vec3 v = color_to_vector(p);
     EXPECT_FLOAT_EQ(v.x, 1.0f);
     EXPECT_FLOAT_EQ(v.y, 20 / 255.0f);
     EXPECT_FLOAT_EQ(v.z, 10 / 255.0f);
@@ -119,7 +119,7 @@ TEST(Colour, NormalMapPassIsTheLuminance) {
     const pixel_t src[6] = {{{0, 0, 0}}, {{255, 255, 255}}, {{30, 60, 90}},
                             {{255, 0, 0}}, {{3, 3, 3}}, {{100, 200, 0}}};
     pixel_t dst[6];
-    gen_normalmap(5.0f, src, dst, 3, 2);
+    gen_normalmap(src, dst, 3, 2);
     const unsigned char expected[6] = {0, 255, 60, 85, 3, 100};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(dst[i].c[0], expected[i]) << i;
@@ -139,7 +139,7 @@ TEST(ProceduralUpload, NamesFromTheNullRenderer) {
     EXPECT_EQ(vbo, 1u);
     unsigned nv = 0, ni = 0;
     int sky_vbo = 0, sky_ibo = 0;
-    make_skybox(gfx, nv, ni, sky_vbo, sky_ibo, true);
+    make_skybox(gfx, nv, ni, sky_vbo, sky_ibo);
     EXPECT_EQ(nv, 1332u);
     EXPECT_EQ(ni, 3990u);
     EXPECT_EQ(sky_vbo, 1);

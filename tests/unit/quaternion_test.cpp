@@ -56,7 +56,7 @@ TEST(Quaternion, ComponentwiseArithmetic) {
     expect_quat(c, 1.5f, 1, 5, 4, 0);
     c -= b;
     expect_quat(c, 1, 2, 3, 4, 0);
-    EXPECT_FLOAT_EQ(a.magnitude(), 5.4772291f);  // newtonSqrt(30)
+    EXPECT_FLOAT_EQ(a.magnitude(), 5.4772291f);  // newton_sqrt(30)
     c.normalize();
     const float n = 5.4772291f;
     expect_quat(c, 1 / n, 2 / n, 3 / n, 4 / n, 1e-7f);

@@ -292,7 +292,7 @@ TEST(RigidBody, FrameToEntityFacesLikeTheCamera) {
     f.forward = vec3(1, 0, 0);  // looking along -x
     input_t in;
     memset(&in, 0, sizeof in);
-    body.b->frame2ent(&f, in);
+    body.b->frame2ent(&f);
     EXPECT_TRUE(body.b->flag(BODY_GRAVITY));
     expect_vec(f.pos, vec3(1, -23, 3));
     const matrix3& r = body.b->model.orientation;
@@ -303,7 +303,7 @@ TEST(RigidBody, FrameToEntityFacesLikeTheCamera) {
     // Yaw only: a pitched frame gives a level body placed without the crouch.
     f.forward = vec3(0.6f, 0.8f, 0);
     f.up = vec3(-0.8f, 0.6f, 0);
-    body.b->frame2ent_yaw(&f, in);
+    body.b->frame2ent_yaw(&f);
     expect_vec(f.pos, vec3(1, 2, 3));
     expect_vec(vec3(r.m[3], r.m[4], r.m[5]), vec3(0, 1, 0), 3e-3f);
     expect_vec(vec3(r.m[6], r.m[7], r.m[8]), vec3(-1, 0, 0), 3e-3f);

@@ -108,36 +108,36 @@ TEST(SinTable, ReducesHugeAnglesToAnEntry) {
 }
 
 TEST(SinTable, InvSqrtIsZeroBelowTheThreshold) {
-    EXPECT_EQ(InvSqrt(0), 0.0f);
-    EXPECT_EQ(InvSqrt(0.000009f), 0.0f);
-    EXPECT_EQ(InvSqrt(-4), 0.0f);
-    EXPECT_EQ(InvSqrt(std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ(inv_sqrt(0), 0.0f);
+    EXPECT_EQ(inv_sqrt(0.000009f), 0.0f);
+    EXPECT_EQ(inv_sqrt(-4), 0.0f);
+    EXPECT_EQ(inv_sqrt(std::numeric_limits<float>::quiet_NaN()), 0.0f);
     // The float nearest 0.00001 lies just below it; the next one up is past the threshold.
-    EXPECT_EQ(InvSqrt(0.00001f), 0.0f);
-    EXPECT_FLOAT_EQ(InvSqrt(std::nextafter(0.00001f, 1.0f)), 315.67834f);
+    EXPECT_EQ(inv_sqrt(0.00001f), 0.0f);
+    EXPECT_FLOAT_EQ(inv_sqrt(std::nextafter(0.00001f, 1.0f)), 315.67834f);
 }
 
 TEST(SinTable, InvSqrtTakesOneNewtonStepFromTheBitGuess) {
     // 0x5F3759DF - (pattern >> 1), then y (1.5 - 0.5 x y y), worked through by hand.
-    EXPECT_FLOAT_EQ(InvSqrt(4), 0.49915358f);
-    EXPECT_FLOAT_EQ(InvSqrt(16), 0.24957679f);
-    EXPECT_NEAR(InvSqrt(4), 0.5f, 0.5f * 0.002f);
+    EXPECT_FLOAT_EQ(inv_sqrt(4), 0.49915358f);
+    EXPECT_FLOAT_EQ(inv_sqrt(16), 0.24957679f);
+    EXPECT_NEAR(inv_sqrt(4), 0.5f, 0.5f * 0.002f);
     for (float x : {0.0001f, 0.37f, 2.0f, 1000.0f, 1e20f})
-        EXPECT_NEAR(InvSqrt(x), 1 / std::sqrt(x), 0.002f / std::sqrt(x)) << x;
+        EXPECT_NEAR(inv_sqrt(x), 1 / std::sqrt(x), 0.002f / std::sqrt(x)) << x;
 }
 
 TEST(SinTable, NewtonSqrt) {
-    EXPECT_EQ(newtonSqrt(0), 0.0f);
-    EXPECT_EQ(newtonSqrt(1e-11f), 0.0f);  // the guess is below 0.00001
+    EXPECT_EQ(newton_sqrt(0), 0.0f);
+    EXPECT_EQ(newton_sqrt(1e-11f), 0.0f);  // the guess is below 0.00001
     // The guess for 16 is 4 exactly and the steps keep it.
-    EXPECT_EQ(newtonSqrt(16), 4.0f);
-    EXPECT_EQ(newtonSqrt(1), 1.0f);
-    // Unlike InvSqrt, it still answers just below 0.00001.
-    EXPECT_FLOAT_EQ(newtonSqrt(9e-6f), 0.0030000005f);
-    EXPECT_FLOAT_EQ(newtonSqrt(30), 5.4772291f);
+    EXPECT_EQ(newton_sqrt(16), 4.0f);
+    EXPECT_EQ(newton_sqrt(1), 1.0f);
+    // Unlike inv_sqrt, it still answers just below 0.00001.
+    EXPECT_FLOAT_EQ(newton_sqrt(9e-6f), 0.0030000005f);
+    EXPECT_FLOAT_EQ(newton_sqrt(30), 5.4772291f);
     for (float x : {1e-9f, 0.5f, 2.0f, 12345.0f, 1e30f})
-        EXPECT_NEAR(newtonSqrt(x), std::sqrt(x), 1e-5f * std::sqrt(x)) << x;
-    EXPECT_FALSE(std::isfinite(newtonSqrt(-1)));
+        EXPECT_NEAR(newton_sqrt(x), std::sqrt(x), 1e-5f * std::sqrt(x)) << x;
+    EXPECT_FALSE(std::isfinite(newton_sqrt(-1)));
 }
 
 TEST(SinTable, SmallIntegerAndSignHelpers) {

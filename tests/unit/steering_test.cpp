@@ -214,9 +214,9 @@ TEST(Steering, TrainFollowWaitsAtItsTarget) {
     RigidBody& b = *body.b;
     b.path_points[0] = vec3(10, 0, 0);  // within the radius
     b.velocity = vec3(3, 0, 0);
-    for (int call = 0; call < 4; call++) EXPECT_EQ(b.train_follow_path(nullptr, 8.5f, 75, 4), -1);
+    for (int call = 0; call < 4; call++) EXPECT_EQ(b.train_follow_path(8.5f, 75, 4), -1);
     expect_vec(b.velocity, vec3(), 0.0f);
-    EXPECT_EQ(b.train_follow_path(nullptr, 8.5f, 75, 4), 0);
+    EXPECT_EQ(b.train_follow_path(8.5f, 75, 4), 0);
     EXPECT_EQ(b.path_counter, 0);
     EXPECT_EQ(b.path_target, &b.path_points[0]);  // the caller advances it
 
@@ -224,7 +224,7 @@ TEST(Steering, TrainFollowWaitsAtItsTarget) {
     pid_memory = pid_memory_t();
     b.path_points[0] = vec3(1000, 0, 0);
     b.velocity = vec3(4, 0, -8);
-    EXPECT_EQ(b.train_follow_path(nullptr, 8.5f, 75, 4), -1);
+    EXPECT_EQ(b.train_follow_path(8.5f, 75, 4), -1);
     expect_vec(b.velocity, vec3(-0.5f, 0, 1), 1e-5f);
 }
 

@@ -66,7 +66,7 @@ protected:
     }
     Light* add_light(const vec3& position) {
         Entity* e = add(position, false);
-        e->light = new Light(e, engine.graphics, 0, 1.0f);
+        e->light = new Light(e, 0, 1.0f);
         return e->light;
     }
 };
@@ -177,7 +177,7 @@ TEST_F(Step, LightsJoinTheActiveListOnceInRangeAndInView) {
 
     // A light whose entity is out of view stays out: a box behind the camera.
     Entity* behind = add(vec3(0, 0, -500), true);
-    behind->light = new Light(behind, engine.graphics, 1, 1.0f);
+    behind->light = new Light(behind, 1, 1.0f);
     engine.camera.pos = vec3();
     engine.step(6);
     EXPECT_FALSE(behind->flags & ENT_VISIBLE);
@@ -208,7 +208,7 @@ TEST_F(Step, ActivateLightIsSafeWhenTheEntryIsGone) {
 TEST_F(Step, FadingLightLoses25PerVisibleTickThenItsEntityIsCleaned) {
     load_box_map();
     Entity* e = add(vec3(0, 0, 200), true);  // in front of the camera
-    e->light = new Light(e, engine.graphics, 0, 1.0f);
+    e->light = new Light(e, 0, 1.0f);
     e->light->timed = true;
     e->light->timer = 50;
     engine.step(1);
@@ -246,7 +246,7 @@ TEST_F(Step, FiredTriggerKeepsItsVisibleBit) {
     Entity* in_view = add(vec3(0, 0, 200), true);
     Entity* out_of_view = add(vec3(0, 0, -500), true);
     for (Entity* e : {in_view, out_of_view}) {
-        e->trigger = new Trigger(e, engine.sound.audio);
+        e->trigger = new Trigger(e);
         e->trigger->hidden = true;
     }
     in_view->flags = 0;

@@ -139,18 +139,18 @@ TEST(Vector, Vec4NormalizeIsUnguardedAndKeepsW) {
     EXPECT_NEAR(b.x, 0.6f, 0.002f);
     EXPECT_NEAR(b.z, 0.8f, 0.002f);
     EXPECT_EQ(b.w, 7.0f);
-    vec4 c(0.001f, 0, 0, 2);  // too short for InvSqrt: becomes zero
+    vec4 c(0.001f, 0, 0, 2);  // too short for inv_sqrt: becomes zero
     c.normalize();
     EXPECT_TRUE(c.x == 0 && c.w == 2);
     EXPECT_NEAR(vec4(3, 0, 4, 100).magnitude(), 5.0f, 1e-4f);
 }
 
 TEST(Vector, MagnitudeUsesTheApproximateRoot) {
-    EXPECT_EQ(vec3(0, 4, 0).magnitude(), 4.0f);  // newtonSqrt(16) is exact
+    EXPECT_EQ(vec3(0, 4, 0).magnitude(), 4.0f);  // newton_sqrt(16) is exact
     EXPECT_NEAR(vec3(3, 0, 4).magnitude(), 5.0f, 1e-4f);
-    EXPECT_EQ(vec3(1, 2, 3).magnitudeSq(), 14.0f);
+    EXPECT_EQ(vec3(1, 2, 3).magnitude_sq(), 14.0f);
     EXPECT_NEAR(vec2(6, 8).magnitude(), 10.0f, 1e-4f);
-    EXPECT_EQ(vec2(1, 2).magnitudeSq(), 5.0f);
+    EXPECT_EQ(vec2(1, 2).magnitude_sq(), 5.0f);
     EXPECT_EQ(vec3().magnitude(), 0.0f);
 }
 
