@@ -39,8 +39,8 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     r_map = true;
     r_terrain = false;
     r_planet = false;
-    graphics.StencilFunc(GL_ALWAYS, 255, 255);
-    graphics.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    renderer.graphics.StencilFunc(GL_ALWAYS, 255, 255);
+    renderer.graphics.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     r_stencil = false;
     rebuild_shadow_volumes = false;
     mouse_sensitivity = 1.0f;
@@ -53,11 +53,11 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     ortho = matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     projection = ortho;
 
-    graphics.init(display, window_address);
-    graphics.clear();
-    graphics.swap();
-    graphics.CreateVertexArrayObject(vao);
-    graphics.SelectVertexArrayObject(vao);
+    renderer.graphics.init(display, window_address);
+    renderer.graphics.clear();
+    renderer.graphics.swap();
+    renderer.graphics.CreateVertexArrayObject(vao);
+    renderer.graphics.SelectVertexArrayObject(vao);
     create_objects();
 
     newlinelist("media/cmdlist.txt", cmd_list, max_cmds, cmd_count, &cmd_file);
@@ -68,20 +68,20 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     check_archives();
     drop_unreadable_archives();
 
-    tex_notexture = load_texture(graphics, "media/notexture.tga", false, 0);
-    tex_flare = load_texture(graphics, "media/flare.png", false, 0);
-    tex_palette = load_texture(graphics, "media/palette.png", false, 0);
-    tex_palette2 = load_texture(graphics, "media/palette2.png", false, 0);
+    tex_notexture = load_texture(renderer.graphics, "media/notexture.tga", false, 0);
+    tex_flare = load_texture(renderer.graphics, "media/flare.png", false, 0);
+    tex_palette = load_texture(renderer.graphics, "media/palette.png", false, 0);
+    tex_palette2 = load_texture(renderer.graphics, "media/palette2.png", false, 0);
 
-    make_skybox(graphics, bsp.sky_num_verts, bsp.sky_num_indices, bsp.sky_vbo, bsp.sky_ibo);
+    make_skybox(renderer.graphics, bsp.sky_num_verts, bsp.sky_num_indices, bsp.sky_vbo, bsp.sky_ibo);
 
     spare_body = new Entity();
     spare_body->rigid = new RigidBody(spare_body);
     spare_body->model = &spare_body->rigid->model;
-    spare_body->rigid->load(graphics, "media/models/thug22/thug22");
+    spare_body->rigid->load(renderer.graphics, "media/models/thug22/thug22");
     for (vec3& corner : spare_body->rigid->model.aabb) corner = corner * 0.7f;
 
-    global.init(&graphics);
+    renderer.global.init(&renderer.graphics);
     sound.audio.init();
     voice.init(sound.audio, netcode.port);
     sound.audio.capture_start();
@@ -96,7 +96,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
         if (lump_to_wave(lump, lump_size, &wave)) sound.audio.load_doom(wave, sound.teleport_buffer);
     }
 
-    menu.init(&graphics, &sound.audio, archives);
+    menu.init(&renderer.graphics, &sound.audio, archives);
 
     create_source_pools();
 
@@ -110,7 +110,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     debugf("Loading md5 models...\n");
     load_md5();
 
-    target_width = target_height = (int)(res_scale * 1024);
+    renderer.target_width = renderer.target_height = (int)(res_scale * 1024);
     create_render_targets();
 
     parse_shaders();
@@ -121,13 +121,13 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     apply_hacklist(hack_lines, (int)hack_count);
 
     debugf("Done\n");
-    graphics.resize(width, height);
-    menu.render(global, false);
-    graphics.swap();
+    renderer.graphics.resize(width, height);
+    menu.render(renderer.global, false);
+    renderer.graphics.swap();
     if (render_mode == 1) {
-        graphics.bindFramebuffer(fb_main, 2);
-        graphics.resize(target_width, target_height);
-        graphics.bindFramebuffer(0, 1);
+        renderer.graphics.bindFramebuffer(renderer.fb_main, 2);
+        renderer.graphics.resize(renderer.target_width, renderer.target_height);
+        renderer.graphics.bindFramebuffer(0, 1);
     }
 }
 
@@ -212,30 +212,30 @@ void Engine::create_objects() {
         quad[i].color = (int)0xFFFFFFFFu;
     }
     unsigned indices[6] = {0, 1, 3, 0, 3, 2};
-    quad_ibo = graphics.CreateIndexBuffer(indices, 6);
-    quad_vbo = graphics.CreateVertexBuffer(quad, 4, false);
+    quad_ibo = renderer.graphics.CreateIndexBuffer(indices, 6);
+    quad_vbo = renderer.graphics.CreateVertexBuffer(quad, 4, false);
     bsp.quad_ibo = menu.quad_ibo = quad_ibo;
     bsp.quad_vbo = menu.quad_vbo = quad_vbo;
-    gen_spiral(graphics, spiral_ibo, spiral_vbo);
-    gen_lightning(graphics, lightning_ibo, lightning_vbo);
+    gen_spiral(renderer.graphics, spiral_ibo, spiral_vbo);
+    gen_lightning(renderer.graphics, lightning_ibo, lightning_vbo);
 }
 
 void Engine::load_md5() {
     const char* animations[2] = {"media/md5/chaingun_stand_fire.md5anim", "media/md5/chaingun_idle.md5anim"};
-    player_model.load("media/md5/zcc.md5mesh", animations, 2, graphics, 0);
+    player_model.load("media/md5/zcc.md5mesh", animations, 2, renderer.graphics, 0);
 }
 
 int Engine::reload_shaders() {
-    lighting.destroy();
-    lighting.init(&graphics, true);
-    global.destroy();
-    global.init(&graphics);
+    renderer.lighting.destroy();
+    renderer.lighting.init(&renderer.graphics, true);
+    renderer.global.destroy();
+    renderer.global.init(&renderer.graphics);
     particle_update.destroy();
-    particle_update.init(&graphics);
+    particle_update.init(&renderer.graphics);
     particle_render.destroy();
-    particle_render.init(&graphics);
-    post.destroy();
-    return post.init(&graphics);
+    particle_render.init(&renderer.graphics);
+    renderer.post.destroy();
+    return renderer.post.init(&renderer.graphics);
 }
 
 void Engine::load_models() {
@@ -268,8 +268,8 @@ void Engine::destroy() {
     close_demo();  // a demo still playing
     delete spare_body;
     spare_body = nullptr;
-    graphics.DeleteIndexBuffer(quad_ibo);
-    graphics.DeleteVertexBuffer(quad_vbo);
+    renderer.graphics.DeleteIndexBuffer(quad_ibo);
+    renderer.graphics.DeleteVertexBuffer(quad_vbo);
     delete[] wad_file;
     archives.clear();
     delete[] cmd_file;
@@ -293,9 +293,9 @@ void Engine::destroy() {
     for (surface_t* s : surface_list) delete s;
     surface_list.clear();
 
-    graphics.GetDebugLog();
+    renderer.graphics.GetDebugLog();
     debugf("Destroying gfx\n");
-    graphics.destroy();
+    renderer.graphics.destroy();
     debugf("Destroying audio\n");
     sound.audio.capture_stop();
     sound.audio.destroy();

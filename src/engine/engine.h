@@ -16,6 +16,7 @@
 #include "render/light.h"
 #include "math/matrix.h"
 #include "render/md5model.h"
+#include "render/renderer.h"
 #include "ui/menu.h"
 #include "net/netcode.h"
 #include "map/parse.h"
@@ -106,7 +107,7 @@ public:
     float fov = 50.0f;
     matrix4 projection, ortho;
 
-    Graphics graphics;
+    Renderer renderer;  // the graphics device, the frame's programs and its render targets
     Sound sound;  // the Audio it drives, the source pools, the loaded sounds, the listener
     Menu menu;
     Frame camera;
@@ -114,10 +115,6 @@ public:
     unsigned spiral_ibo = 0, spiral_vbo = 0;
     unsigned lightning_ibo = 0, lightning_vbo = 0;
     unsigned vao = 0;
-    unsigned fb_main = 0, fb_main_color = 0, fb_main_depth = 0, fb_main_color2 = 0;
-    unsigned fb_post[4] = {0}, fb_post_color[4] = {0}, fb_post_depth[4] = {0};
-    int target_width = 1024, target_height = 1024;
-    int multisample = 0;
 
     int tex_notexture = 0, tex_flare = 0, tex_palette = 0, tex_palette2 = 0;
     int max_dynamic = 100;
@@ -126,9 +123,6 @@ public:
     std::vector<Light*> lights;
     Voice voice;
 
-    Global global;
-    Post post;
-    mLight2 lighting;
     ParticleUpdate particle_update;
     ParticleRender particle_render;
 
@@ -351,15 +345,7 @@ public:
     // Draws into post target t (colour and depth attached, cleared) with the post program, the
     // inputs on units 0 and 1 (0: none).
     void draw_post_target(int t, unsigned input0, unsigned input1, int effect, int dir);
-    // A plain copy of the scene target: what passes read while they draw into the scene target,
-    // and the resolved image when the scene target is multisampled.
-    unsigned fb_resolve = 0, fb_resolve_color = 0, fb_resolve_depth = 0;
-    int resolve_width = 0, resolve_height = 0;
-    // The scene target's colour as a texture that can be read: the resolved copy when the scene
-    // target is multisampled.
-    unsigned scene_color();
-    // Copies the scene target into fb_resolve (made or re-made at the target size).
-    void resolve_scene();
+    // The renderer's targets made (again) at the target size; nothing before start-up, when
+    // there is no renderer yet.
     void create_render_targets();
-    void delete_render_targets();
 };

@@ -455,7 +455,7 @@ bool screenshot(Engine& e, const command_t& c) {
 bool num_shadowmap(Engine& e, const command_t& c) {
     int n = 0;
     if (!arg_int(c, n)) return false;
-    e.lighting.set_num_shadowmap(n < 0 ? 0 : (n > mLight2::max_shadowmap ? mLight2::max_shadowmap : n));
+    e.renderer.lighting.set_num_shadowmap(n < 0 ? 0 : (n > mLight2::max_shadowmap ? mLight2::max_shadowmap : n));
     return true;
 }
 
@@ -615,7 +615,7 @@ bool apply_resolution(Engine& e, const command_t& c) {
 
 bool show_resolution(Engine& e, const command_t& c) {
     if (!c.bare) return false;
-    reply(e, "Resolution: %dx%d\n", e.graphics.width, e.graphics.height);
+    reply(e, "Resolution: %dx%d\n", e.renderer.graphics.width, e.renderer.graphics.height);
     return true;
 }
 
@@ -623,7 +623,7 @@ bool show_resolution(Engine& e, const command_t& c) {
 bool max_lights(Engine& e, const command_t& c) {
     int n = 0;
     if (!arg_int(c, n)) return false;
-    e.lighting.set_max(n);
+    e.renderer.lighting.set_max(n);
     reply(e, "Setting max lights to %d", n);
     return true;
 }
@@ -631,7 +631,7 @@ bool max_lights(Engine& e, const command_t& c) {
 bool ambient(Engine& e, const command_t& c) {
     float v = 0;
     if (!arg_number(c, v)) return false;
-    e.lighting.set_ambient(v);
+    e.renderer.lighting.set_ambient(v);
     reply(e, "Setting ambient light to %f", v);
     return true;
 }
@@ -640,7 +640,7 @@ bool clear_color(Engine& e, const command_t& c) {
     float r = 0, g = 0, b = 0;
     if (!arg_float(c, 0, r) || !arg_float(c, 1, g) || !arg_float(c, 2, b)) return false;
     vec3 color(r, g, b);
-    e.graphics.clear_color(color);
+    e.renderer.graphics.clear_color(color);
     reply(e, "Setting clear color to %f %f %f", r, g, b);
     return true;
 }
@@ -648,7 +648,7 @@ bool clear_color(Engine& e, const command_t& c) {
 bool brightness(Engine& e, const command_t& c) {
     float v = 0;
     if (!arg_number(c, v)) return false;
-    e.lighting.set_brightness(v - 1.0f);
+    e.renderer.lighting.set_brightness(v - 1.0f);
     reply(e, "Setting brightness to %f", v);
     e.menu_brightness = v * 0.5f;
     return true;
@@ -657,7 +657,7 @@ bool brightness(Engine& e, const command_t& c) {
 bool tone(Engine& e, const command_t& c) {
     int n = 0;
     if (!arg_int(c, n)) return false;
-    e.lighting.set_tone(n);
+    e.renderer.lighting.set_tone(n);
     reply(e, "Setting tone to %d", n);
     return true;
 }
@@ -665,41 +665,41 @@ bool tone(Engine& e, const command_t& c) {
 bool normalmap(Engine& e, const command_t& c) {
     float v = 0;
     if (!arg_number(c, v)) return false;
-    e.lighting.set_normalmap((int)v);
+    e.renderer.lighting.set_normalmap((int)v);
     reply(e, "Setting normalmap to %f", v);
     e.bsp.normal_maps_on = v > 0.0f;
     return true;
 }
 
 bool show_brightness(Engine& e, const command_t&) {
-    reply(e, "brightness %f", e.lighting.brightness + 1.0f);
+    reply(e, "brightness %f", e.renderer.lighting.brightness + 1.0f);
     return true;
 }
 
 bool exposure(Engine& e, const command_t& c) {
     float v = 0;
     if (!arg_number(c, v)) return false;
-    e.lighting.set_exposure(v);
+    e.renderer.lighting.set_exposure(v);
     reply(e, "Setting exposure to %f", v);
     return true;
 }
 
 bool show_exposure(Engine& e, const command_t&) {
-    reply(e, "exposure %f", e.lighting.exposure);
+    reply(e, "exposure %f", e.renderer.lighting.exposure);
     return true;
 }
 
 bool contrast(Engine& e, const command_t& c) {
     float v = 0;
     if (!arg_number(c, v)) return false;
-    e.lighting.set_contrast(v);
+    e.renderer.lighting.set_contrast(v);
     reply(e, "Setting contrast to %f", v);
     e.menu_contrast = v;
     return true;
 }
 
 bool show_contrast(Engine& e, const command_t&) {
-    reply(e, "contrast %f", e.lighting.contrast);
+    reply(e, "contrast %f", e.renderer.lighting.contrast);
     return true;
 }
 
@@ -722,14 +722,14 @@ bool show_max_fps(Engine& e, const command_t&) {
 bool lightmap(Engine& e, const command_t& c) {
     float v = 0;
     if (!arg_number(c, v)) return false;
-    e.lighting.set_lightmap(v);
+    e.renderer.lighting.set_lightmap(v);
     reply(e, "Setting lightmap to %f", v);
     return true;
 }
 
 bool shadowmaps(Engine& e, const command_t& c) {
     if (!c.bare) return false;
-    mLight2& light = e.lighting;
+    mLight2& light = e.renderer.lighting;
     e.r_shadowmaps = !e.r_shadowmaps;
     if (!e.r_shadowmaps) {
         reply(e, "Disabling shadowmaps");
@@ -739,7 +739,7 @@ bool shadowmaps(Engine& e, const command_t& c) {
         reply(e, "Enabling shadowmaps");
         for (size_t i = (size_t)e.max_dynamic; i < e.entity_list.size(); i++) {
             Entity* ent = e.entity_list[i];
-            if (ent && ent->light && ent->light->fbo[0] == 0) ent->light->generate_cubemaps(e.graphics);
+            if (ent && ent->light && ent->light->fbo[0] == 0) ent->light->generate_cubemaps(e.renderer.graphics);
         }
     }
     return true;
@@ -784,10 +784,10 @@ bool light_mode(Engine& e, const command_t& c) {
     int n = 0;
     if (!arg_int(c, n)) return false;
     if (n >= 0 && n <= 3) {
-        e.lighting.set_ambient(modes[n][0]);
-        if (modes[n][1] >= 0) e.lighting.set_contrast(modes[n][1]);
-        e.lighting.set_lightmap(modes[n][2]);
-        e.lighting.set_max((int)modes[n][3]);
+        e.renderer.lighting.set_ambient(modes[n][0]);
+        if (modes[n][1] >= 0) e.renderer.lighting.set_contrast(modes[n][1]);
+        e.renderer.lighting.set_lightmap(modes[n][2]);
+        e.renderer.lighting.set_max((int)modes[n][3]);
         reply(e, "setting lightmode to %d", n);
     } else {
         reply(e, "Invalid light mode [0-3]");
@@ -823,8 +823,8 @@ bool reload_shaders(Engine& e, const command_t& c) {
 bool no_pixel_shader(Engine& e, const command_t& c) {
     if (!c.bare) return false;
     reply(e, "disabling pixel shader");
-    e.lighting.destroy();
-    e.lighting.init(&e.graphics, false);
+    e.renderer.lighting.destroy();
+    e.renderer.lighting.init(&e.renderer.graphics, false);
     return true;
 }
 
@@ -890,7 +890,7 @@ bool polygon_mode(Engine& e, const command_t& c) {
     int n = 0;
     if (!arg_int(c, n)) return false;
     reply(e, n == 2 ? "Point rendering" : (n == 1 ? "Line rendering" : "Normal rendering"));
-    e.graphics.PolygonMode(n == 2 ? 2 : (n == 1 ? 1 : 0));
+    e.renderer.graphics.PolygonMode(n == 2 ? 2 : (n == 1 ? 1 : 0));
     return true;
 }
 
@@ -900,7 +900,7 @@ bool front_face(Engine& e, const command_t& c) {
     if (!arg_int(c, n)) return false;
     bool ccw = n == 1;
     reply(e, ccw ? "Counter clockwise winding" : "Clockwise winding");
-    e.graphics.FrontFace(ccw);
+    e.renderer.graphics.FrontFace(ccw);
     return false;
 }
 

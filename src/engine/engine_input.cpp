@@ -217,12 +217,12 @@ void Engine::keystroke(char code, const char* key) {
     if (!map) {
         // No map: the menu owns the screen and is drawn again after every key.
         menu.show_menu = false;
-        graphics.clear();
+        renderer.graphics.clear();
         if (route.target == KEY_CONSOLE) {
-            menu.render(global, false);
+            menu.render(renderer.global, false);
             menu.handle_console(code, this);
-            if (menu.show_console) menu.render_console(global);
-            graphics.swap();
+            if (menu.show_console) menu.render_console(renderer.global);
+            renderer.graphics.swap();
             return;
         }
     }
@@ -240,10 +240,10 @@ void Engine::keystroke(char code, const char* key) {
         case KEY_GAME: handle_game(code); break;
     }
     if (!map) {
-        menu.render(global, false);
-        if (menu.show_console) menu.render_console(global);
+        menu.render(renderer.global, false);
+        if (menu.show_console) menu.render_console(renderer.global);
         if (menu.string_mode) menu.render_stringmode();
-        graphics.swap();
+        renderer.graphics.swap();
     }
 }
 
@@ -291,12 +291,12 @@ bool Engine::mousepos(int x, int y, int dx, int dy) {
         if (!raw_mouse) turn_camera(*this, dx, dy);
         return true;
     }
-    if (!menu.show_console && !menu.chat_mode && graphics.width > 0 && graphics.height > 0) {
-        bool changed = menu.delta((float)x / (float)graphics.width, (float)y / (float)graphics.height);
+    if (!menu.show_console && !menu.chat_mode && renderer.graphics.width > 0 && renderer.graphics.height > 0) {
+        bool changed = menu.delta((float)x / (float)renderer.graphics.width, (float)y / (float)renderer.graphics.height);
         if (!menu.show_menu && changed) {
-            graphics.clear();
-            menu.render(global, false);
-            graphics.swap();
+            renderer.graphics.clear();
+            menu.render(renderer.global, false);
+            renderer.graphics.swap();
         }
     }
     mouse_latch = true;

@@ -75,34 +75,34 @@ void Engine::load_map(char* name, bool local) {
     if (game) game->load(strstr(name, "ctf") ? GAMETYPE_CTF : GAMETYPE_DEATHMATCH);
     // The loading screen steps through its events, drawn after each, so it shows progress.
     menu.delta("load", *this);
-    graphics.clear();
-    menu.render(global, false);
-    graphics.swap();
+    renderer.graphics.clear();
+    menu.render(renderer.global, false);
+    renderer.graphics.swap();
     camera.reset();
 
-    if (post.init(&graphics) != 0) menu.print("Failed to load post shader");
-    if (lighting.init(&graphics, true) != 0) menu.print("Failed to load mlight2 shader");
-    if (particle_render.init(&graphics) != 0) menu.print("Failed to load particle_render shader");
-    if (particle_update.init(&graphics) != 0) menu.print("Failed to load particle_update shader");
-    if (screen_space.init(&graphics) != 0) menu.print("Failed to load screen_space shader");
+    if (renderer.post.init(&renderer.graphics) != 0) menu.print("Failed to load renderer.post shader");
+    if (renderer.lighting.init(&renderer.graphics, true) != 0) menu.print("Failed to load mlight2 shader");
+    if (particle_render.init(&renderer.graphics) != 0) menu.print("Failed to load particle_render shader");
+    if (particle_update.init(&renderer.graphics) != 0) menu.print("Failed to load particle_update shader");
+    if (screen_space.init(&renderer.graphics) != 0) menu.print("Failed to load screen_space shader");
 
-    lighting.fog = 0.0f;
-    lighting.fog_start = 100.0f;
-    lighting.fog_end = 500.0f;
-    lighting.fog_color = vec3(0.0f, 1.0f, 0.0f);
-    lighting.contrast = 2.0f;
-    lighting.ambient = 0.2f;
-    lighting.lightmap = 1.0f;
-    lighting.exposure = 1.0f;
-    lighting.max_lights = 64;
+    renderer.lighting.fog = 0.0f;
+    renderer.lighting.fog_start = 100.0f;
+    renderer.lighting.fog_end = 500.0f;
+    renderer.lighting.fog_color = vec3(0.0f, 1.0f, 0.0f);
+    renderer.lighting.contrast = 2.0f;
+    renderer.lighting.ambient = 0.2f;
+    renderer.lighting.lightmap = 1.0f;
+    renderer.lighting.exposure = 1.0f;
+    renderer.lighting.max_lights = 64;
 
     if (!bsp.load(name, archives)) return;
-    bsp.generate_meshes(graphics);  // map drawing: the map's geometry
+    bsp.generate_meshes(renderer.graphics);  // map drawing: the map's geometry
 
     menu.delta("entities", *this);
-    graphics.clear();
-    menu.render(global, false);
-    graphics.swap();
+    renderer.graphics.clear();
+    menu.render(renderer.global, false);
+    renderer.graphics.swap();
 
     char ent_path[96];
     char nav_path[96];
@@ -173,23 +173,23 @@ void Engine::load_map(char* name, bool local) {
 
     // A first frame, so the level shows while its textures load.
     spatial_testing();
-    graphics.clear();
-    global.Select();
+    renderer.graphics.clear();
+    renderer.global.Select();
     place_camera();
-    for (int unit = 0; unit < 4; unit++) graphics.SelectTexture(unit, tex_notexture);
-    global.Select();
+    for (int unit = 0; unit < 4; unit++) renderer.graphics.SelectTexture(unit, tex_notexture);
+    renderer.global.Select();
     matrix4 view;
     camera.set(view);
     matrix4 mvp = view * projection;
-    global.Params(mvp, 0);
+    renderer.global.Params(mvp, 0);
     bsp.textures_on = false;
     bsp.last_leaf = -2;
 
     menu.delta("textures", *this);
-    graphics.clear();
-    menu.render(global, false);
-    graphics.swap();
-    bsp.load_textures(graphics, surface_list, archives, r_anisotropic);  // map drawing
+    renderer.graphics.clear();
+    menu.render(renderer.global, false);
+    renderer.graphics.swap();
+    bsp.load_textures(renderer.graphics, surface_list, archives, r_anisotropic);  // map drawing
 
     menu.delta("loaded", *this);
     menu.stop();
@@ -199,7 +199,7 @@ void Engine::load_map(char* name, bool local) {
 }
 
 entity_setup_t Engine::entity_setup() {
-    return entity_setup_t{graphics, sound, archives, lights_created, res_scale, znear, zfar, infinite_far};
+    return entity_setup_t{renderer.graphics, sound, archives, lights_created, res_scale, znear, zfar, infinite_far};
 }
 
 void Engine::load_entities() {
@@ -225,25 +225,25 @@ void Engine::unload() {
         if (e->speaker) e->speaker->destroy(sound.audio);
         if (e->trigger) e->trigger->destroy(sound.audio);
         if (e->projectile) e->projectile->destroy(sound.audio);
-        if (e->light) e->light->destroy(graphics);
-        if (e->portal_camera) e->portal_camera->destroy(graphics);
+        if (e->light) e->light->destroy(renderer.graphics);
+        if (e->portal_camera) e->portal_camera->destroy(renderer.graphics);
         delete e;
     }
     entity_list.clear();
     lights.clear();
 
     // Every program the load built goes with the map.
-    post.destroy();
-    lighting.destroy();
+    renderer.post.destroy();
+    renderer.lighting.destroy();
     particle_render.destroy();
     particle_update.destroy();
     screen_space.destroy();
-    bsp.unload(graphics);
+    bsp.unload(renderer.graphics);
 
     menu.play();
     menu.delta("unload", *this);
-    graphics.clear();
-    menu.render(global, false);
-    graphics.swap();
+    renderer.graphics.clear();
+    menu.render(renderer.global, false);
+    renderer.graphics.swap();
     menu.show_console = false;
 }

@@ -18,13 +18,13 @@ bool alphanumeric_space(const char* s) {
 }
 
 void apply_multisample(Engine& e) {
-    e.menu.print(e.multisample != 0 ? "Enabling multisampling" : "Disabling multisampling");
-    e.graphics.Multisample(e.multisample != 0);
+    e.menu.print(e.renderer.multisample != 0 ? "Enabling multisampling" : "Disabling multisampling");
+    e.renderer.graphics.Multisample(e.renderer.multisample != 0);
 }
 
 // The scene and post-processing targets made again at the new scale.
 void apply_res_scale(Engine& e) {
-    e.target_width = e.target_height = (int)(e.res_scale * 1024);
+    e.renderer.target_width = e.renderer.target_height = (int)(e.res_scale * 1024);
     e.create_render_targets();
 }
 
@@ -78,7 +78,7 @@ void Engine::add_settings() {
         number("sensitivity", mouse_sensitivity)
             .sets(to_console("Setting mouse sensitivity to %3.3f\n"))
             .shows(to_log("Mouse sensitivity is %f\n")),
-        number("r_multisample", multisample)
+        number("r_multisample", renderer.multisample)
             .refuses(0, 16, to_console("Invalid input"))
             .sets()
             .cycles(multisample_steps, "r_antialias")
@@ -119,11 +119,11 @@ void Engine::add_settings() {
         number("menu_brightness", menu_brightness)
             .keeps(0, 1)
             .steps(step_t::TENTHS, "r_brightness")
-            .changes([](Engine& e) { e.lighting.set_exposure(2.0f * e.menu_brightness); }),
+            .changes([](Engine& e) { e.renderer.lighting.set_exposure(2.0f * e.menu_brightness); }),
         number("menu_contrast", menu_contrast)
             .keeps(0, 1)
             .steps(step_t::TENTHS, "r_contrast")
-            .changes([](Engine& e) { e.lighting.set_contrast(2.0f * e.menu_contrast + 1.0f); }),
+            .changes([](Engine& e) { e.renderer.lighting.set_contrast(2.0f * e.menu_contrast + 1.0f); }),
         number("menu_fov", menu_fov).keeps(0, 1).steps(step_t::TENTHS, "cg_fov").changes([](Engine& e) {
             console_run(e, "cg_fov %d", (int)(e.menu_fov * 100.0f + 90.0f));
         }),

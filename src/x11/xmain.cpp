@@ -225,9 +225,9 @@ static int x_error(Display* display, XErrorEvent* error) {
 static void report_frame(Display* display, Window window, const Engine& engine) {
     static unsigned reported = 0;
     static Atom property = None;
-    if (!display || window_gone || engine.graphics.frames == reported) return;
+    if (!display || window_gone || engine.renderer.graphics.frames == reported) return;
     if (property == None) property = XInternAtom(display, "VARNOK_FRAME", False);
-    reported = engine.graphics.frames;
+    reported = engine.renderer.graphics.frames;
     long values[2] = {(long)reported, (long)engine.tick};
     XChangeProperty(display, window, property, XA_CARDINAL, 32, PropModeReplace, (unsigned char*)values, 2);
 }
@@ -249,7 +249,7 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
         render_start = now_ms();
         Varnok.render(frame_time);
         render_end = now_ms();
-        report_frame((Display*)Varnok.graphics.display, *window_address, Varnok);
+        report_frame((Display*)Varnok.renderer.graphics.display, *window_address, Varnok);
         return 0;
     }
     if (display == (Display*)1) {
@@ -335,11 +335,11 @@ long EventProc(Display* display, Window* window_address, GLXContext context) {
                 // used by the menu: with no map loaded nothing draws each frame, so an exposed
                 // window shows the menu again.
                 Varnok.resize(xcenter * 2, ycenter * 2);
-                Varnok.graphics.clear();
-                Varnok.menu.render(Varnok.global, false);
-                if (Varnok.menu.show_console) Varnok.menu.render_console(Varnok.global);
+                Varnok.renderer.graphics.clear();
+                Varnok.menu.render(Varnok.renderer.global, false);
+                if (Varnok.menu.show_console) Varnok.menu.render_console(Varnok.renderer.global);
                 if (Varnok.menu.string_mode) Varnok.menu.render_stringmode();
-                Varnok.graphics.swap();
+                Varnok.renderer.graphics.swap();
             }
             break;
         case CreateNotify:

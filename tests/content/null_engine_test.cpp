@@ -39,7 +39,7 @@ TEST(NullEngine, StartsAndLoadsAMapWithoutADisplay) {
     EXPECT_GE(engine.entity_list.size(), (size_t)engine.max_dynamic);
     for (int t = 0; t < 10; t++) engine.step(t);
     engine.render(8.0);
-    EXPECT_EQ(engine.graphics.buffer_bytes, 0) << "the null renderer uploads nothing";
+    EXPECT_EQ(engine.renderer.graphics.buffer_bytes, 0) << "the null renderer uploads nothing";
     // The orderly shut-down, without ending the test program.
     engine.shell_quit = [] {};
     testing::internal::CaptureStdout();

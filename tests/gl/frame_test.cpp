@@ -26,23 +26,23 @@ protected:
         if (HasFatalFailure()) return;
         engine.reset(new Engine());
         // Started as init starts it, without the content: the renderer exists.
-        engine->graphics.init(window.display, &window.window);
+        engine->renderer.graphics.init(window.display, &window.window);
         engine->started = true;
     }
     void TearDown() override {
-        if (engine) engine->delete_render_targets();
+        if (engine) engine->renderer.delete_targets();
         engine.reset();
         GLFixture::TearDown();
     }
 
     // Fills the scene target with one colour.
     void paint_scene(float r, float g, float b) {
-        engine->graphics.bindFramebuffer((int)engine->fb_main, 1);
-        glViewport(0, 0, engine->target_width, engine->target_height);
+        engine->renderer.graphics.bindFramebuffer((int)engine->renderer.fb_main, 1);
+        glViewport(0, 0, engine->renderer.target_width, engine->renderer.target_height);
         glClearColor(r, g, b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glClearColor(0, 0, 0, 1);
-        engine->graphics.bindFramebuffer(0, 1);
+        engine->renderer.graphics.bindFramebuffer(0, 1);
     }
 };
 
@@ -73,11 +73,11 @@ TEST_F(FrameGL, TargetsFollowTheWindowAndTheAspectSurvivesZeroHeight) {
     Engine& e = *engine;
     e.res_scale = 1.0f;
     e.resize(800, 600);
-    EXPECT_EQ(e.target_width, 800);
-    EXPECT_EQ(e.target_height, 600);
+    EXPECT_EQ(e.renderer.target_width, 800);
+    EXPECT_EQ(e.renderer.target_height, 600);
     EXPECT_STREQ(e.menu.d_resolution, "800x600");
     GLint w = 0, h = 0;
-    glBindTexture(GL_TEXTURE_2D, e.fb_main_color);
+    glBindTexture(GL_TEXTURE_2D, e.renderer.fb_main_color);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
     EXPECT_EQ(w, 800);
@@ -91,8 +91,8 @@ TEST_F(FrameGL, TargetsFollowTheWindowAndTheAspectSurvivesZeroHeight) {
 
     e.resize(800, 0);
     EXPECT_TRUE(finite(e.projection));
-    EXPECT_GE(e.target_height, 1);
-    EXPECT_EQ(e.graphics.height, 0);
+    EXPECT_GE(e.renderer.target_height, 1);
+    EXPECT_EQ(e.renderer.graphics.height, 0);
 
     e.resize(640, 480);
     e.zoom(2.0f);
@@ -104,7 +104,7 @@ TEST_F(FrameGL, TargetsFollowTheWindowAndTheAspectSurvivesZeroHeight) {
     matrix4 plain;
     plain.perspective(e.fov, 640.0f / 480.0f, e.znear, e.zfar, e.infinite_far);
     EXPECT_FLOAT_EQ(e.projection.m[0], plain.m[0]) << "resize restores the field of view";
-    EXPECT_FALSE(e.graphics.error_check());
+    EXPECT_FALSE(e.renderer.graphics.error_check());
 }
 
 TEST_F(FrameGL, ScreenshotsAreNumberedAndNeverOverwrite) {
@@ -137,10 +137,10 @@ TEST_F(FrameGL, ScreenshotsAreNumberedAndNeverOverwrite) {
 
 TEST_F(FrameGL, AMultisampledSceneIsResolvedBeforeItIsRead) {
     Engine& e = *engine;
-    e.multisample = 4;
+    e.renderer.multisample = 4;
     e.resize(32, 32);
     GLint samples = 0;
-    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, e.fb_main_color);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, e.renderer.fb_main_color);
     glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &samples);
     ASSERT_GT(samples, 1) << "the scene target is multisampled";
     paint_scene(0.0f, 1.0f, 0.0f);
@@ -151,8 +151,8 @@ TEST_F(FrameGL, AMultisampledSceneIsResolvedBeforeItIsRead) {
     EXPECT_EQ((unsigned char)shot[54 + 4 * 100 + 1], 255) << "green read through the resolved copy";
     EXPECT_NEAR(average, 150, 1);
     // The picture the window shows is the resolved copy too.
-    EXPECT_EQ(e.scene_color(), e.fb_resolve_color);
-    EXPECT_FALSE(e.graphics.error_check());
+    EXPECT_EQ(e.renderer.scene_color(), e.renderer.fb_resolve_color);
+    EXPECT_FALSE(e.renderer.graphics.error_check());
 }
 
 // The shell gives the window's size before it starts the engine (its first Expose) and again
@@ -165,21 +165,21 @@ TEST_F(FrameGL, StartUpMakesTheTargetsOnceAndAnEarlierResizeOnlyRecordsTheSize) 
     e.resize(320, 240);
     EXPECT_EQ(e.width, 320);
     EXPECT_EQ(e.height, 240);
-    EXPECT_EQ(e.fb_main, 0u);
+    EXPECT_EQ(e.renderer.fb_main, 0u);
     EXPECT_EQ(live_framebuffers(), framebuffers) << "no renderer yet: nothing is made";
     EXPECT_EQ(live_textures(), textures);
 
     char cmdline[] = "";
     e.init(window.display, &window.window, cmdline);
     EXPECT_EQ(live_framebuffers() - framebuffers, 5) << "the scene target and four post targets, once";
-    EXPECT_NE(e.fb_main, 0u);
+    EXPECT_NE(e.renderer.fb_main, 0u);
     const int started_textures = live_textures();
     e.resize(320, 240);
     EXPECT_EQ(live_framebuffers() - framebuffers, 5) << "made again in their place";
     EXPECT_EQ(live_textures(), started_textures);
-    EXPECT_EQ(e.target_width, 320);
-    EXPECT_EQ(e.target_height, 240);
-    EXPECT_FALSE(e.graphics.error_check());
+    EXPECT_EQ(e.renderer.target_width, 320);
+    EXPECT_EQ(e.renderer.target_height, 240);
+    EXPECT_FALSE(e.renderer.graphics.error_check());
 
     e.shell_quit = [] {};
     e.destroy();

@@ -85,15 +85,15 @@ TEST_F(MapLightGL, SpawnViewsAreNotBurntToWhite) {
         for (int frame = 0; frame < 2; frame++) e.render(8.0);
         const vec3 offset = e.camera.pos - e.entity_list[spawn]->position;
         EXPECT_LT(std::sqrt(offset * offset), 1.0f) << "the view from the spawn point";
-        ASSERT_EQ(e.target_width, width);
-        ASSERT_EQ(e.multisample, 0) << "the scene target is read as it is";
+        ASSERT_EQ(e.renderer.target_width, width);
+        ASSERT_EQ(e.renderer.multisample, 0) << "the scene target is read as it is";
         std::vector<unsigned char> rgba((size_t)width * height * 4);
-        ASSERT_TRUE(e.graphics.ReadPixels((int)e.fb_main, width, height, rgba.data()));
+        ASSERT_TRUE(e.renderer.graphics.ReadPixels((int)e.renderer.fb_main, width, height, rgba.data()));
         const picture_t p = measure(rgba);
         EXPECT_GT(p.colours, 100) << "a picture, not a flat colour";
         EXPECT_LT(p.white, 0.03) << "clipped to white: " << p.white * 100 << "% (mean " << p.mean << ")";
     }
-    EXPECT_FALSE(e.graphics.error_check());
+    EXPECT_FALSE(e.renderer.graphics.error_check());
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ const ChainCase chain_cases[] = {
      [](E e) { EXPECT_STREQ(e.menu.d_apply, ""); }},
     {"Resolution", NO_MAP, "r_res", "Resolution: 640x480\n", nullptr,
      [](E e) {
-         e.graphics.width = 640;
-         e.graphics.height = 480;
+         e.renderer.graphics.width = 640;
+         e.renderer.graphics.height = 480;
      }},
     {"Textures", NO_MAP, "r_texture 1", "textures enabled", nullptr, nullptr,
      [](E e) { EXPECT_TRUE(e.bsp.textures_on); }},
@@ -154,18 +154,18 @@ const ChainCase chain_cases[] = {
     {"Brightness", NO_MAP, "r_brightness 1.5", "Setting brightness to 1.500000", nullptr, nullptr,
      [](E e) { EXPECT_FLOAT_EQ(e.menu_brightness, 0.75f); }},
     {"BrightnessQuery", NO_MAP, "r_brightness", "brightness 1.250000", nullptr,
-     [](E e) { e.lighting.brightness = 0.25f; }},
+     [](E e) { e.renderer.lighting.brightness = 0.25f; }},
     {"Tone", NO_MAP, "r_tone 2", "Setting tone to 2", nullptr},
     {"NormalMap", NO_MAP, "r_normalmap 1", "Setting normalmap to 1.000000", nullptr, nullptr,
      [](E e) { EXPECT_TRUE(e.bsp.normal_maps_on); }},
     {"Exposure", NO_MAP, "r_exposure 2", "Setting exposure to 2.000000", nullptr},
-    {"ExposureQuery", NO_MAP, "r_exposure", "exposure 1.500000", nullptr, [](E e) { e.lighting.exposure = 1.5f; }},
+    {"ExposureQuery", NO_MAP, "r_exposure", "exposure 1.500000", nullptr, [](E e) { e.renderer.lighting.exposure = 1.5f; }},
     {"SsaoRadius", NO_MAP, "ssao_radius 0.5", "", nullptr, nullptr,
      [](E e) { EXPECT_FLOAT_EQ(e.ssao_radius, 0.5f); }},
     {"SsaoRadiusQuery", NO_MAP, "ssao_radius", "ssao_radius 0.010000", nullptr, [](E e) { e.ssao_radius = 0.01f; }},
     {"Contrast", NO_MAP, "r_contrast 1.5", "Setting contrast to 1.500000", nullptr, nullptr,
      [](E e) { EXPECT_FLOAT_EQ(e.menu_contrast, 1.5f); }},
-    {"ContrastQuery", NO_MAP, "r_contrast", "contrast 2.000000", nullptr, [](E e) { e.lighting.contrast = 2.0f; }},
+    {"ContrastQuery", NO_MAP, "r_contrast", "contrast 2.000000", nullptr, [](E e) { e.renderer.lighting.contrast = 2.0f; }},
     {"MaxFps", NO_MAP, "com_maxfps 50", "Setting com_maxfps to 50", nullptr, nullptr,
      [](E e) { EXPECT_DOUBLE_EQ(e.com_maxfps, 20.0); }},
     {"MaxFpsZeroIgnored", NO_MAP, "com_maxfps 0", "", nullptr, nullptr,
@@ -255,24 +255,24 @@ const ChainCase chain_cases[] = {
      [](E e) { EXPECT_EQ(e.render_mode, 0); }},
     {"RenderModeOther", NO_MAP, "r_rendermode 2", "", nullptr, nullptr, [](E e) { EXPECT_EQ(e.render_mode, 1); }},
     {"Multisample", NO_MAP, "r_multisample 4", "Enabling multisampling", nullptr, nullptr, [](E e) {
-         EXPECT_EQ(e.multisample, 4);
+         EXPECT_EQ(e.renderer.multisample, 4);
          EXPECT_EQ(menu_shows(e, "$d_antialias"), "4x");
      }},
     {"MultisampleOff", NO_MAP, "r_multisample 0", "Disabling multisampling", nullptr},
     {"MultisampleOutOfRange", NO_MAP, "r_multisample 64", "Invalid input", nullptr, nullptr,
-     [](E e) { EXPECT_EQ(e.multisample, 0); }},
+     [](E e) { EXPECT_EQ(e.renderer.multisample, 0); }},
     {"SensitivityQuery", NO_MAP, "sensitivity", "Mouse sensitivity is 1.000000\n", nullptr},
     {"Sensitivity", NO_MAP, "sensitivity 2.5", "Setting mouse sensitivity to 2.500\n", nullptr, nullptr,
      [](E e) { EXPECT_FLOAT_EQ(e.mouse_sensitivity, 2.5f); }},
     {"ResScale", NO_MAP, "res_scale 0.5", "Setting resolution scale to 0.500\n", nullptr, nullptr, [](E e) {
-         EXPECT_EQ(e.target_width, 512);
-         EXPECT_EQ(e.target_height, 512);
+         EXPECT_EQ(e.renderer.target_width, 512);
+         EXPECT_EQ(e.renderer.target_height, 512);
          EXPECT_EQ(menu_shows(e, "$d_rscale"), "[===       ] 0.5") << "the menu shows half the scale";
      }},
     {"ResScaleClampedHigh", NO_MAP, "res_scale 9", "Setting resolution scale to 2.500\n", nullptr, nullptr,
-     [](E e) { EXPECT_EQ(e.target_width, 2560); }},
+     [](E e) { EXPECT_EQ(e.renderer.target_width, 2560); }},
     {"ResScaleClampedLow", NO_MAP, "res_scale 0", "Setting resolution scale to 0.100\n", nullptr, nullptr,
-     [](E e) { EXPECT_EQ(e.target_width, 102); }},
+     [](E e) { EXPECT_EQ(e.renderer.target_width, 102); }},
     {"DynamicRes", NO_MAP, "dynamic_res 1", "Dynamic resolution on\n", nullptr, nullptr,
      [](E e) { EXPECT_TRUE(e.dynamic_res); }},
     {"BindPort", NO_MAP, "bind 27960", "binding to port 27960\n", nullptr},
@@ -598,15 +598,15 @@ TEST(Steppers, IntegerCycles) {
     std::vector<int> seen;
     for (int i = 0; i < 5; i++) {
         std::string said = e.said("toggle r_antialias up");
-        seen.push_back(e->multisample);
-        EXPECT_EQ(said, e->multisample ? "Enabling multisampling" : "Disabling multisampling") << "runs r_multisample";
-        EXPECT_EQ(e.shown("$d_antialias"), e->multisample ? std::to_string(e->multisample) + "x" : "Off");
+        seen.push_back(e->renderer.multisample);
+        EXPECT_EQ(said, e->renderer.multisample ? "Enabling multisampling" : "Disabling multisampling") << "runs r_multisample";
+        EXPECT_EQ(e.shown("$d_antialias"), e->renderer.multisample ? std::to_string(e->renderer.multisample) + "x" : "Off");
     }
     EXPECT_EQ(seen, (std::vector<int>{2, 4, 8, 16, 0}));
     seen.clear();
     for (int i = 0; i < 5; i++) {
         e.run("toggle r_antialias down");
-        seen.push_back(e->multisample);
+        seen.push_back(e->renderer.multisample);
     }
     EXPECT_EQ(seen, (std::vector<int>{16, 8, 4, 2, 0}));
 

@@ -62,7 +62,7 @@ protected:
         e.light = new Light(&e, 0, 1.0f);
         e.speaker = new Speaker(&e, engine.sound.audio);
         e.mover = new mover_t();
-        e.portal_camera = new PortalCamera(&e, engine.graphics, 0.5f, 1.0f, 2001.0f, true);
+        e.portal_camera = new PortalCamera(&e, engine.renderer.graphics, 0.5f, 1.0f, 2001.0f, true);
         e.position = vec3(1, 2, 3);
         e.brush_model = 7;
         e.net_type = 4;

@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"ResolutionScale", [](Engine& e) { e.res_scale = 0.5f; }, "$d_rscale", "[===       ] 0.5"},
         ValueCase{"SliderOutOfRange", [](Engine& e) { e.s_musicvol = 1.5f; }, "$d_musicvol", " 1.5"},
         ValueCase{"BloomOn", nullptr, "Bloom $d_bloom ssao $d_ssao", "Bloom On ssao Off"},
-        ValueCase{"Antialias", [](Engine& e) { e.multisample = 4; }, "$d_antialias", "4x"},
+        ValueCase{"Antialias", [](Engine& e) { e.renderer.multisample = 4; }, "$d_antialias", "4x"},
         ValueCase{"AntialiasOff", nullptr, "$d_antialias", "Off"},
         ValueCase{"AnisotropicOdd", [](Engine& e) { e.r_anisotropic = 3; }, "[$d_anisotropic ]", "[ ]"},
         ValueCase{"Vsync", [](Engine& e) { e.r_vsync = 2; }, "$d_vsync", "Adaptive"},

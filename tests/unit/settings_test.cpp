@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"WholeNumber", nullptr, "$d_r_maxstage stages", "4 stages"},
         ShownCase{"Number", nullptr, "$d_bloom_threshold", "0.9"},
         ShownCase{"Text", nullptr, "[$d_sv_hostname ]", "[Varnok2 Server ]"},
-        ShownCase{"OldNameAndRowAgree", [](Engine& e) { e.multisample = 8; }, "$d_antialias $d_r_multisample",
+        ShownCase{"OldNameAndRowAgree", [](Engine& e) { e.renderer.multisample = 8; }, "$d_antialias $d_r_multisample",
                   "8x 8"},
         ShownCase{"NoSuchRow", nullptr, "$d_r_nothing", "$d_r_nothing"},
         ShownCase{"PrefixOnly", nullptr, "$d_", "$d_"},

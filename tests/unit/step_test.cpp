@@ -53,7 +53,7 @@ protected:
         for (Entity* e : engine.entity_list) delete e;
         engine.entity_list.clear();
         engine.lights.clear();
-        if (engine.bsp.loaded) engine.bsp.unload(engine.graphics);
+        if (engine.bsp.loaded) engine.bsp.unload(engine.renderer.graphics);
         engine.game = nullptr;
     }
     void load_box_map() { ASSERT_TRUE(load_map(engine.bsp, box_map().bytes())); }

@@ -1,0 +1,44 @@
+#include "render/renderer.h"
+
+void Renderer::resolve_scene() {
+    if (fb_resolve == 0 || resolve_width != target_width || resolve_height != target_height) {
+        if (fb_resolve) graphics.DeleteFrameBuffer((int)fb_resolve, (int)fb_resolve_color, (int)fb_resolve_depth);
+        fb_resolve = fb_resolve_color = fb_resolve_depth = 0;
+        unsigned unused = 0;
+        graphics.CreateFramebuffer(target_width, target_height, fb_resolve, fb_resolve_color, fb_resolve_depth,
+                                   unused, 0, false);
+        resolve_width = target_width;
+        resolve_height = target_height;
+    }
+    graphics.BlitFramebuffer((int)fb_main, (int)fb_resolve, target_width, target_height, true);
+}
+
+unsigned Renderer::scene_color() {
+    if (multisample <= 0) return fb_main_color;
+    resolve_scene();
+    return fb_resolve_color;
+}
+
+void Renderer::delete_targets() {
+    graphics.DeleteFrameBuffer((int)fb_main, (int)fb_main_color, (int)fb_main_depth);
+    fb_main = fb_main_color = fb_main_depth = fb_main_color2 = 0;
+    for (int i = 0; i < 4; i++) {
+        graphics.DeleteFrameBuffer((int)fb_post[i], (int)fb_post_color[i], (int)fb_post_depth[i]);
+        fb_post[i] = fb_post_color[i] = fb_post_depth[i] = 0;
+    }
+    if (fb_resolve) graphics.DeleteFrameBuffer((int)fb_resolve, (int)fb_resolve_color, (int)fb_resolve_depth);
+    fb_resolve = fb_resolve_color = fb_resolve_depth = 0;
+    resolve_width = resolve_height = 0;
+}
+
+void Renderer::create_targets() {
+    delete_targets();
+    graphics.CreateFramebuffer(target_width, target_height, fb_main, fb_main_color, fb_main_depth, fb_main_color2,
+                               multisample, true);
+    for (int i = 0; i < 4; i++) {
+        unsigned unused = 0;
+        graphics.CreateFramebuffer(target_width, target_height, fb_post[i], fb_post_color[i], fb_post_depth[i],
+                                   unused, 0, false);
+    }
+    graphics.bindFramebuffer(0, 1);
+}
