@@ -387,9 +387,9 @@ void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
         const unsigned fi = (unsigned)(m.face + k);
         if (fi >= num_faces) break;
         bspface_t* f = &faces[fi];
-        if (f->type == 1 || f->type == 3)
+        if (f->type == FACE_POLYGON || f->type == FACE_MESH)
             render_face(f, gfx, 0, false, false);
-        else if (f->type == 2)
+        else if (f->type == FACE_PATCH)
             render_patch(f, gfx, 0, false, false);
         else
             render_billboard(f, gfx, 0, false, false);
