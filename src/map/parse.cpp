@@ -105,14 +105,13 @@ const named_t<blend_factor_t> factor_names[] = {
 
 const named_t<blend_t> blend_words[] = {{"add", BLEND_ADD}, {"filter", BLEND_FILTER}, {"blend", BLEND_ALPHA}};
 
-// The factor pairs a stage may name; any other pair is refused. Two of them are read but leave
-// their stage unblended: it draws in the opaque pass, as it always has.
+// The factor pairs a stage may name; any other pair is refused.
 const blend_t blend_pairs[] = {
     BLEND_ALPHA,
-    {F::ZERO, F::ONE, false},
+    {F::ZERO, F::ONE, true},
     {F::ONE, F::ZERO, true},
     BLEND_ADD,
-    {F::ONE, F::SRC_COLOR, false},
+    {F::ONE, F::SRC_COLOR, true},
     BLEND_FILTER,
     {F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true},
     {F::DST_COLOR, F::ONE, true},

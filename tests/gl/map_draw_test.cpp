@@ -183,6 +183,42 @@ TEST_F(MapDrawGL, AddStageAddsAndFilterStageMultiplies) {
     EXPECT_FALSE(gfx.error_check());
 }
 
+// The two pairs that keep the destination in their sum blend like any other: "gl_zero gl_one" leaves
+// what is behind unchanged, "gl_one gl_src_color" adds the source and the source times the
+// destination. Drawn opaque, both would cover the face behind with their texture.
+TEST_F(MapDrawGL, StagesThatKeepTheDestinationBlendOverIt) {
+    write("media/textures/t/a.tga", tga_solid(4, 4, 64, 128, 32, 255, false));
+    write("media/textures/t/b.tga", tga_solid(4, 4, 64, 32, 96, 255, false));
+    DrawMap map;
+    map.quad("textures/t/base", -1.0f, -1, 0.0f, 1);
+    map.quad("textures/t/base", 0.0f, -1, 1.0f, 1);
+    map.quad("textures/t/keep", -1.0f, -1, 0.0f, 1);
+    map.quad("textures/t/lighten", 0.0f, -1, 1.0f, 1);
+    load(map, std::string(blend_script) + R"(
+textures/t/keep
+{
+    {
+        map textures/t/b.tga
+        blendfunc gl_zero gl_one
+    }
+}
+textures/t/lighten
+{
+    {
+        map textures/t/b.tga
+        blendfunc gl_one gl_src_color
+    }
+}
+)");
+    frame(0);
+    ASSERT_EQ(bsp.opaque_list.size(), 2u);
+    ASSERT_EQ(bsp.blend_list.size(), 2u);
+    expect_near(at(-0.5f, 0), {64, 128, 32}, "zero-one: the face behind, unchanged");
+    // 64 + 64 * 64 / 255, 32 + 32 * 128 / 255, 96 + 96 * 32 / 255
+    expect_near(at(0.5f, 0), {80, 48, 108}, "one-src_color: source plus source times destination");
+    EXPECT_FALSE(gfx.error_check());
+}
+
 TEST_F(MapDrawGL, AlphaTestModesKeepTheirHalfOfTheTexture) {
     // Left half opaque, right half transparent.
     std::vector<uint8_t> px;

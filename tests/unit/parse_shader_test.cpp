@@ -189,10 +189,10 @@ const BlendCase blend_cases[] = {
     {"blendfunc filter", true, BLEND_FILTER},
     {"blendfunc blend", true, BLEND_ALPHA},
     {"blendfunc gl_src_alpha gl_one_minus_src_alpha", true, BLEND_ALPHA},
-    {"blendfunc gl_zero gl_one", true, {F::ZERO, F::ONE, false}},  // read, but drawn unblended
+    {"blendfunc gl_zero gl_one", true, {F::ZERO, F::ONE, true}},
     {"blendfunc gl_one gl_zero", true, {F::ONE, F::ZERO, true}},
     {"blendfunc gl_one gl_one", true, BLEND_ADD},
-    {"blendfunc gl_one gl_src_color", true, {F::ONE, F::SRC_COLOR, false}},  // likewise
+    {"blendfunc gl_one gl_src_color", true, {F::ONE, F::SRC_COLOR, true}},
     {"blendfunc gl_dst_color gl_zero", true, BLEND_FILTER},
     {"blendfunc gl_dst_color gl_one_minus_dst_alpha", true, {F::DST_COLOR, F::ONE_MINUS_DST_ALPHA, true}},
     {"blendfunc gl_dst_color gl_one", true, {F::DST_COLOR, F::ONE, true}},
