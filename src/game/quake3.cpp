@@ -104,7 +104,10 @@ void Quake3::create_icon(Graphics& gfx, const Archives& archives) {
         v.position = vec3(icon.x_offset, icon.y_offset, -1.0f);
         v.color = -1;
         v.tangent = vec4(10.0f, 5.0f, -1.0f, 0.0f);
-        icon.texture = load_texture_pk3(gfx, icon.file, archives, true, 0);
+        // The archive search may rewrite the name it is given; the icon keeps its own.
+        char path[sizeof(icon.file)];
+        memcpy(path, icon.file, sizeof(path));
+        icon.texture = load_texture_pk3(gfx, path, archives, true, 0);
         if (!icon.texture) icon.texture = load_texture(gfx, icon.file, true, 0);
         if (!icon.texture) debugf("Failed to load %s\n", icon.file);
     }
