@@ -15,13 +15,11 @@
 #include "files/files.h"
 #include "files/text.h"
 #include "map/parse.h"
+#include "game/quake3_assets.h"
 
 namespace {
 
-const char* const models[] = {"anarki", "biker", "bitterman", "bones", "crash", "doom",  "grunt", "hunter",
-                              "keel",   "klesk", "lucy",      "major", "mynx",  "orbb",  "ranger", "razor",
-                              "sarge",  "slash", "sorlag",    "tankjr", "uriel", "visor", "xaero"};
-const int model_count = (int)(sizeof(models) / sizeof(models[0]));
+const int model_count = player_model_count;
 const char* const teams[] = {"Red", "Blue", "None"};
 const int team_count = 3;
 

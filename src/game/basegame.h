@@ -24,8 +24,12 @@ struct serverdata_t {
 #pragma pack(pop)
 static_assert(sizeof(serverdata_t) == 28, "serverdata_t travels as 28 bytes");
 
+// One HUD icon: the offsets are added to where the HUD draws it; texture 0 when its image is missing.
 struct icon_t {
+    float x_offset;
+    float y_offset;
     int texture;
+    char file[128];
 };
 
 class BaseGame {
@@ -39,8 +43,8 @@ public:
     int notif_timer = 0;
     int chat_timer = 0;
     bool spectator = false;
-    Model* model_list;
-    int num_models;
+    Model* model_list = nullptr;  // the game's model array (new[]), freed by destroy
+    int num_models = 0;           // entries of model_list loaded so far
     std::vector<icon_t> icons;
 
     virtual void init(Engine* engine) = 0;

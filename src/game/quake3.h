@@ -1,13 +1,50 @@
 // The arena game: deathmatch and capture the flag on Quake III maps.
 #pragma once
 
+#include <vector>
+
 #include "game/basegame.h"
+
+class Archives;
+class Audio;
+class Graphics;
+struct wave_t;
 
 class Quake3 : public BaseGame {
 public:
+    // The model array's size: the upper bound of game models, and of HUD icons.
+    static constexpr int max_models = 512;
+    static constexpr int max_icons = 512;
+
+    int weapon_bar_timer = 0;  // while above 0 the HUD shows the weapon bar
     Engine* engine = nullptr;
+    bool blink = false;     // flips once a second; the HUD flashes warnings with it
+    int last_spawn = 0;     // index + 1 of the spawn point used last, 0 for none
+    int crosshair_tex[10] = {};
+    int crosshair_vbo = 0;  // the one crosshair vertex
+    int crosshair = 0;      // the selected crosshair: -1 none, 0 to 9
+    float crosshair_size = 1.0f;
+    int icon_vbo = 0;       // one vertex per HUD icon
+    bool warmup = true;     // the match is in its warm-up count-down
+    bool game_over = false; // the winner text is showing
+    bool faceicon = true;   // draw the status face
+    int clock = 0;          // seconds counted by the rules
+    int warmup_time = 30;   // length of the warm-up in seconds
+    float respawn_contrast = 2.0f;
+    int winner_timer = 0;   // frames the winner text stays on screen
+    char winner_text[128] = "";
+    int num_players = 0;    // players added since start
+    int num_blue = 0;
+    int num_red = 0;
+    int sentry_cooldown = 0;  // ticks until the local player may start another sentry
+    bool frags_left_said[3] = {false, false, false};
+    bool prepare_said = false;
+    bool sudden_death_said = false;
+    // The local player's name as last applied (at most 126 characters).
+    char player_name[127] = "";
 
     Quake3();
+    ~Quake3() override;
     void init(Engine* engine) override;
     void step(int tick) override;
     void load(gametype_t type) override;
@@ -24,4 +61,16 @@ public:
     void endgame(char* winner) override;
     void get_state(serverdata_t* state) override;
     void set_state(serverdata_t* state) override;
+
+    // The asset builders of init, in the order it runs them; the lists they append to are
+    // indexed by the rest of the game, so their orders are fixed.
+    void create_crosshair(Graphics& gfx, const Archives& archives);
+    void load_icon();
+    void create_icon(Graphics& gfx, const Archives& archives);
+    // Appends every game sound to waves, loaded or not, so that positions never shift.
+    void load_sounds(Audio& audio, std::vector<wave_t>& waves, const Archives& archives);
+    void load_models(Graphics& gfx);
+
+    // Takes the local player's name.
+    void rename_player(const char* name);
 };
