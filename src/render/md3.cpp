@@ -11,16 +11,16 @@
 
 namespace {
 
-const int HEADER_SIZE = 108;
-const int FRAME_SIZE = 56;
-const int TAG_SIZE = 112;
-const int SURFACE_SIZE = 108;
-const int SHADER_SIZE = 68;
-const int TRIANGLE_SIZE = 12;
-const int ST_SIZE = 8;
-const int XYZ_SIZE = 8;
-const int NAME_SIZE = 64;
-const float XYZ_SCALE = 1.0f / 64.0f;
+const int header_size = 108;
+const int frame_size = 56;
+const int tag_size = 112;
+const int surface_size = 108;
+const int shader_size = 68;
+const int triangle_size = 12;
+const int st_size = 8;
+const int xyz_size = 8;
+const int name_size = 64;
+const float xyz_scale = 1.0f / 64.0f;
 
 // The image with the failure message of the read under way.
 struct Reader {
@@ -60,12 +60,12 @@ struct Reader {
     // A fixed name field: up to its first NUL, never past its width.
     std::string text(int64_t at) const {
         const char* p = (const char*)data + at;
-        return std::string(p, strnlen(p, NAME_SIZE));
+        return std::string(p, strnlen(p, name_size));
     }
 };
 
 bool read_surface(Reader& r, int64_t at, int frame, md3_surface_t& s, int64_t& length) {
-    if (!r.holds(at, 1, SURFACE_SIZE)) return r.fail("surface header at %lld is past the end", (long long)at);
+    if (!r.holds(at, 1, surface_size)) return r.fail("surface header at %lld is past the end", (long long)at);
     if (memcmp(r.data + at, "IDP3", 4) != 0) return r.fail("surface at %lld has no IDP3 magic", (long long)at);
     s.name = r.text(at + 4);
     int32_t frames = r.i32(at + 72), shaders = r.i32(at + 76), verts = r.i32(at + 80), tris = r.i32(at + 84);
@@ -74,27 +74,27 @@ bool read_surface(Reader& r, int64_t at, int frame, md3_surface_t& s, int64_t& l
     if (frames < 1 || shaders < 0 || verts < 0 || tris < 0)
         return r.fail("surface %.64s has negative counts or no frames", s.name.c_str());
     if (frame >= frames) return r.fail("surface %.64s has %d frames, not frame %d", s.name.c_str(), frames, frame);
-    if (ofs_end < SURFACE_SIZE || !r.holds(at, 1, ofs_end))
+    if (ofs_end < surface_size || !r.holds(at, 1, ofs_end))
         return r.fail("surface %.64s ends at %d, outside the file", s.name.c_str(), ofs_end);
     if (ofs_shaders < 0 || ofs_tris < 0 || ofs_st < 0 || ofs_xyz < 0)
         return r.fail("surface %.64s has a negative offset", s.name.c_str());
     // Every table of the surface must lie inside the surface itself.
     Reader inner{r.data, (size_t)(at + ofs_end), r.name, r.out};
-    if (!inner.holds(at + ofs_shaders, shaders, SHADER_SIZE) || !inner.holds(at + ofs_tris, tris, TRIANGLE_SIZE) ||
-        !inner.holds(at + ofs_st, verts, ST_SIZE) || !inner.holds(at + ofs_xyz, (int64_t)verts * frames, XYZ_SIZE))
+    if (!inner.holds(at + ofs_shaders, shaders, shader_size) || !inner.holds(at + ofs_tris, tris, triangle_size) ||
+        !inner.holds(at + ofs_st, verts, st_size) || !inner.holds(at + ofs_xyz, (int64_t)verts * frames, xyz_size))
         return r.fail("surface %.64s has a table outside its %d bytes", s.name.c_str(), ofs_end);
 
     s.shader = shaders > 0 ? r.text(at + ofs_shaders) : std::string();
     s.positions.resize(verts);
     s.normals.resize(verts);
     s.st.resize(verts);
-    int64_t xyz = at + ofs_xyz + (int64_t)frame * verts * XYZ_SIZE;
+    int64_t xyz = at + ofs_xyz + (int64_t)frame * verts * xyz_size;
     for (int32_t v = 0; v < verts; v++) {
-        int64_t p = xyz + (int64_t)v * XYZ_SIZE;
-        s.positions[v] = vec3(r.i16(p), r.i16(p + 2), r.i16(p + 4)) * XYZ_SCALE;
+        int64_t p = xyz + (int64_t)v * xyz_size;
+        s.positions[v] = vec3(r.i16(p), r.i16(p + 2), r.i16(p + 4)) * xyz_scale;
         // The packed normal is a little-endian short: longitude in its low byte, latitude high.
         s.normals[v] = md3_normal(r.data[p + 7], r.data[p + 6]);
-        int64_t q = at + ofs_st + (int64_t)v * ST_SIZE;
+        int64_t q = at + ofs_st + (int64_t)v * st_size;
         s.st[v] = vec2(r.f32(q), r.f32(q + 4));
     }
     s.indices.resize((size_t)tris * 3);
@@ -119,7 +119,7 @@ vec3 md3_normal(unsigned char latitude, unsigned char longitude) {
 bool read_md3(const unsigned char* data, size_t size, const char* name, md3_model_t& out, int frame) {
     out = md3_model_t();
     Reader r{data, data ? size : 0, name ? name : "(unnamed)", out};
-    if (r.size < (size_t)HEADER_SIZE) return r.fail("%zu bytes are shorter than the header", r.size);
+    if (r.size < (size_t)header_size) return r.fail("%zu bytes are shorter than the header", r.size);
     if (memcmp(data, "IDP3", 4) != 0) return r.fail("no IDP3 magic");
     int32_t version = r.i32(4);
     if (version != 15) return r.fail("version %d, not 15", version);
@@ -127,16 +127,16 @@ bool read_md3(const unsigned char* data, size_t size, const char* name, md3_mode
     int32_t ofs_frames = r.i32(92), ofs_tags = r.i32(96), ofs_surfaces = r.i32(100);
     if (frames < 1 || tags < 0 || surfaces < 0) return r.fail("bad counts: %d frames, %d tags, %d surfaces", frames, tags, surfaces);
     if (frame < 0 || frame >= frames) return r.fail("frame %d asked of %d", frame, frames);
-    if (!r.holds(ofs_frames, frames, FRAME_SIZE)) return r.fail("%d frames at %d run past the end", frames, ofs_frames);
-    if (!r.holds(ofs_tags, (int64_t)frames * tags, TAG_SIZE))
+    if (!r.holds(ofs_frames, frames, frame_size)) return r.fail("%d frames at %d run past the end", frames, ofs_frames);
+    if (!r.holds(ofs_tags, (int64_t)frames * tags, tag_size))
         return r.fail("%d tags a frame at %d run past the end", tags, ofs_tags);
     // A surface is at least a header long: more surfaces than that cannot be there.
-    if (!r.holds(ofs_surfaces, surfaces, SURFACE_SIZE))
+    if (!r.holds(ofs_surfaces, surfaces, surface_size))
         return r.fail("%d surfaces at %d run past the end", surfaces, ofs_surfaces);
     out.num_frames = frames;
 
     for (int32_t t = 0; t < tags; t++) {
-        int64_t at = ofs_tags + ((int64_t)frame * tags + t) * TAG_SIZE;
+        int64_t at = ofs_tags + ((int64_t)frame * tags + t) * tag_size;
         md3_tag_t tag;
         tag.name = r.text(at);
         tag.origin = r.v3(at + 64);

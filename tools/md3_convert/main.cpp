@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "--version") == 0) {
-        printf("%s\n", MD3_CONVERT_VERSION);
+        printf("%s\n", md3_convert_version);
         return 0;
     }
     const char* list = argc > 1 ? argv[1] : "media/pk3list.txt";
@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     archives.drop_unreadable();
     TextureFinder textures(archives);
     int converted = 0, generated = 0, failed = 0;
-    for (size_t k = 0; k < NUM_MODEL_SOURCES; k++) {
-        const model_source_t& s = MODEL_SOURCES[k];
+    for (size_t k = 0; k < num_model_sources; k++) {
+        const model_source_t& s = model_sources[k];
         convert_report_t r;
         if (!convert_model(archives, textures, s, r)) {
             failed++;

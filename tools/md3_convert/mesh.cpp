@@ -8,7 +8,7 @@
 
 namespace {
 
-const float PI = 3.14159265358979f;
+const float pi = 3.14159265358979f;
 
 vec3 unit(const vec3& v) {
     float len = std::sqrt(v * v);
@@ -94,9 +94,9 @@ void add_box(mesh_t& m, const vec3& lo, const vec3& hi) {
 void add_sphere(mesh_t& m, const vec3& center, float radius, int segments, int rings) {
     uint32_t first = (uint32_t)m.vertices.size();
     for (int i = 0; i <= rings; i++) {
-        float lat = PI * (float)i / (float)rings;  // 0 at the top
+        float lat = pi * (float)i / (float)rings;  // 0 at the top
         for (int j = 0; j <= segments; j++) {
-            float lng = 2.0f * PI * (float)j / (float)segments;
+            float lng = 2.0f * pi * (float)j / (float)segments;
             vec3 n(std::sin(lat) * std::cos(lng), std::cos(lat), std::sin(lat) * std::sin(lng));
             m.vertices.push_back(mesh_vertex(center + n * radius, n,
                                              vec2((float)j / (float)segments, (float)i / (float)rings)));
@@ -117,7 +117,7 @@ void add_cylinder(mesh_t& m, const vec3& base, const vec3& axis, float radius, f
     const vec3 top = base + axis * length;
     uint32_t side = (uint32_t)m.vertices.size();
     for (int j = 0; j <= segments; j++) {
-        float a = 2.0f * PI * (float)j / (float)segments;
+        float a = 2.0f * pi * (float)j / (float)segments;
         vec3 radial = u * std::cos(a) + w * std::sin(a);
         float s = (float)j / (float)segments;
         m.vertices.push_back(mesh_vertex(base + radial * radius, radial, vec2(s, 1)));
@@ -135,7 +135,7 @@ void add_cylinder(mesh_t& m, const vec3& base, const vec3& axis, float radius, f
         uint32_t centre = (uint32_t)m.vertices.size();
         m.vertices.push_back(mesh_vertex(at, n, vec2(0.5f, 0.5f)));
         for (int j = 0; j <= segments; j++) {
-            float a = 2.0f * PI * (float)j / (float)segments;
+            float a = 2.0f * pi * (float)j / (float)segments;
             vec3 radial = u * std::cos(a) + w * std::sin(a);
             m.vertices.push_back(mesh_vertex(at + radial * radius, n,
                                              vec2(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a))));

@@ -1,10 +1,10 @@
 #include "model_sources.h"
 
-const char* const MD3_CONVERT_VERSION = "md3_convert 1";
+const char* const md3_convert_version = "md3_convert 1";
 
 // The game's model slots in its load order, then the spare player body the engine loads. The
 // generated colours only show when nothing in the content textures a model.
-const model_source_t MODEL_SOURCES[] = {
+const model_source_t model_sources[] = {
     {"media/models/weapons2/rocketl/rocket", ORIGIN_MD3, "models/ammo/rocket/rocket.md3", {160, 160, 160}},
     {"media/models/weapons2/grenadel/pineapple", ORIGIN_MD3, "models/ammo/grenade1.md3", {80, 110, 60}},
     {"media/models/weapons2/shells/s_shell", ORIGIN_MD3, "models/weapons2/shells/s_shell.md3", {180, 40, 30}},
@@ -63,4 +63,4 @@ const model_source_t MODEL_SOURCES[] = {
     {"media/models/thug22/thug22", ORIGIN_PLAYER, "models/players/sarge/", {140, 110, 90}},
 };
 
-const size_t NUM_MODEL_SOURCES = sizeof MODEL_SOURCES / sizeof MODEL_SOURCES[0];
+const size_t num_model_sources = sizeof model_sources / sizeof model_sources[0];

@@ -20,8 +20,8 @@ struct model_source_t {
     const char* shader = nullptr;
 };
 
-extern const model_source_t MODEL_SOURCES[];
-extern const size_t NUM_MODEL_SOURCES;
+extern const model_source_t model_sources[];
+extern const size_t num_model_sources;
 
 // Bump when the output of the converter changes for the same content.
-extern const char* const MD3_CONVERT_VERSION;
+extern const char* const md3_convert_version;
