@@ -119,7 +119,7 @@ vec3 md3_normal(unsigned char latitude, unsigned char longitude) {
 bool read_md3(const unsigned char* data, size_t size, const char* name, md3_model_t& out, int frame) {
     out = md3_model_t();
     Reader r{data, data ? size : 0, name ? name : "(unnamed)", out};
-    if (r.size < (size_t)header_size) return r.fail("%zu bytes are shorter than the header", r.size);
+    if (r.size < (size_t)header_size) return r.fail("%lld bytes are shorter than the header", (long long)r.size);
     if (memcmp(data, "IDP3", 4) != 0) return r.fail("no IDP3 magic");
     int32_t version = r.i32(4);
     if (version != 15) return r.fail("version %d, not 15", version);
