@@ -213,6 +213,25 @@ TEST(Md3Convert, APlayerIsItsThreePartsJoinedAtTheirTags) {
     EXPECT_FLOAT_EQ(m.aabb[7].y, 10 + 5 + 2);  // the head's top, on the torso, on the legs
 }
 
+TEST(Md3Convert, APlayerStandsAtTheIdleLegsAndTheStandingTorso) {
+    // The rows of a player's animation list; the legs' file leaves out the seven torso-only rows
+    // from TORSO_GESTURE (90) to LEGS_WALKCR (153).
+    const int firsts[] = {0, 29, 30, 59, 60, 89, 90, 130, 136, 142, 147, 151, 152, 153, 161, 173, 182, 185,
+                          202, 211, 219, 228, 234, 244, 254};
+    std::string cfg = "// animation config file\n\nsex\tm\nfootsteps boot\n";
+    for (int first : firsts) cfg += std::to_string(first) + "\t10\t0\t15\t\t// an animation\n";
+    int legs = -1, torso = -1;
+    ASSERT_TRUE(player_stand_frames(cfg, legs, torso));
+    EXPECT_EQ(legs, 234 - (153 - 90));
+    EXPECT_EQ(torso, 151);
+    // Cut before LEGS_IDLE: nothing to say, and nothing changed.
+    std::string short_cfg = cfg.substr(0, cfg.find("234"));
+    legs = torso = -1;
+    EXPECT_FALSE(player_stand_frames(short_cfg, legs, torso));
+    EXPECT_EQ(legs, -1);
+    EXPECT_EQ(torso, -1);
+}
+
 TEST(Md3Convert, GeneratedShapesAreClosedFrontFacingMeshes) {
     int sentry_vertices = 0;
     for (const char* name : {"box", "ball", "sentry_base", "sentry1", "sentry2", "sentry3", "terrain"}) {

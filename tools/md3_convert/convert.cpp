@@ -180,7 +180,27 @@ bool TextureFinder::find(const std::string& name, std::string& bytes, std::strin
     return it != script_images.end() && read_image(name_stem(it->second), bytes, extension, member);
 }
 
-bool load_md3_member(const Archives& archives, const std::string& member, md3_model_t& out) {
+bool player_stand_frames(const std::string& animation_cfg, int& legs, int& torso) {
+    // Rows of "first count looping fps", in the fixed order of the player animations.
+    enum { TORSO_GESTURE = 6, TORSO_STAND = 11, LEGS_WALKCR = 13, LEGS_IDLE = 22 };
+    std::vector<int> first;
+    size_t at = 0;
+    while (at < animation_cfg.size()) {
+        size_t end = animation_cfg.find('\n', at);
+        if (end == std::string::npos) end = animation_cfg.size();
+        std::string line = animation_cfg.substr(at, end - at);
+        at = end + 1;
+        int values[4];
+        if (sscanf(line.c_str(), "%d %d %d %d", &values[0], &values[1], &values[2], &values[3]) == 4)
+            first.push_back(values[0]);
+    }
+    if (first.size() <= LEGS_IDLE) return false;
+    legs = first[LEGS_IDLE] - (first[LEGS_WALKCR] - first[TORSO_GESTURE]);
+    torso = first[TORSO_STAND];
+    return true;
+}
+
+bool load_md3_member(const Archives& archives, const std::string& member, md3_model_t& out, int frame) {
     std::string bytes = read_member(archives, member);
     if (bytes.empty()) {
         debugf("No archive holds %s\n", member.c_str());
@@ -188,7 +208,7 @@ bool load_md3_member(const Archives& archives, const std::string& member, md3_mo
         out.error = "missing";
         return false;
     }
-    return read_md3((const unsigned char*)bytes.data(), bytes.size(), member.c_str(), out);
+    return read_md3((const unsigned char*)bytes.data(), bytes.size(), member.c_str(), out, frame);
 }
 
 bool convert_model(const Archives& archives, TextureFinder& textures, const model_source_t& source,
@@ -215,13 +235,18 @@ bool convert_model(const Archives& archives, TextureFinder& textures, const mode
             report.note = md3.error;
         }
     } else if (source.origin == ORIGIN_PLAYER) {
-        // The legs stand at the origin, the torso hangs on their tag_torso, the head on its tag_head.
+        // The legs stand at the origin, the torso hangs on their tag_torso, the head on its tag_head;
+        // standing still when the animation list says where that pose is, else at the first frame.
         std::string folder = source.source;
         md3_model_t parts[3];
         const char* part_names[3] = {"lower", "upper", "head"};
+        int frames[3] = {0, 0, 0};
+        player_stand_frames(read_member(archives, folder + "animation.cfg"), frames[0], frames[1]);
         content = true;
         for (int k = 0; k < 3 && content; k++) {
-            content = load_md3_member(archives, folder + part_names[k] + ".md3", parts[k]);
+            std::string member = folder + part_names[k] + ".md3";
+            content = load_md3_member(archives, member, parts[k], frames[k]) ||
+                      (frames[k] != 0 && load_md3_member(archives, member, parts[k], 0));
             if (!content) report.note = std::string(part_names[k]) + ": " + parts[k].error;
         }
         if (content) {

@@ -56,5 +56,10 @@ struct convert_report_t {
 bool convert_model(const Archives& archives, TextureFinder& textures, const model_source_t& source,
                    convert_report_t& report);
 
+// The standing pose of a player from its animation.cfg text: the first frame of the idle legs in
+// lower.md3 (whose frames leave out the torso-only animations) and of the standing torso in
+// upper.md3. False, leaving both alone, when the text lists too few animations.
+bool player_stand_frames(const std::string& animation_cfg, int& legs, int& torso);
+
 // Reads one MD3 member of the archives; false after a message when it is missing or malformed.
-bool load_md3_member(const Archives& archives, const std::string& member, md3_model_t& out);
+bool load_md3_member(const Archives& archives, const std::string& member, md3_model_t& out, int frame = 0);
