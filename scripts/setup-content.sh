@@ -34,7 +34,9 @@ fi
 # built into build/ first (the build tools come from scripts/setup-deps.sh). Skipped while the
 # converter's sources, the archive list and the files it wrote are those of the last run.
 models_stamp="$media/.models.stamp"
-model_files() { (cd "$root" && find media/models media/terrain -name 'terrain_big.*' -o -path 'media/models/*' -type f 2>/dev/null | LC_ALL=C sort); }
+model_files() {  # the files the converter wrote; none (and no failure) before its first run
+  (cd "$root" && { find media/models media/terrain -name 'terrain_big.*' -o -path 'media/models/*' -type f 2>/dev/null || true; } | LC_ALL=C sort)
+}
 models_want() {
   (cd "$root" && cat tools/md3_convert/* src/render/md3.* media/pk3list.txt | md5sum)
   model_files
