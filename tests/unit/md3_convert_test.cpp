@@ -232,7 +232,7 @@ TEST(Md3Convert, APlayerStandsAtTheIdleLegsAndTheStandingTorso) {
     EXPECT_EQ(torso, -1);
 }
 
-TEST(Md3Convert, GeneratedShapesAreClosedFrontFacingMeshes) {
+TEST(Md3Convert, GeneratedShapesFaceOutwardAndTheSentryStagesGrow) {
     int sentry_vertices = 0;
     for (const char* name : {"box", "ball", "sentry_base", "sentry1", "sentry2", "sentry3", "terrain"}) {
         mesh_t m;

@@ -23,7 +23,7 @@ void add_triangle(mesh_t& m, uint32_t a, uint32_t b, uint32_t c);
 // Writes "<base>.vbo" and "<base>.ibo"; false after a message when a file cannot be written.
 bool write_mesh(const std::string& base, const mesh_t& m);
 
-// The shapes, in engine units, y up; every one is closed except the grid.
+// The shapes, in engine units, y up, wound by add_triangle.
 void add_box(mesh_t& m, const vec3& lo, const vec3& hi);
 void add_sphere(mesh_t& m, const vec3& center, float radius, int segments, int rings);
 // A capped cylinder from `base` along the unit vector `axis`.
