@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the free game content from Debian (OpenArena data and Freedoom) and lays out media/ as
-# the programs expect it. Only links and a generated list are made; content is never committed.
+# the programs expect it. Only links, a generated list and the converted models are made; content
+# is never committed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pkgs=(openarena-data openarena-088-data freedoom)
@@ -26,4 +27,25 @@ if [ ! -f "$media/pk3list.txt" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$want" ]
   (cd "$root" && md5sum "${names[@]}") > "$media/pk3list.txt.tmp"
   mv "$media/pk3list.txt.tmp" "$media/pk3list.txt"
   printf '%s' "$want" > "$stamp"
+fi
+
+# The game's models: no content ships them in the engine's .vbo/.ibo form, so tools/md3_convert
+# makes them from OpenArena's MD3 models (generated shapes where there is no counterpart). It is
+# built into build/ first (the build tools come from scripts/setup-deps.sh). Skipped while the
+# converter's sources, the archive list and the files it wrote are those of the last run.
+models_stamp="$media/.models.stamp"
+model_files() {  # the files the converter wrote; none (and no failure) before its first run
+  (cd "$root" && { find media/models media/terrain -name 'terrain_big.*' -o -path 'media/models/*' -type f 2>/dev/null || true; } | LC_ALL=C sort)
+}
+models_want() {
+  (cd "$root" && cat tools/md3_convert/* src/render/md3.* media/pk3list.txt | md5sum)
+  model_files
+}
+if [ "$(cat "$models_stamp" 2>/dev/null)" != "$(models_want)" ]; then
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  ninja -C "$root/build" md3_convert > /dev/null
+  (cd "$root" && ./build/md3_convert media/pk3list.txt) > "$root/build/md3_convert.log" \
+    || { cat "$root/build/md3_convert.log"; exit 1; }
+  tail -n 1 "$root/build/md3_convert.log"
+  models_want > "$models_stamp"
 fi
