@@ -51,6 +51,7 @@ void Engine::render(double ms) {
     else if (netcode.client)
         netcode.client_recv();
 
+    if (r_portal) render_portalcamera();
     if (render_mode == 1) {
         render_to_framebuffer(ms);
         const unsigned picture = renderer.scene_color();
