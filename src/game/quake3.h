@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/basegame.h"
+#include "math/vector.h"
 
 class Archives;
 class Audio;
@@ -70,6 +71,18 @@ public:
     // Appends every game sound to waves, loaded or not, so that positions never shift.
     void load_sounds(Audio& audio, std::vector<wave_t>& waves, const Archives& archives);
     void load_models(Graphics& gfx);
+
+    // One map entity against one player slot, each tick: touch triggers, and doors, plats and
+    // buttons that open for a player near them.
+    void check_triggers(Player* player, Entity* entity, int player_index, std::vector<Entity*>& list);
+    void check_func(Player* player, Entity* entity, int player_index, std::vector<Entity*>& list);
+    // Trains and bobbing parts, once a tick: they run while any player is near.
+    void handle_func_train(Entity* train);
+    void handle_func_bobbing(Entity* entity);
+    // The map entities against every player slot holding a player, then the trains.
+    void step_world(std::vector<Entity*>& list);
+    // True when a player of the list (local, bot, client or remote) is within the distance.
+    bool player_near(const vec3& position, float distance) const;
 
     // Takes the local player's name.
     void rename_player(const char* name);
