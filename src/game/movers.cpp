@@ -143,6 +143,10 @@ void setup_movers(std::vector<Entity*>& list, Bsp& map, int first) {
         case ENT_FUNC_BOBBING:
             if (e->mover && e->rigid) bobbing_path(*e);
             break;
+        case ENT_FUNC_DOOR:
+            // A door's "dmg" would hurt whoever opens it: doors do not crush here.
+            if (e->trigger && e->trigger->action.kind == ACTION_DAMAGE) e->trigger->action = trigger_action_t();
+            break;
         case ENT_FUNC_PENDULUM:
             if (e->rigid) e->rigid->angular_velocity = vec3(10, 10, 10);
             break;

@@ -1,4 +1,5 @@
 // The game's per-tick pass over the map entities: movers and touch triggers against the players.
+#include <cstdio>
 #include <vector>
 
 #include "engine/engine.h"
@@ -24,6 +25,13 @@ void Quake3::setup_func(std::vector<Entity*>& list, Bsp& map) {
 void Quake3::step(int) {
     if (!engine) return;
     step_world(engine->entity_list);
+    // The load replaces the list the step walked: only now is it safe.
+    char path[sizeof(pending_map)];
+    if (take_pending_map(path, sizeof(path))) {
+        char command[sizeof(path) + 8];
+        snprintf(command, sizeof(command), "map %s", path);
+        engine->console(command);
+    }
 }
 
 void Quake3::step_world(std::vector<Entity*>& list) {
@@ -35,6 +43,13 @@ void Quake3::step_world(std::vector<Entity*>& list) {
             check_triggers(list[i]->player, list[j], (int)i, list);
             check_func(list[i]->player, list[j], (int)i, list);
         }
+    }
+    // The touch cooldowns of the players count down once a tick.
+    for (size_t i = 0; i < slots; i++) {
+        if (!playing(list[i])) continue;
+        Player& p = *list[i]->player;
+        if (p.teleport_cooldown) p.teleport_cooldown--;
+        if (p.jumppad_cooldown) p.jumppad_cooldown--;
     }
     for (size_t j = slots; j < list.size(); j++) {
         Entity* e = list[j];
@@ -59,6 +74,7 @@ void Quake3::check_func(Player*, Entity* entity, int player_index, std::vector<E
     const float d = (list[player_index]->position - entity->position).magnitude();
     const mover_sound_t sound = move_mover(*entity, d, engine->bsp);
     if (sound != MOVER_SILENT) engine->play_wave(entity->position, (int)sound);
+    if (brush_model_in_range(entity->brush_model, engine->bsp)) handle_model_trigger(list, entity, player_index);
 }
 
 void Quake3::handle_func_train(Entity* train) {
@@ -71,4 +87,3 @@ void Quake3::handle_func_bobbing(Entity* entity) {
     move_bobbing(*entity, player_near(entity->position, TRAIN_NEAR), engine->bsp);
 }
 
-void Quake3::check_triggers(Player*, Entity*, int, std::vector<Entity*>&) {}
