@@ -163,6 +163,14 @@ void setup_movers(std::vector<Entity*>& list, Bsp& map, int first) {
             break;
         }
         if (floats_free(e->ent_type) && e->rigid) e->rigid->set_flag(BODY_GRAVITY, false);
+        // A moving brush model passes through the world it is part of: its body never collides.
+        if (e->ent_type >= ENT_FUNC_BOBBING && e->ent_type <= ENT_FUNC_TRAIN && e->rigid)
+            e->rigid->set_flag(BODY_NOCLIP, true);
+        // A plat waits at the bottom from the start.
+        if (e->ent_type == ENT_FUNC_PLAT && e->mover && brush_model_in_range(e->brush_model, map)) {
+            e->mover->offset = rest_offset(*e, travel_of(*e, map));
+            map.model_offset[e->brush_model] = e->mover->offset;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "files/text.h"
 #include "render/light.h"
 #include "sound/sound.h"
+#include "map/bsp_q3.h"
 #include "map/parse.h"
 #include "game/portal_camera.h"
 #include "physics/rigidbody.h"
@@ -425,7 +426,9 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
             char* end = nullptr;
             errno = 0;
             long n = strtol(value + 1, &end, 10);
-            if (end != value + 1 && errno == 0 && n >= 0 && n <= INT_MAX) e.brush_model = (int)n;
+            // Past the per-model tables it could only write outside them; the map's own count
+            // is checked again once the map is known.
+            if (end != value + 1 && errno == 0 && n >= 0 && n < Bsp::max_models) e.brush_model = (int)n;
             if (e.rigid) e.rigid->set_flag(BODY_GRAVITY, false);
         }
     } else if (strcmp(key, "classname") == 0) {

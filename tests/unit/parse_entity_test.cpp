@@ -412,6 +412,9 @@ TEST_F(EntityText, BrushModelsAreNumbersAfterTheStar) {
     EXPECT_EQ(one(block({{"model", "*-3"}})).brush_model, -1);
     EXPECT_EQ(one(block({{"model", "*"}})).brush_model, -1);
     EXPECT_EQ(one(block({{"model", "*99999999999"}})).brush_model, -1);
+    // The per-model tables end the range a map entity may name.
+    EXPECT_EQ(one(block({{"model", "*127"}})).brush_model, Bsp::max_models - 1);
+    EXPECT_EQ(one(block({{"model", "*128"}})).brush_model, -1);
     Entity& mesh = one(block({{"model", "models/mapobjects/tree.md3"}}));
     EXPECT_EQ(mesh.brush_model, -1);
     EXPECT_TRUE(mesh.rigid->flag(BODY_GRAVITY));
