@@ -11,6 +11,7 @@
 #include "game/player.h"
 #include "game/quake3.h"
 #include "game/trigger.h"
+#include "map/parse.h"
 #include "physics/rigidbody.h"
 
 namespace {
@@ -54,7 +55,12 @@ bool alive(const Entity* e) { return e && e->player && e->player->health > 0 && 
 
 void Quake3::run_action(std::vector<Entity*>& list, int index, const trigger_action_t& action) {
     if (action.kind == ACTION_MAP) {
-        // Loading replaces the entity list: never while a loop over it is running.
+        // Loading replaces the entity list: never while a loop over it is running. The name was
+        // checked when the map text was read; it is checked again here as the path it becomes.
+        if (!safe_map_name(action.name)) {
+            debugf("Refusing map change to %.64s\n", action.name);
+            return;
+        }
         snprintf(pending_map, sizeof(pending_map), "%s", action.name);
         return;
     }

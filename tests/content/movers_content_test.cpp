@@ -236,3 +236,31 @@ TEST_P(RidesOnMaps, TrainsAndBobbingPartsRunWhileABotIsNear) {
 INSTANTIATE_TEST_SUITE_P(OpenArena, RidesOnMaps, ::testing::Values("oa_dm2", "oa_ctf4ish", "oa_shouse"));
 
 }  // namespace
+
+namespace {
+
+// A change-level trigger touched during the game step loads its map only once the step is done:
+// the step finishes on the old list, and the new map is loaded after it.
+TEST(ChangeLevelOnMaps, TheMapChangeRunsAfterTheStep) {
+    if (!ScratchMedia::content_available()) GTEST_SKIP() << "OpenArena content is not in media/";
+    MoverSession s("oa_dm1", PLAYER_LOCAL);
+    ASSERT_TRUE(s.ready());
+    Entity* exit = new Entity();
+    exit->ent_type = ENT_TRIGGER_CHANGELEVEL;
+    exit->trigger = new Trigger(exit);
+    exit->trigger->action.kind = ACTION_MAP;
+    snprintf(exit->trigger->action.name, sizeof(exit->trigger->action.name), "maps/oa_dm4.bsp");
+    exit->position = s.player->position;
+    s.engine.entity_list.push_back(exit);
+    s.world.step_world(s.engine.entity_list);
+    EXPECT_STREQ(s.world.pending_map, "maps/oa_dm4.bsp");
+    EXPECT_NE(std::string(s.engine.bsp.map_name).find("oa_dm1"), std::string::npos);  // not yet
+    testing::internal::CaptureStdout();
+    s.world.step(1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(s.world.pending_map, "");
+    EXPECT_TRUE(s.engine.bsp.loaded);
+    EXPECT_NE(std::string(s.engine.bsp.map_name).find("oa_dm4"), std::string::npos);
+}
+
+}  // namespace

@@ -173,6 +173,14 @@ TEST(TriggerActions, AMapChangeIsQueuedNotRun) {
     ASSERT_TRUE(w.game.take_pending_map(path, sizeof(path)));
     EXPECT_STREQ(path, "maps/oa_dm1.bsp");
     EXPECT_FALSE(w.game.take_pending_map(path, sizeof(path)));  // taken once
+    // A name that is no plain map path is never queued.
+    for (const char* bad : {"maps/x.bsp;quit", "../x.bsp", "maps/x", ""}) {
+        trigger_action_t a;
+        a.kind = ACTION_MAP;
+        snprintf(a.name, sizeof(a.name), "%s", bad);
+        w.game.run_action(w.list, 0, a);
+        EXPECT_FALSE(w.game.take_pending_map(path, sizeof(path))) << bad;
+    }
 }
 
 }  // namespace
