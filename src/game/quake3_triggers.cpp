@@ -166,9 +166,11 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
 }
 
 void Quake3::handle_model_trigger(std::vector<Entity*>& list, Entity* entity, int index) {
-    if (!entity || !engine) return;
-    const size_t slots = (size_t)engine->max_player < list.size() ? (size_t)engine->max_player : list.size();
+    if (!entity) return;
+    const size_t max_slots = engine ? (size_t)engine->max_player : 16;
+    const size_t slots = max_slots < list.size() ? max_slots : list.size();
     const int model = entity->brush_model;
+    if (model <= 0) return;
     for (size_t k = 0; k < slots; k++) {
         Entity* pe = list[k];
         if (!alive(pe) || !pe->rigid || !pe->rigid->touched_models.remove(model)) continue;

@@ -153,6 +153,28 @@ TEST(TriggerTargets, RelaysThatReachThemselvesStop) {
     EXPECT_EQ(v.player().health, 97);  // 3 taken once, with no armour to share it
 }
 
+// A brush volume the body stood in fires once for that body and passes on to what it targets.
+TEST(TriggerTargets, ATouchedVolumeFiresOnceAndFiresItsTarget) {
+    World w;
+    Entity* volume = w.add(ENT_TRIGGER_MULTIPLE, "gift", "");
+    volume->brush_model = 3;
+    volume->trigger = new Trigger(volume);
+    volume->trigger->action = item_action("armor 10");
+    Entity* gift = w.add(4, "", "gift");
+    gift->trigger = new Trigger(gift);
+    gift->trigger->action = item_action("health 5");
+    w.list[0]->rigid->touched_models.add(2);
+    w.list[0]->rigid->touched_models.add(3);
+    w.game.handle_model_trigger(w.list, volume, 0);
+    EXPECT_EQ(w.player().armor, 10);
+    EXPECT_EQ(w.player().health, 105);
+    EXPECT_FALSE(w.list[0]->rigid->touched_models.has(3));  // taken out once run
+    EXPECT_TRUE(w.list[0]->rigid->touched_models.has(2));
+    w.list[0]->rigid->touched_models.add(3);
+    w.game.handle_model_trigger(w.list, volume, 0);  // spent: hidden until its cooldown ends
+    EXPECT_EQ(w.player().armor, 10);
+}
+
 TEST(TriggerTargets, RemovePowerupsDealsItsDamage) {
     World w;
     Entity* button = w.add(ENT_FUNC_BUTTON, "rp", "");
