@@ -141,10 +141,8 @@ void Quake3::load_models(Graphics& gfx) {
     for (const char* base : game_models) model_list[num_models++].load(gfx, base);
 }
 
-void Quake3::step(int) {}
 void Quake3::add_player(std::vector<Entity*>&, playertype_t, int& index, char*) { index = -1; }
 void Quake3::console(int, char*, Menu&, std::vector<Entity*>&) {}
-void Quake3::setup_func(std::vector<Entity*>&, Bsp&) {}
 void Quake3::render_hud(double) {}
 void Quake3::draw_flash(Player&) {}
 void Quake3::draw_icon(float, int, float, float, float) {}
