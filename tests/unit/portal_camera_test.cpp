@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/entity.h"
@@ -25,6 +26,39 @@ TEST(PortalTargetSize, IsTheScaleTimes1024TruncatedWithinSaneBounds) {
         {4.0f, 4096}, {100.0f, 4096}, {inf, 4096}, {1e30f, 4096},               // clamped
     };
     for (const auto& c : cases) EXPECT_EQ(portal_target_size(c.scale), c.side) << "scale " << c.scale;
+}
+
+// A scale that cannot make a sane target says so, naming the portal: one with no pixel makes no
+// target at all, a huge one makes the largest.
+TEST(PortalCamera, AScaleOutOfBoundsIsReportedWithThePortalsName) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct {
+        float scale;
+        const char* says;  // nullptr: nothing to say
+        int side;
+    } cases[] = {
+        {0.5f, nullptr, 512},     {0.0f, "gives no pixel", 0}, {-2.0f, "gives no pixel", 0},
+        {NAN, "gives no pixel", 0}, {50.0f, "too large", 4096}, {inf, "too large", 4096},
+    };
+    Graphics gfx;
+    Entity e;
+    e.keys = new entity_keys_t();
+    std::memset(e.keys, 0, sizeof(*e.keys));
+    std::snprintf(e.keys->classname, sizeof(e.keys->classname), "misc_portal_surface");
+    std::snprintf(e.keys->targetname, sizeof(e.keys->targetname), "hall");
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        PortalCamera cam(&e, gfx, c.scale, 1.0f, 2001.0f, true);
+        std::string log = testing::internal::GetCapturedStdout();
+        if (c.says) {
+            EXPECT_NE(log.find(c.says), std::string::npos) << c.scale << ": " << log;
+            EXPECT_NE(log.find("misc_portal_surface 'hall'"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(log, "") << c.scale;
+        }
+        // The server's device makes no names: the size is what was asked of it.
+        EXPECT_EQ(cam.size, c.side) << c.scale;
+    }
 }
 
 // A portal entity of the given class, with a complete (pretended) target whose colour texture is
