@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/basegame.h"
+#include "game/game_host.h"
 #include "game/trigger.h"
 #include "math/vector.h"
 
@@ -20,7 +21,7 @@ public:
     static constexpr int max_icons = 512;
 
     int weapon_bar_timer = 0;  // while above 0 the HUD shows the weapon bar
-    Engine* engine = nullptr;
+    GameHost* host = nullptr;  // the program running the game; null before init
     bool blink = false;     // flips once a second; the HUD flashes warnings with it
     int last_spawn = 0;     // index + 1 of the spawn point used last, 0 for none
     int crosshair_tex[10] = {};
@@ -51,7 +52,7 @@ public:
 
     Quake3();
     ~Quake3() override;
-    void init(Engine* engine) override;
+    void init(GameHost* host) override;
     void step(int tick) override;
     void load(gametype_t type) override;
     void map_model(Entity& entity) override;

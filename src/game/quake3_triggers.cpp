@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/common.h"
-#include "engine/engine.h"
+#include "sound/sound.h"
 #include "engine/entity.h"
 #include "game/movers.h"
 #include "game/player.h"
@@ -67,7 +67,7 @@ void Quake3::run_action(std::vector<Entity*>& list, int index, const trigger_act
     if (index < 0 || (size_t)index >= list.size() || !list[index] || !list[index]->player) return;
     Entity& who = *list[index];
     Player& p = *who.player;
-    const size_t first = engine ? (size_t)engine->max_player : 16;
+    const size_t first = host ? (size_t)host->player_slots() : 16;
     switch (action.kind) {
     case ACTION_HEALTH:
         p.health = p.health + action.amount < 200 ? p.health + action.amount : 200;
@@ -87,10 +87,10 @@ void Quake3::run_action(std::vector<Entity*>& list, int index, const trigger_act
             who.rigid->velocity = vec3();
             who.rigid->prev_position = who.position;
         }
-        if (engine) {
+        if (host) {
             if (action.source >= 0 && (size_t)action.source < list.size() && list[action.source])
-                engine->play_wave(list[action.source]->position, SOUND_TELEPORT_OUT);
-            engine->play_wave(who.position, SOUND_TELEPORT_IN);
+                host->game_sound().play_wave(list[action.source]->position, SOUND_TELEPORT_OUT);
+            host->game_sound().play_wave(who.position, SOUND_TELEPORT_IN);
         }
         break;
     }
@@ -101,7 +101,7 @@ void Quake3::run_action(std::vector<Entity*>& list, int index, const trigger_act
         if (b.velocity.y < 0.0f) b.velocity.y = 0.0f;
         b.velocity += (target->position - who.position) * (0.015f * 1.4f);
         p.jumppad_cooldown = TOUCH_COOLDOWN;
-        if (engine) engine->play_wave(who.position, SOUND_JUMPPAD);
+        if (host) host->game_sound().play_wave(who.position, SOUND_JUMPPAD);
         break;
     }
     case ACTION_GIVE:
@@ -125,7 +125,7 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
     if (!entity || !player || index < 0 || (size_t)index >= list.size() || !list[index]) return;
     if (entity->rigid && entity->rigid->flag(BODY_LANDED) && entity->rigid->impact_velocity <= -0.5f) {
         entity->rigid->set_flag(BODY_LANDED, false);
-        if (engine) engine->play_wave(entity->position, entity->rigid->landing_sound);
+        if (host) host->game_sound().play_wave(entity->position, entity->rigid->landing_sound);
     }
     Trigger* t = entity->trigger;
     if (!t) return;
@@ -143,11 +143,11 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
             t->action_run = true;
             entity->flags &= (unsigned char)~ENT_VISIBLE;
             t->countdown = t->wait;
-            if (engine && t->pickup_sound >= 0) {
+            if (host && t->pickup_sound >= 0) {
                 if (player->local)
-                    engine->play_wave_global(t->pickup_sound);
+                    host->game_sound().play_wave_global(t->pickup_sound);
                 else
-                    engine->play_wave(entity->position, t->pickup_sound);
+                    host->game_sound().play_wave(entity->position, t->pickup_sound);
             }
         }
     }
@@ -156,7 +156,7 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
         return;
     }
     t->speaker_played = false;
-    if (t->hidden && t->noise_on && engine && t->respawn_sound >= 0) engine->play_wave(entity->position, t->respawn_sound);
+    if (t->hidden && t->noise_on && host && t->respawn_sound >= 0) host->game_sound().play_wave(entity->position, t->respawn_sound);
     if (t->noise_on) {
         t->countdown = t->wait;
     } else {
@@ -167,7 +167,7 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
 
 void Quake3::handle_model_trigger(std::vector<Entity*>& list, Entity* entity, int index) {
     if (!entity) return;
-    const size_t max_slots = engine ? (size_t)engine->max_player : 16;
+    const size_t max_slots = host ? (size_t)host->player_slots() : 16;
     const size_t slots = max_slots < list.size() ? max_slots : list.size();
     const int model = entity->brush_model;
     if (model <= 0) return;
@@ -189,7 +189,7 @@ void Quake3::check_target(std::vector<Entity*>& list, Entity* source, Entity* ta
     std::vector<char> fired(list.size(), 0);
     std::vector<std::pair<Entity*, Entity*>> pending;
     pending.emplace_back(source, target);
-    const size_t first = engine ? (size_t)engine->max_player : 16;
+    const size_t first = host ? (size_t)host->player_slots() : 16;
     while (!pending.empty()) {
         Entity* from = pending.back().first;
         Entity* to = pending.back().second;
@@ -223,7 +223,7 @@ void Quake3::check_target(std::vector<Entity*>& list, Entity* source, Entity* ta
         case TYPE_TARGET_SPEAKER:
             if (to->trigger && !to->trigger->speaker_played) {
                 to->trigger->speaker_played = true;
-                if (engine && to->trigger->respawn_sound >= 0) engine->play_wave(to->position, to->trigger->respawn_sound);
+                if (host && to->trigger->respawn_sound >= 0) host->game_sound().play_wave(to->position, to->trigger->respawn_sound);
             }
             break;
         default:

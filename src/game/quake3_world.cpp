@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/engine.h"
+#include "sound/sound.h"
 #include "engine/entity.h"
 #include "game/movers.h"
 #include "game/player.h"
@@ -19,24 +19,24 @@ bool playing(const Entity* e) {
 }  // namespace
 
 void Quake3::setup_func(std::vector<Entity*>& list, Bsp& map) {
-    setup_movers(list, map, engine ? engine->max_player : 16);
+    setup_movers(list, map, host ? host->player_slots() : 16);
 }
 
 void Quake3::step(int) {
-    if (!engine) return;
-    step_world(engine->entity_list);
+    if (!host) return;
+    step_world(host->game_entities());
     // The load replaces the list the step walked: only now is it safe.
     char path[sizeof(pending_map)];
     if (take_pending_map(path, sizeof(path))) {
         char command[sizeof(path) + 8];
         snprintf(command, sizeof(command), "map %s", path);
-        engine->console(command);
+        host->run_command(command);
     }
 }
 
 void Quake3::step_world(std::vector<Entity*>& list) {
-    if (!engine) return;
-    const size_t slots = (size_t)engine->max_player < list.size() ? (size_t)engine->max_player : list.size();
+    if (!host) return;
+    const size_t slots = (size_t)host->player_slots() < list.size() ? (size_t)host->player_slots() : list.size();
     for (size_t j = slots; j < list.size(); j++) {
         for (size_t i = 0; i < slots; i++) {
             if (!playing(list[i]) || !list[j]) continue;
@@ -61,29 +61,29 @@ void Quake3::step_world(std::vector<Entity*>& list) {
 
 // Any kind of player counts: a dedicated server has bots and clients but no local player.
 bool Quake3::player_near(const vec3& position, float distance) const {
-    if (!engine) return false;
-    const std::vector<Entity*>& list = engine->entity_list;
-    const size_t slots = (size_t)engine->max_player < list.size() ? (size_t)engine->max_player : list.size();
+    if (!host) return false;
+    const std::vector<Entity*>& list = host->game_entities();
+    const size_t slots = (size_t)host->player_slots() < list.size() ? (size_t)host->player_slots() : list.size();
     for (size_t i = 0; i < slots; i++)
         if (playing(list[i]) && (list[i]->position - position).magnitude() < distance) return true;
     return false;
 }
 
 void Quake3::check_func(Player*, Entity* entity, int player_index, std::vector<Entity*>& list) {
-    if (!engine || !entity || player_index < 0 || (size_t)player_index >= list.size() || !list[player_index]) return;
+    if (!host || !entity || player_index < 0 || (size_t)player_index >= list.size() || !list[player_index]) return;
     const float d = (list[player_index]->position - entity->position).magnitude();
-    const mover_sound_t sound = move_mover(*entity, d, engine->bsp);
-    if (sound != MOVER_SILENT) engine->play_wave(entity->position, (int)sound);
-    if (brush_model_in_range(entity->brush_model, engine->bsp)) handle_model_trigger(list, entity, player_index);
+    const mover_sound_t sound = move_mover(*entity, d, host->game_map());
+    if (sound != MOVER_SILENT) host->game_sound().play_wave(entity->position, (int)sound);
+    if (brush_model_in_range(entity->brush_model, host->game_map())) handle_model_trigger(list, entity, player_index);
 }
 
 void Quake3::handle_func_train(Entity* train) {
-    if (!engine || !train) return;
-    move_train(*train, player_near(train->position, TRAIN_NEAR), engine->bsp);
+    if (!host || !train) return;
+    move_train(*train, player_near(train->position, TRAIN_NEAR), host->game_map());
 }
 
 void Quake3::handle_func_bobbing(Entity* entity) {
-    if (!engine || !entity) return;
-    move_bobbing(*entity, player_near(entity->position, TRAIN_NEAR), engine->bsp);
+    if (!host || !entity) return;
+    move_bobbing(*entity, player_near(entity->position, TRAIN_NEAR), host->game_map());
 }
 

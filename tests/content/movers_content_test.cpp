@@ -40,7 +40,7 @@ public:
         engine.console(line.data());
         testing::internal::GetCapturedStdout();
         if (!engine.bsp.loaded || engine.entity_list.empty()) return;
-        world.engine = &engine;
+        world.host = &engine;
         // As the game's load does: the per-entity model set-up, then the movers'.
         for (Entity* e : engine.entity_list)
             if (e) world.map_model(*e);
@@ -61,7 +61,7 @@ public:
         player->player->health = 100;
     }
     ~MoverSession() {
-        world.engine = nullptr;
+        world.host = nullptr;
         engine.unload();
         engine.game = nullptr;
     }
