@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/basegame.h"
+#include "game/game_host.h"
 #include "map/bsp_hl.h"
 #include "map/bsp_q3.h"
 #include "files/archives.h"
@@ -28,7 +29,7 @@
 // this digest switches to the demo menus.
 #define DEMO_PAK0_DIGEST "2b6a2dd8ac5cd3f1ab0fa6a23e4f6a54"
 
-class Engine final : public MenuHost {
+class Engine final : public MenuHost, public GameHost {
 public:
     static constexpr int max_cmds = 1024;
     static constexpr int max_shader_files = 256;
@@ -193,6 +194,15 @@ public:
     void start_menu_countdown(int ticks) override;
     unsigned command_count() override;
     const char* command_name(unsigned index) override;
+    // What the game reaches here (run_command above serves it too).
+    const Archives& game_archives() override { return archives; }
+    Sound& game_sound() override { return sound; }
+    Graphics& game_graphics() override { return renderer.graphics; }
+    Bsp& game_map() override { return bsp; }
+    std::vector<Entity*>& game_entities() override { return entity_list; }
+    int player_slots() override { return max_player; }
+    int crosshair_setting() override { return cg_crosshair; }
+    const char* player_name_setting() override { return menu.d_name; }
     bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);

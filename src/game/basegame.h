@@ -3,7 +3,7 @@
 
 #include <vector>
 
-class Engine;
+class GameHost;
 class Entity;
 class Menu;
 class Bsp;
@@ -47,7 +47,7 @@ public:
     int num_models = 0;           // entries of model_list loaded so far
     std::vector<icon_t> icons;
 
-    virtual void init(Engine* engine) = 0;
+    virtual void init(GameHost* host) = 0;
     virtual void step(int tick) = 0;
     virtual void load(gametype_t type) = 0;
     virtual void map_model(Entity& entity) = 0;

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "engine/common.h"
-#include "engine/engine.h"
+#include "files/archives.h"
+#include "sound/sound.h"
 #include "files/files.h"
 #include "game/quake3_assets.h"
 #include "render/model.h"
@@ -29,23 +30,25 @@ Quake3::Quake3() {
 // Whatever destroy has not freed yet goes with the object.
 Quake3::~Quake3() { destroy(); }
 
-void Quake3::init(Engine* e) {
-    engine = e;
-    Graphics& gfx = engine->renderer.graphics;
-    create_crosshair(gfx, engine->archives);
+void Quake3::init(GameHost* h) {
+    host = h;
+    Graphics& gfx = host->game_graphics();
+    const Archives& archives = host->game_archives();
+    create_crosshair(gfx, archives);
     crosshair_size = 1.0f;
     load_icon();
-    create_icon(gfx, engine->archives);
-    load_sounds(engine->sound.audio, engine->sound.waves, engine->archives);
+    create_icon(gfx, archives);
+    Sound& sound = host->game_sound();
+    load_sounds(sound.audio, sound.waves, archives);
     load_models(gfx);
 }
 
 void Quake3::load(gametype_t type) {
     last_spawn = 0;
     gametype = type;
-    if (!engine) return;
-    crosshair = engine->cg_crosshair;
-    rename_player(engine->menu.d_name);
+    if (!host) return;
+    crosshair = host->crosshair_setting();
+    rename_player(host->player_name_setting());
 }
 
 void Quake3::unload() {
@@ -141,10 +144,8 @@ void Quake3::load_models(Graphics& gfx) {
     for (const char* base : game_models) model_list[num_models++].load(gfx, base);
 }
 
-void Quake3::step(int) {}
 void Quake3::add_player(std::vector<Entity*>&, playertype_t, int& index, char*) { index = -1; }
 void Quake3::console(int, char*, Menu&, std::vector<Entity*>&) {}
-void Quake3::setup_func(std::vector<Entity*>&, Bsp&) {}
 void Quake3::render_hud(double) {}
 void Quake3::draw_flash(Player&) {}
 void Quake3::draw_icon(float, int, float, float, float) {}

@@ -1,9 +1,13 @@
 // The arena game: deathmatch and capture the flag on Quake III maps.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "game/basegame.h"
+#include "game/game_host.h"
+#include "game/trigger.h"
+#include "math/vector.h"
 
 class Archives;
 class Audio;
@@ -17,7 +21,7 @@ public:
     static constexpr int max_icons = 512;
 
     int weapon_bar_timer = 0;  // while above 0 the HUD shows the weapon bar
-    Engine* engine = nullptr;
+    GameHost* host = nullptr;  // the program running the game; null before init
     bool blink = false;     // flips once a second; the HUD flashes warnings with it
     int last_spawn = 0;     // index + 1 of the spawn point used last, 0 for none
     int crosshair_tex[10] = {};
@@ -42,10 +46,13 @@ public:
     bool sudden_death_said = false;
     // The local player's name as last applied (at most 126 characters).
     char player_name[127] = "";
+    // A map change asked for by a trigger: it runs after the game step, never while the step walks
+    // the entity list the load replaces. Empty when none.
+    char pending_map[80] = "";
 
     Quake3();
     ~Quake3() override;
-    void init(Engine* engine) override;
+    void init(GameHost* host) override;
     void step(int tick) override;
     void load(gametype_t type) override;
     void map_model(Entity& entity) override;
@@ -70,6 +77,27 @@ public:
     // Appends every game sound to waves, loaded or not, so that positions never shift.
     void load_sounds(Audio& audio, std::vector<wave_t>& waves, const Archives& archives);
     void load_models(Graphics& gfx);
+
+    // One map entity against one player slot, each tick: touch triggers, and doors, plats and
+    // buttons that open for a player near them.
+    void check_triggers(Player* player, Entity* entity, int player_index, std::vector<Entity*>& list);
+    void check_func(Player* player, Entity* entity, int player_index, std::vector<Entity*>& list);
+    // Trains and bobbing parts, once a tick: they run while any player is near.
+    void handle_func_train(Entity* train);
+    void handle_func_bobbing(Entity* entity);
+    // The map entities against every player slot holding a player, then the trains.
+    void step_world(std::vector<Entity*>& list);
+    // True when a player of the list (local, bot, client or remote) is within the distance.
+    bool player_near(const vec3& position, float distance) const;
+
+    // A touched trigger's action for the player in that slot. A map change is only queued.
+    void run_action(std::vector<Entity*>& list, int player_index, const trigger_action_t& action);
+    // Brush volumes the players' bodies touched, and the entities they target.
+    void handle_model_trigger(std::vector<Entity*>& list, Entity* entity, int player_index);
+    // Fires target when source names it; relays pass on, each relay at most once per chain.
+    void check_target(std::vector<Entity*>& list, Entity* source, Entity* target, int player_index);
+    // The map change a trigger queued, taken out (false when none).
+    bool take_pending_map(char* out, size_t size);
 
     // Takes the local player's name.
     void rename_player(const char* name);

@@ -1,9 +1,37 @@
-// The touch component of items, trigger volumes and movers: what touching it does (a console
-// command), the sounds it makes, and its cooldown.
+// The touch component of items, trigger volumes and movers: what touching it does (a typed
+// action), the sounds it makes, and its cooldown.
 #pragma once
+
+#include <cstddef>
 
 class Entity;
 class Audio;
+
+// What touching a trigger does. Map text only ever fills the names of a teleport, a push or a map
+// change, and the number of a damage; the rest comes from the game's own item table.
+enum action_kind_t {
+    ACTION_NONE = 0,
+    ACTION_HEALTH,    // amount added, up to 200
+    ACTION_ARMOR,     // amount added, up to 200
+    ACTION_DAMAGE,    // amount dealt by the damage rule
+    ACTION_TELEPORT,  // to the destination named, from the entity at source
+    ACTION_PUSH,      // a jump pad toward the entity named
+    ACTION_MAP,       // a map change to the path named (already checked by the map-name rule)
+    ACTION_GIVE,      // an item of the game's table: its word, and an amount when it has one
+};
+
+struct trigger_action_t {
+    action_kind_t kind = ACTION_NONE;
+    int amount = 0;
+    bool has_amount = false;  // a give's word is followed by its amount
+    int source = -1;          // a teleporter's own entity index
+    char name[80] = {0};      // destination, push target, map path or item word
+};
+
+// The action of an item-table text such as "health 25", "weapon_railgun" or "ammo_slugs 10".
+trigger_action_t item_action(const char* text);
+// The action as one line of text, for messages and tests ("teleport dest 3", "push pad1").
+void action_text(const trigger_action_t& action, char* out, size_t size);
 
 class Trigger {
 public:
@@ -14,7 +42,7 @@ public:
     int respawn_sound = -1;
     int sound2 = -1;
     int sound3 = -1;
-    char action[512] = {0};   // console command run on touch
+    trigger_action_t action;  // run for the touching player
     char message[512] = {0};  // the map's "message" text
     float radius = 75.0f;     // touch radius
     int source = -1;          // positional sound source

@@ -16,6 +16,7 @@
 #include "files/text.h"
 #include "render/light.h"
 #include "sound/sound.h"
+#include "map/bsp_q3.h"
 #include "map/parse.h"
 #include "game/portal_camera.h"
 #include "physics/rigidbody.h"
@@ -312,7 +313,7 @@ void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int i
         Trigger& t = *e.trigger;
         t.pickup_sound = load_wave(setup, row.pickup);
         t.respawn_sound = load_wave(setup, row.respawn);
-        copy_text(t.action, sizeof(t.action), row.action);
+        t.action = item_action(row.action);
         if (row.wait > 0) t.wait = row.wait;
         t.health_capped = row.cap == HEALTH_CAP;
         t.armor_capped = row.cap == ARMOR_CAP;
@@ -336,19 +337,27 @@ void apply_class(entity_setup_t& setup, Entity& e, const class_row_t& row, int i
         entity_keys_t& k = keys_of(e);
         copy_text(k.classname, sizeof(k.classname), "trigger_teleport");
         t.countdown = t.wait = 1.0f;
-        snprintf(t.action, sizeof(t.action), "teleport %s %d", k.target, index);
+        t.action = trigger_action_t();
+        t.action.kind = ACTION_TELEPORT;
+        copy_text(t.action.name, sizeof(t.action.name), k.target);
+        t.action.source = index;
         break;
     }
     case PUSH: {
         Trigger& t = trigger_of(e);
-        snprintf(t.action, sizeof(t.action), "push %.510s", keys_of(e).target);
+        t.action = trigger_action_t();
+        t.action.kind = ACTION_PUSH;
+        copy_text(t.action.name, sizeof(t.action.name), keys_of(e).target);
         t.countdown = t.wait = 1.0f;
         break;
     }
     case HURT: {
         Trigger& t = trigger_of(e);
         t.countdown = t.wait = 1.0f;
-        copy_text(t.action, sizeof(t.action), "damage 666");
+        t.action = trigger_action_t();
+        t.action.kind = ACTION_DAMAGE;
+        t.action.amount = 666;
+        t.action.has_amount = true;
         break;
     }
     case CHANGELEVEL: {
@@ -417,7 +426,9 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
             char* end = nullptr;
             errno = 0;
             long n = strtol(value + 1, &end, 10);
-            if (end != value + 1 && errno == 0 && n >= 0 && n <= INT_MAX) e.brush_model = (int)n;
+            // Past the per-model tables it could only write outside them; the map's own count
+            // is checked again once the map is known.
+            if (end != value + 1 && errno == 0 && n >= 0 && n < Bsp::max_models) e.brush_model = (int)n;
             if (e.rigid) e.rigid->set_flag(BODY_GRAVITY, false);
         }
     } else if (strcmp(key, "classname") == 0) {
@@ -443,7 +454,11 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         char name[80];
         snprintf(name, sizeof(name), "maps/%.70s.bsp", value);
         if (safe_relative_path(value, 64) && safe_map_name(name))
-            snprintf(t.action, sizeof(t.action), "map %s", name);
+        {
+            t.action = trigger_action_t();
+            t.action.kind = ACTION_MAP;
+            copy_text(t.action.name, sizeof(t.action.name), name);
+        }
         else
             debugf("Refusing map name from the map: %.64s\n", value);
     } else if (strcmp(key, "message") == 0) {
@@ -474,8 +489,12 @@ void add_key(entity_setup_t& setup, Entity& e, char* key, char* value, int index
         entity_keys_t& k = keys_of(e);
         copy_text(k.targetname, sizeof(k.targetname), value);
     } else if (strcmp(key, "dmg") == 0) {
-        // A number only: the value becomes part of a console command.
-        snprintf(trigger_of(e).action, sizeof(Trigger::action), "damage %d", to_int(value));
+        // A number only.
+        trigger_action_t& a = trigger_of(e).action;
+        a = trigger_action_t();
+        a.kind = ACTION_DAMAGE;
+        a.amount = to_int(value);
+        a.has_amount = true;
     } else if (strcmp(key, "height") == 0) {
         mover_of(e).height = (float)to_int(value);
     }

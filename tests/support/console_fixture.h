@@ -22,7 +22,7 @@ public:
     };
     std::vector<call_t> calls;
 
-    void init(Engine*) override {}
+    void init(GameHost*) override {}
     void step(int) override {}
     void load(gametype_t) override {}
     void map_model(Entity&) override {}

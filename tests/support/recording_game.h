@@ -25,7 +25,7 @@ struct RecordingGame : BaseGame {
     texture_t* texture = nullptr;
     int probe = -1;  // entity index to look at during a step
 
-    void init(Engine* e) override { engine = e; }
+    void init(GameHost* h) override { engine = static_cast<Engine*>(h); }
     void step(int tick) override {
         Entity* p = probe >= 0 && probe < (int)engine->entity_list.size() ? engine->entity_list[probe] : nullptr;
         steps.push_back({tick, engine->netcode.sequence, texture ? texture->stage_tex[1] : 0,

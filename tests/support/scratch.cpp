@@ -58,6 +58,9 @@ bool ScratchMedia::link_content() {
         std::string path = line.substr(34);  // "media/NAME"
         ok = link(path.substr(6)) && ok;
     }
+    // The models the content set-up converted, when it has run: they are content too.
+    for (const char* made : {"models", "terrain"})
+        if (fs::exists(source_media() + "/" + made)) ok = link(made) && ok;
     return link("pk3list.txt") && ok;
 }
 

@@ -18,6 +18,13 @@
 
 namespace {
 
+// A trigger's typed action as its one-line text.
+std::string action_of(const Trigger* t) {
+    char text[128];
+    action_text(t->action, text, sizeof(text));
+    return text;
+}
+
 class EntityText : public ::testing::Test {
 protected:
     Engine engine;
@@ -260,7 +267,7 @@ TEST_F(EntityText, LongKeysAndValuesAreCutToTheirFields) {
 
     // Actions built from long names stay inside their buffer.
     Entity& push = one(block({{"classname", "trigger_push"}, {"target", long_name}}));
-    EXPECT_EQ(std::string(push.trigger->action), "push " + std::string(63, 'c'));
+    EXPECT_EQ(action_of(push.trigger), "push " + std::string(63, 'c'));
 }
 
 TEST_F(EntityText, KeyOrderDoesNotChangeTheResult) {
@@ -277,7 +284,7 @@ TEST_F(EntityText, KeyOrderDoesNotChangeTheResult) {
         snprintf(s, sizeof(s), "type %d pos %g %g %g bm %d flags %d body %d | %s %s %s | %s %s %g %g %d %d %d | %d %g",
                  e.ent_type, e.position.x, e.position.y, e.position.z, e.brush_model, e.flags,
                  e.rigid ? e.rigid->body_flags : -1, e.keys ? e.keys->classname : "", e.keys ? e.keys->target : "",
-                 e.keys ? e.keys->targetname : "", t ? t->action : "-", t ? t->message : "-", t ? t->wait : -1,
+                 e.keys ? e.keys->targetname : "", t ? action_of(t).c_str() : "-", t ? t->message : "-", t ? t->wait : -1,
                  t ? t->countdown : -1, t ? t->noise_on : -1, t ? t->hidden : -1, t ? t->health_capped : -1,
                  e.mover ? e.mover->angle : -1, e.mover ? e.mover->height : -1);
         return std::string(s);
@@ -293,8 +300,8 @@ TEST_F(EntityText, KeyOrderDoesNotChangeTheResult) {
     // The teleporter's action carries its target wherever the target key stands.
     parse("\n" + block({{"target", "dest1"}, {"classname", "trigger_teleport"}}) +
           block({{"classname", "trigger_teleport"}, {"target", "dest1"}}));
-    EXPECT_STREQ(list[0]->trigger->action, "teleport dest1 0");
-    EXPECT_STREQ(list[1]->trigger->action, "teleport dest1 1");
+    EXPECT_STREQ(action_of(list[0]->trigger).c_str(), "teleport dest1 0");
+    EXPECT_STREQ(action_of(list[1]->trigger).c_str(), "teleport dest1 1");
 }
 
 // One row per kind of effect the classname table has.
@@ -317,7 +324,7 @@ TEST_P(ClassTable, GivesCodeTriggerAndBody) {
     EXPECT_EQ(e.ent_type, c.code);
     if (c.action) {
         ASSERT_NE(e.trigger, nullptr);
-        EXPECT_STREQ(e.trigger->action, c.action);
+        EXPECT_STREQ(action_of(e.trigger).c_str(), c.action);
         EXPECT_FLOAT_EQ(e.trigger->wait, c.wait);
         EXPECT_EQ(e.trigger->health_capped, c.health_capped);
         EXPECT_EQ(e.trigger->armor_capped, c.armor_capped);
@@ -377,11 +384,11 @@ TEST_F(EntityText, PickupsLoadTheirSounds) {
     ASSERT_NE(e.trigger, nullptr);
     EXPECT_EQ(e.trigger->pickup_sound, wave("sound/items/quaddamage.wav"));
     EXPECT_EQ(e.trigger->respawn_sound, wave("sound/items/poweruprespawn.wav"));
-    EXPECT_STREQ(e.trigger->action, "quaddamage");
+    EXPECT_STREQ(action_of(e.trigger).c_str(), "quaddamage");
     EXPECT_EQ(e.trigger->owner, &e);
     // A pick-up replaces a trigger made by an earlier key of the block.
     Entity& f = one(block({{"message", "x"}, {"classname", "weapon_nailgun"}}));
-    EXPECT_STREQ(f.trigger->action, "weapon_machinegun");
+    EXPECT_STREQ(action_of(f.trigger).c_str(), "weapon_machinegun");
     EXPECT_EQ(f.trigger->pickup_sound, wave("sound/misc/w_pkup.wav"));
     EXPECT_EQ(f.ent_type, 123);
     EXPECT_FALSE(f.flags & ENT_LOGIC);
@@ -405,6 +412,9 @@ TEST_F(EntityText, BrushModelsAreNumbersAfterTheStar) {
     EXPECT_EQ(one(block({{"model", "*-3"}})).brush_model, -1);
     EXPECT_EQ(one(block({{"model", "*"}})).brush_model, -1);
     EXPECT_EQ(one(block({{"model", "*99999999999"}})).brush_model, -1);
+    // The per-model tables end the range a map entity may name.
+    EXPECT_EQ(one(block({{"model", "*127"}})).brush_model, Bsp::max_models - 1);
+    EXPECT_EQ(one(block({{"model", "*128"}})).brush_model, -1);
     Entity& mesh = one(block({{"model", "models/mapobjects/tree.md3"}}));
     EXPECT_EQ(mesh.brush_model, -1);
     EXPECT_TRUE(mesh.rigid->flag(BODY_GRAVITY));
@@ -440,10 +450,10 @@ TEST_F(EntityText, MapNamesPassTheMapNameRuleBeforeBecomingAnAction) {
     for (const Row& r : rows) {
         Entity& e = one(block({{"map", r.value}}));
         ASSERT_NE(e.trigger, nullptr);
-        EXPECT_STREQ(e.trigger->action, r.action) << r.value;
+        EXPECT_STREQ(action_of(e.trigger).c_str(), r.action) << r.value;
     }
     // The damage of a hurt zone is a number, never more command text.
-    EXPECT_STREQ(one(block({{"dmg", "5;quit"}})).trigger->action, "damage 5");
+    EXPECT_STREQ(action_of(one(block({{"dmg", "5;quit"}})).trigger).c_str(), "damage 5");
 }
 
 TEST_F(EntityText, NoiseSpeakersAndMessages) {
@@ -550,7 +560,7 @@ TEST_F(EntityText, RepeatedKeysDoNotLeak) {
                            {"classname", "item_armor_body"}}));
     EXPECT_EQ(e.ent_type, 3);
     EXPECT_EQ(e.speaker->wave, wave("music/b.wav"));
-    EXPECT_STREQ(e.trigger->action, "armor 100");
+    EXPECT_STREQ(action_of(e.trigger).c_str(), "armor 100");
 }
 
 TEST(MapNameRule, AcceptsOnlyRelativeBspPathsOfSafeCharacters) {

@@ -145,7 +145,7 @@ TEST(GameLifetime, DeleteWithoutDestroyFreesTheModels) {
 TEST(GameLifetime, UnloadThenLoadStartsAFreshWarmup) {
     Engine engine;
     Quake3 game;
-    game.engine = &engine;
+    game.host = &engine;
     game.warmup = false;
     game.clock = 99;
     game.warmup_time = 5;

@@ -1,0 +1,30 @@
+// What the game reaches of the program that runs it: the pieces it loads its assets from, the
+// world it steps, and the one operation it starts there. The engine gives the bodies.
+#pragma once
+
+#include <vector>
+
+class Archives;
+class Bsp;
+class Entity;
+class Graphics;
+class Sound;
+
+class GameHost {
+public:
+    virtual const Archives& game_archives() = 0;
+    virtual Sound& game_sound() = 0;
+    virtual Graphics& game_graphics() = 0;
+    virtual Bsp& game_map() = 0;
+    virtual std::vector<Entity*>& game_entities() = 0;
+    // Entity slots below this index are players; the map's entities come after them.
+    virtual int player_slots() = 0;
+    // The settings the game takes over at each map load.
+    virtual int crosshair_setting() = 0;
+    virtual const char* player_name_setting() = 0;
+    // A console command, e.g. the map change a trigger asked for.
+    virtual void run_command(char* command) = 0;
+
+protected:
+    ~GameHost() = default;
+};

@@ -1,0 +1,89 @@
+// The game's per-tick pass over the map entities: movers and touch triggers against the players.
+#include <cstdio>
+#include <vector>
+
+#include "sound/sound.h"
+#include "engine/entity.h"
+#include "game/movers.h"
+#include "game/player.h"
+#include "game/quake3.h"
+#include "map/bsp_q3.h"
+#include "physics/rigidbody.h"
+
+namespace {
+
+bool playing(const Entity* e) {
+    return e && e->player && e->player->type >= PLAYER_LOCAL && e->player->type <= PLAYER_REMOTE;
+}
+
+}  // namespace
+
+void Quake3::setup_func(std::vector<Entity*>& list, Bsp& map) {
+    setup_movers(list, map, host ? host->player_slots() : 16);
+}
+
+void Quake3::step(int) {
+    if (!host) return;
+    step_world(host->game_entities());
+    // The load replaces the list the step walked: only now is it safe.
+    char path[sizeof(pending_map)];
+    if (take_pending_map(path, sizeof(path))) {
+        char command[sizeof(path) + 8];
+        snprintf(command, sizeof(command), "map %s", path);
+        host->run_command(command);
+    }
+}
+
+void Quake3::step_world(std::vector<Entity*>& list) {
+    if (!host) return;
+    const size_t slots = (size_t)host->player_slots() < list.size() ? (size_t)host->player_slots() : list.size();
+    for (size_t j = slots; j < list.size(); j++) {
+        for (size_t i = 0; i < slots; i++) {
+            if (!playing(list[i]) || !list[j]) continue;
+            check_triggers(list[i]->player, list[j], (int)i, list);
+            check_func(list[i]->player, list[j], (int)i, list);
+        }
+    }
+    // The touch cooldowns of the players count down once a tick.
+    for (size_t i = 0; i < slots; i++) {
+        if (!playing(list[i])) continue;
+        Player& p = *list[i]->player;
+        if (p.teleport_cooldown) p.teleport_cooldown--;
+        if (p.jumppad_cooldown) p.jumppad_cooldown--;
+    }
+    for (size_t j = slots; j < list.size(); j++) {
+        Entity* e = list[j];
+        if (!e) continue;
+        if (e->ent_type == ENT_FUNC_TRAIN) handle_func_train(e);
+        if (e->ent_type == ENT_FUNC_BOBBING) handle_func_bobbing(e);
+    }
+}
+
+// Any kind of player counts: a dedicated server has bots and clients but no local player.
+bool Quake3::player_near(const vec3& position, float distance) const {
+    if (!host) return false;
+    const std::vector<Entity*>& list = host->game_entities();
+    const size_t slots = (size_t)host->player_slots() < list.size() ? (size_t)host->player_slots() : list.size();
+    for (size_t i = 0; i < slots; i++)
+        if (playing(list[i]) && (list[i]->position - position).magnitude() < distance) return true;
+    return false;
+}
+
+void Quake3::check_func(Player*, Entity* entity, int player_index, std::vector<Entity*>& list) {
+    if (!host || !entity || player_index < 0 || (size_t)player_index >= list.size() || !list[player_index]) return;
+    const float d = (list[player_index]->position - entity->position).magnitude();
+    const mover_sound_t sound = move_mover(*entity, d, host->game_map());
+    if (sound != MOVER_SILENT) host->game_sound().play_wave(entity->position, (int)sound);
+    if (brush_model_in_range(entity->brush_model, host->game_map())) handle_model_trigger(list, entity, player_index);
+}
+
+void Quake3::handle_func_train(Entity* train) {
+    if (!host || !train) return;
+    move_train(*train, player_near(train->position, TRAIN_NEAR), host->game_map());
+}
+
+void Quake3::handle_func_bobbing(Entity* entity) {
+    if (!host || !entity) return;
+    move_bobbing(*entity, player_near(entity->position, TRAIN_NEAR), host->game_map());
+}
+
