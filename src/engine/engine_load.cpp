@@ -193,7 +193,7 @@ void Engine::load_map(char* name, bool local) {
     menu.render(renderer.global, false);
     renderer.graphics.swap();
     bsp.load_textures(renderer.graphics, surface_list, archives, r_anisotropic);  // map drawing
-    render_portalcamera();  // the portal faces show a view from the first frame on
+    portal_views_due = true;  // the portal faces show a view from the first frame on
 
     menu.delta("loaded", *this);
     menu.stop();

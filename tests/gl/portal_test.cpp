@@ -131,7 +131,9 @@ TEST_F(PortalGL, ThePortalFaceShowsTheCamerasViewWhilePortalsAreOn) {
     EXPECT_EQ(cam.size, 64);
     EXPECT_EQ(engine->bsp.portal_texture, (int)cam.color_tex) << "the map's portal faces show this camera";
 
-    // The load draws the view once: the camera sees the red wall.
+    // The map's first frame draws the view once, with portals off too: the camera sees the red wall.
+    engine->r_portal = false;
+    engine->render(16.0);
     rgb_t view = centre(cam.fbo, cam.size, cam.size);
     EXPECT_TRUE(dominant(view, 0)) << show(view);
 
