@@ -348,6 +348,9 @@ public:
     void render_to_framebuffer(double last_frametime);
     void render_scene(bool lit);
     void render_entities(matrix4& view, matrix4& projection, bool lit, bool second, bool cull);
+    // The views of the portal cameras into their targets (engine_portal.cpp).
+    void render_portalcamera();
+    bool portal_views_due = false;  // a map was loaded: its first frame draws the portal views
     void render_texture(int texture);
     void zoom(float factor);
     // The bloom pass inside the scene target (the first of the full-screen passes).

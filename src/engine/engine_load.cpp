@@ -150,6 +150,9 @@ void Engine::load_map(char* name, bool local) {
     }
 
     if (game) game->setup_func(entity_list, bsp);
+    // Until the game's own set-up shares out the portal views, the engine does; a second run
+    // changes nothing.
+    settle_portal_cameras(entity_list, (size_t)max_dynamic, bsp);
     load_entities();
 
     // A map without deathmatch spawns (a team or single-player map) still opens inside the world.
@@ -190,6 +193,7 @@ void Engine::load_map(char* name, bool local) {
     menu.render(renderer.global, false);
     renderer.graphics.swap();
     bsp.load_textures(renderer.graphics, surface_list, archives, r_anisotropic);  // map drawing
+    portal_views_due = true;  // the portal faces show a view from the first frame on
 
     menu.delta("loaded", *this);
     menu.stop();

@@ -51,6 +51,13 @@ void Engine::render(double ms) {
     else if (netcode.client)
         netcode.client_recv();
 
+    // With portals off the views are still drawn once, by the first frame of a map: drawn from
+    // inside the load, before the first frame, the pass left the window showing the loading
+    // screen on the real device.
+    if (r_portal || portal_views_due) {
+        render_portalcamera();
+        portal_views_due = false;
+    }
     if (render_mode == 1) {
         render_to_framebuffer(ms);
         const unsigned picture = renderer.scene_color();

@@ -1,0 +1,181 @@
+// A real map's portal face: oa_dm1 carries a mirror (a misc_portal_surface that names no camera).
+// The viewer stands in front of the portal face looking at it; with a stale picture (green) in the
+// portal's target and portals off the face shows green, and with portals on it shows the camera's
+// view of the map instead. Both pictures stay in build/artifacts/portal_map_*.ppm.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/portal_camera.h"
+#include "physics/rigidbody.h"
+#include "support/gl_context.h"
+#include "support/scratch.h"
+
+namespace {
+
+constexpr int width = 640, height = 480;
+
+struct region_t {
+    double r = 0, g = 0, b = 0;
+    int colours = 0;
+};
+
+// The mean colour and distinct colours of a square around the middle of an RGBA picture.
+region_t middle(const std::vector<unsigned char>& rgba, int w, int h, int half) {
+    region_t out;
+    std::set<unsigned> colours;
+    int n = 0;
+    for (int y = h / 2 - half; y < h / 2 + half; y++)
+        for (int x = w / 2 - half; x < w / 2 + half; x++) {
+            const unsigned char* c = &rgba[((size_t)y * w + (size_t)x) * 4];
+            out.r += c[0];
+            out.g += c[1];
+            out.b += c[2];
+            colours.insert((unsigned)c[0] << 16 | (unsigned)c[1] << 8 | c[2]);
+            n++;
+        }
+    out.r /= n;
+    out.g /= n;
+    out.b /= n;
+    out.colours = (int)colours.size();
+    return out;
+}
+
+bool greenish(const region_t& c) { return c.g > 100 && c.g > 2 * c.r && c.g > 2 * c.b; }
+
+void keep(const std::vector<unsigned char>& rgba, int w, int h, const std::string& name) {
+    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
+    mkdir(dir.c_str(), 0755);
+    FILE* out = fopen((dir + "/" + name + ".ppm").c_str(), "wb");
+    if (!out) return;
+    fprintf(out, "P6\n%d %d\n255\n", w, h);
+    for (int y = h - 1; y >= 0; y--)
+        for (int x = 0; x < w; x++) fwrite(&rgba[((size_t)y * w + (size_t)x) * 4], 1, 3, out);
+    fclose(out);
+}
+
+class PortalMapGL : public ::testing::Test {
+protected:
+    GLTestWindow window;
+    std::unique_ptr<ScratchMedia> scratch;
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
+        ASSERT_TRUE(window.open(width, height));
+        scratch.reset(new ScratchMedia());
+        ASSERT_TRUE(scratch->link("glsl"));
+        ASSERT_TRUE(scratch->link_content());
+        engine.reset(new Engine());
+        char cmdline[] = "";
+        engine->resize(width, height);
+        engine->init(window.display, &window.window, cmdline);
+        engine->resize(width, height);
+    }
+    void TearDown() override {
+        if (engine) {
+            engine->shell_quit = [] {};
+            engine->destroy();
+        }
+        engine.reset();
+        scratch.reset();
+        window.close();
+    }
+
+    // The scene target as it stands after a frame.
+    std::vector<unsigned char> frame() {
+        engine->render(8.0);
+        std::vector<unsigned char> rgba((size_t)width * height * 4);
+        EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
+        return rgba;
+    }
+};
+
+TEST_F(PortalMapGL, TheMirrorOfOaDm1ShowsTheCamerasView) {
+    Engine& e = *engine;
+    char command[] = "map maps/oa_dm1.bsp";
+    e.console(command);
+    ASSERT_TRUE(e.bsp.loaded);
+    ASSERT_EQ(e.renderer.multisample, 0) << "the scene target is read as it is";
+
+    PortalCamera* cam = nullptr;
+    for (Entity* ent : e.entity_list)
+        if (ent && ent->portal_camera && ent->portal_camera->ready()) cam = ent->portal_camera;
+    ASSERT_NE(cam, nullptr) << "oa_dm1's mirror keeps a camera";
+    ASSERT_EQ(e.bsp.portal_texture, (int)cam->color_tex);
+
+    // The largest flat face drawn with a portal shader, and where it faces.
+    int best = -1;
+    float best_area = 0;
+    vec3 centre, normal;
+    for (unsigned f = 0; f < e.bsp.num_faces; f++) {
+        const bspface_t& face = e.bsp.faces[f];
+        if (face.texture < 0 || (unsigned)face.texture >= e.bsp.num_textures) continue;
+        if (!e.bsp.texture_info[face.texture].portal || face.num_vertices < 3) continue;
+        vec3 lo = e.bsp.vertices[face.vertex].position, hi = lo, sum;
+        for (int k = 0; k < face.num_vertices; k++) {
+            const vec3& p = e.bsp.vertices[face.vertex + k].position;
+            lo = vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            sum = sum + p;
+        }
+        const vec3 d = hi - lo;
+        const float area = d.x * d.y + d.y * d.z + d.x * d.z;
+        if (area > best_area) {
+            best_area = area;
+            best = (int)f;
+            centre = sum * (1.0f / (float)face.num_vertices);
+            normal = face.normal;
+        }
+    }
+    ASSERT_GE(best, 0) << "oa_dm1 has a face with a portal shader";
+
+    // In front of the face, looking at it (the viewer looks along -forward).
+    const vec3 eye = centre + normal * 64.0f;
+    e.camera.pos = eye;
+    e.camera.forward = normal;
+    e.camera.up = std::fabs(normal.y) > 0.9f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
+    if (local >= 0 && e.entity_list[local]->rigid)
+        e.entity_list[local]->position = eye - vec3(0.0f, (float)e.entity_list[local]->rigid->crouch_height, 0.0f);
+
+    // The first frame draws the views once; then a stale green picture, kept while portals are off.
+    e.r_portal = false;
+    frame();
+    e.renderer.graphics.bindFramebuffer((int)cam->fbo, 1);
+    glViewport(0, 0, cam->size, cam->size);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 1);
+    e.renderer.graphics.bindFramebuffer(0, 1);
+    std::vector<unsigned char> stale = frame();
+    keep(stale, width, height, "portal_map_stale");
+    const region_t off = middle(stale, width, height, 20);
+    EXPECT_TRUE(greenish(off)) << "portals off: the face shows the stale picture (" << off.r << ", " << off.g << ", "
+                               << off.b << ")";
+
+    e.r_portal = true;
+    std::vector<unsigned char> drawn = frame();
+    keep(drawn, width, height, "portal_map_view");
+    const region_t on = middle(drawn, width, height, 20);
+    EXPECT_FALSE(greenish(on)) << "portals on: the face shows the camera's view (" << on.r << ", " << on.g << ", "
+                               << on.b << ")";
+    EXPECT_GT(on.colours, 20) << "the view of the map, not a flat colour";
+
+    // The camera's own target holds a picture of the map.
+    std::vector<unsigned char> view((size_t)cam->size * cam->size * 4);
+    ASSERT_TRUE(e.renderer.graphics.ReadPixels((int)cam->fbo, cam->size, cam->size, view.data()));
+    keep(view, cam->size, cam->size, "portal_map_camera");
+    EXPECT_GT(middle(view, cam->size, cam->size, cam->size / 4).colours, 100);
+    EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
+}  // namespace
