@@ -29,6 +29,8 @@ void draw_listed_icon(Quake3& game, hud_view_t& view, const matrix4& mvp, float 
                       float z) {
     if (icon < 0 || icon >= (int)game.icons.size() || icon >= Quake3::max_icons) return;
     const icon_t& entry = game.icons[(size_t)icon];
+    // An image that failed to load leaves nothing to show (drawn, it would be a black square).
+    if (!entry.texture) return;
     draw_sprite(view, mvp, entry.texture, game.icon_vbo, icon, size, x + entry.x_offset, y + entry.y_offset, z);
 }
 
@@ -88,7 +90,7 @@ void Quake3::draw_icon(float size, int icon, float x, float y, float z) {
 }
 
 void Quake3::draw_crosshair(hud_view_t& view) {
-    if (crosshair < 0 || crosshair >= 10) return;
+    if (crosshair < 0 || crosshair >= 10 || !crosshair_tex[crosshair]) return;
     draw_sprite(view, view.projection, crosshair_tex[crosshair], crosshair_vbo, 0, crosshair_size, 0.0f, 0.0f, 0.0f);
 }
 
@@ -110,14 +112,16 @@ void Quake3::draw_line(const vec3& from, const vec3& to, hud_view_t& view) {
     else
         gfx.UpdateVertexBuffer(line_vbo, points, line_points);
     // The dots are in the world, so they go through the camera as well as the projection. Their
-    // size (2500) is scaled down to a dot of a few units.
+    // size (2500) is scaled down to a dot of a few units, spanned by the camera's own up and right
+    // (the right its view is built with): spanned the other way round the quads would face away
+    // and be culled.
     Frame camera = view.camera;
     matrix4 cam;
     camera.set(cam);
     matrix4 mvp = cam * view.projection;
     const float dot = 0.001f;
     vec3 up = camera.up * dot;
-    vec3 right = vec3::crossproduct(camera.forward, camera.up) * dot;
+    vec3 right = vec3::crossproduct(camera.up, camera.forward).normalize() * dot;
     gfx.Blend(true);
     gfx.BlendFunc(BLEND_ADD);
     gfx.SelectTexture(0, view.tex_flare);

@@ -441,6 +441,7 @@ TEST(HudFrame, LinesMakeOneBufferForEveryFrame) {
     list.push_back(aim);
     game.icon_vbo = 7;
     game.crosshair_vbo = 8;
+    game.crosshair_tex[0] = 9;
     engine.showlines = true;
     Graphics& gfx = engine.renderer.graphics;
 
