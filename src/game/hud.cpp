@@ -202,7 +202,7 @@ void plan_labels(std::vector<Entity*>& list, int index, const hud_view_t& view, 
     if (nz < -1.0f || nz > 1.0f) return;
     const float x = nx * 0.5f + 0.5f, y = 0.5f - ny * 0.5f, s = 0.02f;
     if (view.shownames) {
-        if (e.keys) add_text(plan, x, y - 0.0625f, s, WHITE, "%s", e.keys->classname);
+        if (e.keys) add_text(plan, x, y - 0.0625f, s, WHITE, "%.63s", e.keys->classname);
         add_text(plan, x, y, s, WHITE, "bsp_leaf: %d", e.leaf);
     }
     const int type = e.ent_type;
@@ -221,8 +221,8 @@ void plan_labels(std::vector<Entity*>& list, int index, const hud_view_t& view, 
         add_text(plan, x, y + 0.1875f, s, WHITE, "num_path %d", b.path_count);
     }
     if (type == 95 && e.keys) {  // a navigation point
-        add_text(plan, x, y + 0.0625f, 0.025f, vec3(0, 0, 1), "targetname %s", e.keys->targetname);
-        add_text(plan, x, y + 0.125f, 0.025f, vec3(0, 1, 0), "target %s", e.keys->target);
+        add_text(plan, x, y + 0.0625f, 0.025f, vec3(0, 0, 1), "targetname %.63s", e.keys->targetname);
+        add_text(plan, x, y + 0.125f, 0.025f, vec3(0, 1, 0), "target %.63s", e.keys->target);
     }
     if (type == 92 && e.light) {  // a light
         const Light& l = *e.light;
@@ -239,12 +239,12 @@ void plan_labels(std::vector<Entity*>& list, int index, const hud_view_t& view, 
             const Entity* target =
                 p.bot_target >= 0 && (size_t)p.bot_target < list.size() ? list[(size_t)p.bot_target] : nullptr;
             if (p.bot_state == BOT_GET_ITEM && has_keys(target))
-                add_text(plan, x, y + 0.1875f, s, WHITE, "Item: %s", target->keys->classname);
+                add_text(plan, x, y + 0.1875f, s, WHITE, "Item: %.63s", target->keys->classname);
         }
     }
     if ((type == ENT_FUNC_BOBBING || type == ENT_FUNC_PLAT || type == ENT_FUNC_TRAIN) && e.light && e.keys) {
-        add_text(plan, x, y + 0.0625f, s, WHITE, "target %s", e.keys->target);
-        add_text(plan, x, y + 0.125f, s, WHITE, "target_name %s", e.keys->targetname);
+        add_text(plan, x, y + 0.0625f, s, WHITE, "target %.63s", e.keys->target);
+        add_text(plan, x, y + 0.125f, s, WHITE, "target_name %.63s", e.keys->targetname);
     }
 }
 
@@ -332,7 +332,7 @@ void plan_hud(Quake3& game, std::vector<Entity*>& list, int player_slots, const 
 
     if (view.showlines)
         for (Entity* a : list) {
-            if (!has_keys(a) || strlen(a->keys->targetname) < 2) continue;
+            if (!has_keys(a) || strnlen(a->keys->targetname, sizeof(a->keys->targetname)) < 2) continue;
             for (Entity* b : list)
                 if (has_keys(b) && hud_links(a->keys->targetname, b->keys->target)) {
                     hud_item_t line;
