@@ -314,6 +314,35 @@ TEST_F(HudDraw, TargetLinesAreDotsThatReuseOneBuffer) {
     EXPECT_EQ(gfx.buffers_created, made) << "frames after the first make no buffer";
 }
 
+// The icons stay drawable whatever the particle capacity is, the indices are made again only
+// when it changes, and an empty draw is still one draw of nothing.
+TEST_F(HudDraw, PointProgramIndicesOutliveAProgramRebuild) {
+    const unsigned kept = ParticleUpdate::max_particles;
+    ParticleUpdate::max_particles = 0;
+    ParticleRender program;
+    ASSERT_EQ(program.init(&gfx), 0);
+    EXPECT_EQ(program.index_count, ParticleRender::min_indices);
+    const int made = gfx.buffers_created;
+    ASSERT_EQ(program.init(&gfx), 0);
+    EXPECT_EQ(gfx.buffers_created, made) << "same capacity: the indices are kept";
+    ParticleUpdate::max_particles = 6000;
+    ASSERT_EQ(program.init(&gfx), 0);
+    EXPECT_EQ(program.index_count, 6000);
+    ParticleUpdate::max_particles = kept;
+
+    game.icons[32].texture = solid(255, 0, 255, 255);
+    local().quad = 10;
+    game.faceicon = false;
+    host.view.particles = &program;
+    draw();
+    const vec2 quad = icon_place(32, 0, 0, 0);
+    expect_colour(at(quad.x, quad.y), 255, 0, 255, "an icon through the rebuilt program");
+    gfx.drawcalls = 0;
+    program.render(gfx, 0, game.icon_vbo, 0);
+    EXPECT_EQ(gfx.drawcalls, 1);
+    program.destroy();
+}
+
 // The game's own crosshair and icons from the OpenArena content, kept as a picture.
 TEST(HudContent, GameIconsAndCrosshairFromTheContent) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
