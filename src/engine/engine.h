@@ -65,6 +65,7 @@ public:
     // The digest that marks the demo release's pak0.pk3 (a setting, DEMO_PAK0_DIGEST by default).
     char demo_pak0_digest[33] = DEMO_PAK0_DIGEST;
     bool showhud = true;
+    bool shownames = false, showdebug = false, showlines = false;  // the HUD's debug labels and read-outs
     bool r_bloom = true;
     bool r_entities = true;
     bool r_stencil = false;
@@ -203,6 +204,7 @@ public:
     int player_slots() override { return max_player; }
     int crosshair_setting() override { return cg_crosshair; }
     const char* player_name_setting() override { return menu.d_name; }
+    bool hud_view(hud_view_t& view) override;  // engine_hud.cpp
     bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);

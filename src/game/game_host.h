@@ -9,6 +9,7 @@ class Bsp;
 class Entity;
 class Graphics;
 class Sound;
+struct hud_view_t;
 
 class GameHost {
 public:
@@ -24,6 +25,11 @@ public:
     virtual const char* player_name_setting() = 0;
     // A console command, e.g. the map change a trigger asked for.
     virtual void run_command(char* command) = 0;
+    // What the HUD draws with and reads this frame; false when there is nothing to draw on.
+    virtual bool hud_view(hud_view_t& view) {
+        (void)view;
+        return false;
+    }
 
 protected:
     ~GameHost() = default;

@@ -12,6 +12,8 @@
 class Archives;
 class Audio;
 class Graphics;
+struct hud_item_t;
+struct hud_view_t;
 struct wave_t;
 
 class Quake3 : public BaseGame {
@@ -101,4 +103,13 @@ public:
 
     // Takes the local player's name.
     void rename_player(const char* name);
+
+    // The HUD's drawing (quake3_hud.cpp). The dotted target lines share one vertex buffer,
+    // made at the first line and refilled for each: 0 until then.
+    static constexpr int line_points = 50;
+    int line_vbo = 0;
+    void draw_crosshair(hud_view_t& view);
+    void draw_line(const vec3& from, const vec3& to, hud_view_t& view);
+    // The frame's HUD items, in order.
+    void draw_hud(const std::vector<hud_item_t>& plan, hud_view_t& view);
 };

@@ -216,6 +216,7 @@ void Graphics::DeleteVertexArrayObject(unsigned vao) { glDeleteVertexArrays(1, &
 int Graphics::CreateVertexBuffer(void* vertices, int count, bool dynamic) {
     GLuint vbo = 0;
     glGenBuffers(1, &vbo);
+    buffers_created++;
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     set_vertex_attributes();
     int64_t bytes = count > 0 ? (int64_t)count * (int64_t)sizeof(vertex_t) : 0;
@@ -234,9 +235,16 @@ void Graphics::DeleteVertexBuffer(int vbo) {
     glDeleteBuffers(1, &name);
 }
 
+void Graphics::UpdateVertexBuffer(int vbo, void* vertices, int count) {
+    if (vbo <= 0 || count <= 0 || !vertices) return;
+    glBindBuffer(GL_ARRAY_BUFFER, (GLuint)vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)((int64_t)count * (int64_t)sizeof(vertex_t)), vertices);
+}
+
 int Graphics::CreateIndexBuffer(void* indices, int count) {
     GLuint ibo = 0;
     glGenBuffers(1, &ibo);
+    buffers_created++;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
     int64_t bytes = count > 0 ? (int64_t)count * 4 : 0;
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)bytes, indices, GL_STATIC_DRAW);

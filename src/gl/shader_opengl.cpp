@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/entity.h"
 #include "files/files.h"
 #include "physics/geometry.h"
+#include "render/graphics.h"
 #include "render/light.h"
 #include "render/shader.h"
 #include "render/shader_wave.h"
@@ -339,11 +341,51 @@ void ParticleUpdate::prelink() {
 }
 
 int ParticleRender::init(Graphics* gfx) {
-    return Shader::init(gfx, "media/glsl/ver440/particle_render.vs", "media/glsl/ver440/particle_render.gs",
-                        "media/glsl/ver440/particle_render.fs");
+    if (Shader::init(gfx, "media/glsl/ver440/particle_render.vs", "media/glsl/ver440/particle_render.gs",
+                     "media/glsl/ver440/particle_render.fs") != 0)
+        return -1;
+    loc_mvp = location(program, "u_mvp");
+    loc_quad1 = location(program, "u_quad1");
+    loc_quad2 = location(program, "u_quad2");
+    loc_texture0 = location(program, "u_texture0");
+    loc_xshift = location(program, "u_xshift");
+    loc_yshift = location(program, "u_yshift");
+    loc_zshift = location(program, "u_zshift");
+    // The indices outlive the program (rebuilt on every map load); made again only when the
+    // capacity they are for changed.
+    const int wanted = (int)ParticleUpdate::max_particles > min_indices ? (int)ParticleUpdate::max_particles : min_indices;
+    if (index_buffer && glIsBuffer((GLuint)index_buffer) && index_count == wanted) return 0;
+    if (index_buffer) gfx->DeleteIndexBuffer(index_buffer);
+    std::vector<unsigned> indices((size_t)wanted);
+    for (int i = 0; i < wanted; i++) indices[(size_t)i] = (unsigned)i;
+    index_buffer = gfx->CreateIndexBuffer(indices.data(), wanted);
+    index_count = wanted;
+    return 0;
 }
 
 void ParticleRender::prelink() { bind_attributes(program_object, particle_attributes, all_slots, 6); }
+
+void ParticleRender::Params(matrix4& mvp, vec3& quad1, vec3& quad2, float xshift, float yshift, float zshift) {
+    glUniformMatrix4fv(loc_mvp, 1, GL_FALSE, mvp.m);
+    glUniform3f(loc_quad1, quad1.x, quad1.y, quad1.z);
+    glUniform3f(loc_quad2, quad2.x, quad2.y, quad2.z);
+    glUniform1i(loc_texture0, 0);
+    glUniform1f(loc_xshift, xshift);
+    glUniform1f(loc_yshift, yshift);
+    glUniform1f(loc_zshift, zshift);
+}
+
+void ParticleRender::render(Graphics& gfx, int start, int vbo, int count) {
+    if (start < 0) start = 0;
+    if (count < 0) count = 0;
+    if (start > index_count) start = index_count;
+    if (count > index_count - start) count = index_count - start;
+    gfx.Depth(false);
+    gfx.SelectVertexBuffer(vbo);
+    gfx.SelectIndexBuffer(index_buffer);
+    gfx.DrawArrayPoint(start, 0, (unsigned)count, count);
+    gfx.Depth(true);
+}
 
 // Lighting program.
 

@@ -47,10 +47,17 @@ void Graphics::DrawArray(primitive_t, int, int, unsigned, int) {}
 void Graphics::CreateVertexArrayObject(unsigned&) {}
 void Graphics::SelectVertexArrayObject(unsigned) {}
 void Graphics::DeleteVertexArrayObject(unsigned) {}
-int Graphics::CreateVertexBuffer(void*, int, bool) { return 1; }
+int Graphics::CreateVertexBuffer(void*, int, bool) {
+    buffers_created++;
+    return 1;
+}
 void Graphics::SelectVertexBuffer(int) {}
 void Graphics::DeleteVertexBuffer(int) {}
-int Graphics::CreateIndexBuffer(void*, int) { return 1; }
+void Graphics::UpdateVertexBuffer(int, void*, int) {}
+int Graphics::CreateIndexBuffer(void*, int) {
+    buffers_created++;
+    return 1;
+}
 void Graphics::SelectIndexBuffer(int) {}
 void Graphics::DeleteIndexBuffer(int) {}
 

@@ -2,6 +2,8 @@
 // upload does nothing.
 #include "render/shader.h"
 
+#include "render/graphics.h"
+
 void Shader::Select() {}
 Shader::~Shader() {}
 int Shader::init(Graphics*, const char*, const char*, const char*) { return 0; }
@@ -29,6 +31,11 @@ int ParticleUpdate::init(Graphics*) { return 0; }
 void ParticleUpdate::prelink() {}
 int ParticleRender::init(Graphics*) { return 0; }
 void ParticleRender::prelink() {}
+void ParticleRender::Params(matrix4&, vec3&, vec3&, float, float, float) {}
+// Still one draw, so that the draw counters count what would have been drawn.
+void ParticleRender::render(Graphics& gfx, int start, int, int count) {
+    gfx.DrawArrayPoint(start, 0, count > 0 ? (unsigned)count : 0u, count);
+}
 
 int mLight2::init(Graphics*, bool) { return 0; }
 void mLight2::prelink() {}

@@ -31,6 +31,7 @@ public:
     unsigned frames = 0;            // swaps so far: pictures presented
     int64_t buffer_bytes = 0;       // every byte ever uploaded to vertex and index buffers
     int64_t texture_bytes = 0;      // w x h x 4 over every LoadTexture
+    int buffers_created = 0;        // vertex and index buffers made so far
     void* display = nullptr;        // the X display
     unsigned long window = 0;       // the X drawable
 
@@ -80,6 +81,8 @@ public:
     int CreateVertexBuffer(void* vertices, int count, bool dynamic = false);
     void SelectVertexBuffer(int vbo);
     void DeleteVertexBuffer(int vbo);
+    // Overwrites the first count vertices of a buffer made with room for them; the buffer stays.
+    void UpdateVertexBuffer(int vbo, void* vertices, int count);
     int CreateIndexBuffer(void* indices, int count);
     void SelectIndexBuffer(int ibo);
     void DeleteIndexBuffer(int ibo);

@@ -190,6 +190,19 @@ public:
 
 class ParticleRender : public Shader {
 public:
+    // Index buffer 0, 1, 2, ... for the points drawn; at least min_indices long, so that the
+    // HUD's icons draw whatever the particle capacity is.
+    static constexpr int min_indices = 512;
+    int index_buffer = 0;
+    int index_count = 0;
+    int loc_mvp = -1, loc_quad1 = -1, loc_quad2 = -1, loc_texture0 = -1, loc_xshift = -1, loc_yshift = -1,
+        loc_zshift = -1;
+
     int init(Graphics* gfx);
     void prelink() override;
+    // quad1 and quad2 span each point's quad; the shifts move every point. Texture unit 0.
+    void Params(matrix4& mvp, vec3& quad1, vec3& quad2, float xshift, float yshift, float zshift);
+    // count points of the vertex buffer from vertex start, in one draw, without depth writes.
+    // Nothing past the index buffer's end is drawn.
+    void render(Graphics& gfx, int start, int vbo, int count);
 };
