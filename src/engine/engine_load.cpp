@@ -191,6 +191,8 @@ void Engine::load_map(char* name, bool local) {
     renderer.graphics.swap();
     bsp.load_textures(renderer.graphics, surface_list, archives, r_anisotropic);  // map drawing
 
+    load_terrain_and_planet();
+
     menu.delta("loaded", *this);
     menu.stop();
     menu.show_console = false;
@@ -239,6 +241,7 @@ void Engine::unload() {
     particle_update.destroy();
     screen_space.destroy();
     bsp.unload(renderer.graphics);
+    unload_terrain_and_planet();
 
     menu.play();
     menu.delta("unload", *this);
