@@ -16,6 +16,8 @@
 namespace {
 
 const char* water_texture_path = "media/terrain/blue.png";
+// The steepest ground a body stands on: a normal this far up (about 45 degrees).
+const float walkable = 0.7f;
 
 vertex_t grid_vertex(const vec3& position, float s, float t) {
     vertex_t v = {};
@@ -222,7 +224,16 @@ bool Terrain::collision_detect(RigidBody& b) {
         }
         b.contact_count++;
         b.set_flag(BODY_ON_GROUND, true);
-        clip_velocity(b.velocity, normal);
+        // Ground one can stand on holds a body where it landed; steeper ground turns the fall
+        // into a slide down it.
+        if (normal.y >= walkable) {
+            vec3 up(0, 1, 0);
+            clip_velocity(b.velocity, up);
+        } else {
+            // Along the slope only: no bounce off it, which at falling speed would throw the body
+            // clear of the mountain.
+            b.velocity -= normal * (b.velocity * normal);
+        }
         b.velocity.y = 0.1f;
         return true;
     }

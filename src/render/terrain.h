@@ -61,7 +61,9 @@ public:
     float GetHeight(const vec3& point, vec3& normal);
     // The first of the body's box corners found below the surface puts the body back where it
     // was, raised until that corner rests on the surface, marks it on the ground and clips its
-    // velocity against the surface normal. True on contact; false without terrain under it.
+    // velocity: against straight up on ground it can stand on (normal 0.7 or more up), so it does
+    // not creep downhill, against the surface normal on steeper ground, down which it slides;
+    // then its vertical speed is 0.1. True on contact; false without terrain under it.
     bool collision_detect(RigidBody& body);
     // Raises the body until no corner of its box is below the surface; true when it moved.
     bool lift(RigidBody& body);

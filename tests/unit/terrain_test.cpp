@@ -195,6 +195,34 @@ TEST(TerrainContact, ABodyAtTheHeightStaysAndOneBelowRestsOnTop) {
     EXPECT_FLOAT_EQ(sunk.body().velocity.x, 1.0f) << "flat ground leaves the sideways speed";
 }
 
+// Landing on ground one can stand on (up to 45 degrees) keeps the body where it is; on steeper
+// ground the fall turns into a slide down it, with no bounce off it.
+TEST(TerrainContact, SteepGroundSlidesAndStandableGroundHolds) {
+    const struct {
+        int rise;  // grey steps a column: the ground's gradient
+        bool slides;
+    } cases[] = {{1, false}, {3, true}, {8, true}};
+    for (const auto& c : cases) {
+        Terrain t = built(grey_png(17, 17, [&](int, int col) { return c.rise * col; }), 8.0f, vec3());
+        Body b(vec3(0, 0, 0));
+        vec3 n;
+        const float ground = t.GetHeight(vec3(0, 0, 0), n);
+        b.entity.position.y = b.body().prev_position.y = ground + 19.0f - 20.0f * (float)c.rise;  // sunk a little
+        b.body().velocity = vec3(0, -3, 0);
+        ASSERT_TRUE(t.collision_detect(b.body())) << c.rise;
+        const vec3 v = b.body().velocity;
+        EXPECT_FLOAT_EQ(v.y, 0.1f);
+        if (c.slides) {
+            EXPECT_LT(v.x, 0.0f) << "downhill, toward the lower columns: " << c.rise;
+            // What is left of the fall along the slope, never more.
+            EXPECT_LE(fabsf(v.x), 3.0f * fabsf(n.x) * n.y + 1e-4f) << c.rise;
+        } else {
+            EXPECT_FLOAT_EQ(v.x, 0.0f) << c.rise;
+        }
+        EXPECT_FLOAT_EQ(v.z, 0.0f);
+    }
+}
+
 // The engine's dynamics: bodies dropped on the ground come to rest on it, one put inside comes
 // out on top, and one under the ground's edge falls past it.
 struct DynamicsWorld {
