@@ -150,6 +150,16 @@ void draw(Graphics& gfx, bool loaded, int vbo, int ibo, int texture, unsigned nu
 
 }  // namespace
 
+bool decode_height_image(const unsigned char* data, int length, const char* name, decoded_texture_t& out) {
+    out = decoded_texture_t();
+    int w = 0, h = 0, channels = 0;
+    // The size first: a header claiming a huge image is refused before anything is allocated.
+    bool ok = data && length > 0 && stbi_info_from_memory(data, length, &w, &h, &channels) && w <= max_image_side &&
+              h <= max_image_side && decode_texture(data, length, out);
+    if (!ok) debugf("Unable to process %s\n", name);
+    return ok;
+}
+
 bool read_height_image(const char* path, decoded_texture_t& out) {
     out = decoded_texture_t();
     int length = 0;
@@ -158,11 +168,8 @@ bool read_height_image(const char* path, decoded_texture_t& out) {
         debugf("Unable to open %s\n", path ? path : "(null)");
         return false;
     }
-    int w = 0, h = 0, channels = 0;
-    bool ok = stbi_info_from_memory((const unsigned char*)file, length, &w, &h, &channels) && w <= max_image_side &&
-              h <= max_image_side && decode_texture((const unsigned char*)file, length, out);
+    bool ok = decode_height_image((const unsigned char*)file, length, path, out);
     delete[] file;
-    if (!ok) debugf("Unable to process %s\n", path);
     return ok;
 }
 

@@ -21,6 +21,8 @@ struct height_image_t {
 // relative path) or "Unable to process %s" (not an image, or larger than 8192 pixels a side).
 // The caller frees the pixels with free_decoded_texture.
 bool read_height_image(const char* path, decoded_texture_t& out);
+// The decoding step of read_height_image, on bytes already read (name is for the message).
+bool decode_height_image(const unsigned char* data, int length, const char* name, decoded_texture_t& out);
 height_image_t heights_of(const decoded_texture_t& image);
 
 class IsoSphere {

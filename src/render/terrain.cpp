@@ -79,8 +79,11 @@ bool Terrain::build(const unsigned char* data, int length, const char* name, flo
         debugf("Unable to process %s\n", name);
         return false;
     }
-    w = image.width;
-    h = image.height;
+    if (image.width != w || image.height != h) {  // the decoder disagrees with its own header
+        free_decoded_texture(image);
+        debugf("Unable to process %s\n", name);
+        return false;
+    }
 
     cols = w;
     rows = h;
