@@ -8,6 +8,7 @@
 #include <string>
 
 #include "physics/fluid.h"
+#include "render/graphics.h"
 
 namespace {
 
@@ -149,9 +150,14 @@ TEST(Fluid, StepWaitsForTheLastStepToBeDrawn) {
     s.step(6);  // not drawn since: nothing moves
     EXPECT_EQ(s.last_step, 5);
     EXPECT_TRUE(s.particles[0].position == before);
-    s.last_draw = s.last_step;  // what render marks
+    Graphics gfx;
+    s.render(gfx);  // one draw of all the points, and the step counts as drawn
+    EXPECT_EQ(gfx.drawcalls, 1);
+    EXPECT_EQ(s.last_draw, 5);
     s.step(6);
     EXPECT_EQ(s.last_step, 6);
+    s.destroy(gfx);
+    EXPECT_EQ(s.vbo, -1);
 }
 
 }  // namespace
