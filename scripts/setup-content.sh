@@ -49,3 +49,11 @@ if [ "$(cat "$models_stamp" 2>/dev/null)" != "$(models_want)" ]; then
   tail -n 1 "$root/build/md3_convert.log"
   models_want > "$models_stamp"
 fi
+
+# The terrain and planet images (r_terrain, r_planet): no content has them, so tools/terrain_gen
+# makes them in code. Cheap enough to write again on every set-up.
+ninja -C "$root/build" terrain_gen > /dev/null 2>&1 || {
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  ninja -C "$root/build" terrain_gen > /dev/null
+}
+(cd "$root" && ./build/terrain_gen) > "$root/build/terrain_gen.log" || { cat "$root/build/terrain_gen.log"; exit 1; }

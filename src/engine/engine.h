@@ -21,7 +21,9 @@
 #include "ui/menu.h"
 #include "net/netcode.h"
 #include "map/parse.h"
+#include "render/heightmap_sphere.h"
 #include "render/shader.h"
+#include "render/terrain.h"
 #include "sound/sound.h"
 #include "sound/voice.h"
 
@@ -95,6 +97,15 @@ public:
     std::vector<surface_t*> surface_list;
     Bsp bsp;
     HLBsp hlbsp;
+    // The landscape, the planets and the height-mapped cubes (engine_terrain.cpp): a map load
+    // with r_terrain loads the terrain, with r_planet the first planet; unload releases them.
+    Terrain terrain;
+    static constexpr int max_planets = 10;
+    IsoSphere planets[max_planets];
+    IsoCube cubes[max_planets];
+    void load_terrain_and_planet();
+    void unload_terrain_and_planet();
+    bool terrain_touched = false;  // the terrain answered the body's last contact test
     float res_scale = 1.0f;
 
     ScreenSpace screen_space;
@@ -311,7 +322,8 @@ public:
     void dynamics();
 
     // body dynamics (engine_dynamics.cpp)
-    // One sub-step's contact test: the map, then the other bodies (players and sentries only).
+    // One sub-step's contact test: the map, then the terrain, then the other bodies (players and
+    // sentries only).
     bool collision_detect(RigidBody& b);
     // Map contact with the response (clip against the plane, step-up, landing); true on contact.
     bool map_collision(RigidBody& b);

@@ -89,6 +89,9 @@ void Engine::dynamics() {
                 vec3 response = b.velocity;
                 b.load_config(saved);
                 b.velocity = response;
+                // Where it was may be in the ground too (a body put there, or ground loaded under
+                // it): it comes out on top.
+                if (terrain_touched) terrain.lift(b);
                 // A mover that ran into the body takes it along, once a tick, unless that would
                 // put the body into the world.
                 if (!mover_carried && mover_carry.magnitude_sq() > 0.0f) {
@@ -126,8 +129,12 @@ bool Engine::collision_detect(RigidBody& b) {
     if (!e) return false;
     // Path corners and bullet casings have no contact test.
     if (e->ent_type == ENT_PATH_CORNER || e->net_type == NET_CASING) return false;
-    // The terrain has no contact test of its own yet, so the map and the bodies are all there is.
+    terrain_touched = false;
     if (map_collision(b)) return true;
+    if (!b.flag(BODY_NOCLIP) && terrain.collision_detect(b)) {
+        terrain_touched = true;
+        return true;
+    }
     if (e->player || e->constructable) return body_collision(b);
     return false;
 }

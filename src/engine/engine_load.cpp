@@ -195,6 +195,8 @@ void Engine::load_map(char* name, bool local) {
     bsp.load_textures(renderer.graphics, surface_list, archives, r_anisotropic);  // map drawing
     portal_views_due = true;  // the portal faces show a view from the first frame on
 
+    load_terrain_and_planet();
+
     menu.delta("loaded", *this);
     menu.stop();
     menu.show_console = false;
@@ -243,6 +245,7 @@ void Engine::unload() {
     particle_update.destroy();
     screen_space.destroy();
     bsp.unload(renderer.graphics);
+    unload_terrain_and_planet();
 
     menu.play();
     menu.delta("unload", *this);

@@ -110,6 +110,10 @@ void Engine::render_scene(bool lit) {
     vec3 origin(0.0f, 0.0f, 0.0f);
     renderer.lighting.Params(mvp, lights, lit ? lights.size() : 0, origin, tick);
     if (r_map) bsp.render(camera.pos, renderer.graphics, surface_list, renderer.lighting, tick);
+    if (r_terrain && terrain.loaded) {
+        for (int unit = 1; unit < 4; unit++) renderer.graphics.SelectTexture(unit, 0);
+        terrain.render(renderer.graphics);
+    }
     if (!lit) renderer.lighting.set_brightness(brightness);
 
     renderer.graphics.Blend(true);
@@ -149,7 +153,11 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
         matrix4 mvp = mm * view * proj;
         renderer.lighting.Params(mvp, lights, lit ? lights.size() : 0, e->position, tick);
         if (m->flags & MODEL_NO_CULL) renderer.graphics.CullFace(2);
-        m->render(renderer.graphics);
+        // With the planet switch a lightning gun stands for the planet, drawn around it.
+        if (type == ENT_WEAPON_LIGHTNING && r_planet && planets[0].loaded)
+            planets[0].render(renderer.graphics);
+        else
+            m->render(renderer.graphics);
         if (m->flags & MODEL_NO_CULL) renderer.graphics.CullFace(3);
 
         // A brush model its mover has displaced: its faces are in map coordinates, so they move

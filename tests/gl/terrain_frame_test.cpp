@@ -1,0 +1,137 @@
+// The landscape and the planet in the engine's own frame: with r_terrain and r_planet on, a map
+// load loads them, the world pass draws the terrain below the map and the map's lightning gun
+// stands for the planet; leaving the map releases them. Each frame is kept under
+// artifacts/terrain/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/engine.h"
+#include "files/bitmap.h"
+#include "fixtures/png_writer.h"
+#include "support/gl_context.h"
+#include "support/scratch.h"
+#include "terrain_images.h"
+
+namespace {
+
+class TerrainFrameGL : public ::testing::Test {
+protected:
+    static constexpr int width = 320, height = 240;
+    GLTestWindow window;
+    std::unique_ptr<ScratchMedia> scratch;
+    std::unique_ptr<Engine> engine;
+    std::vector<unsigned char> rgba;
+
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
+        ASSERT_TRUE(window.open(width, height));
+        scratch.reset(new ScratchMedia());
+        ASSERT_TRUE(scratch->link("glsl"));
+        ASSERT_TRUE(scratch->link_content());
+        ASSERT_TRUE(scratch->link("models"));
+        for (const generated_image_t& g : all_images())
+            ASSERT_TRUE(scratch->write(g.path, png_bytes(g.width, g.height, g.channels, g.pixels))) << g.path;
+        engine.reset(new Engine());
+        char cmdline[] = "";
+        engine->resize(width, height);
+        engine->init(window.display, &window.window, cmdline);
+        engine->resize(width, height);
+    }
+    void TearDown() override {
+        if (engine) {
+            engine->shell_quit = [] {};
+            engine->destroy();
+        }
+        engine.reset();
+        scratch.reset();
+        window.close();
+    }
+    void run(const char* command) {
+        std::string text = command;
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back('\0');
+        engine->console(buffer.data());
+    }
+    // Looks from eye towards target (the frame's forward points back at the eye) and draws.
+    void frame_from(const vec3& eye, const vec3& target) {
+        Engine& e = *engine;
+        e.camera.pos = eye;
+        e.camera.forward = eye - target;
+        e.camera.forward.normalize();
+        vec3 right = vec3::crossproduct(vec3(0, 1, 0), e.camera.forward);
+        right.normalize();
+        e.camera.up = vec3::crossproduct(e.camera.forward, right);
+        e.camera.up.normalize();
+        for (int k = 0; k < 2; k++) e.render(8.0);
+        rgba.assign((size_t)e.renderer.target_width * e.renderer.target_height * 4, 0);
+        ASSERT_TRUE(e.renderer.graphics.ReadPixels((int)e.renderer.fb_main, e.renderer.target_width,
+                                                   e.renderer.target_height, rgba.data()));
+    }
+    template <class Pick>
+    int count(Pick pick) const {
+        int n = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) n += pick(rgba[i], rgba[i + 1], rgba[i + 2]) ? 1 : 0;
+        return n;
+    }
+    void keep(const std::string& name) {
+        const std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts/terrain";
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        const std::string path = dir + "/" + name + ".bmp";
+        std::filesystem::remove(path, ec);
+        std::vector<int> bgra(rgba.size() / 4);
+        for (size_t i = 0; i < bgra.size(); i++) bgra[i] = rgba[i * 4 + 2] | rgba[i * 4 + 1] << 8 | rgba[i * 4] << 16;
+        EXPECT_TRUE(write_bitmap(path.c_str(), engine->renderer.target_width, engine->renderer.target_height, bgra.data()));
+    }
+};
+
+TEST_F(TerrainFrameGL, TheTerrainAndThePlanetShowInTheFrame) {
+    Engine& e = *engine;
+    run("r_terrain");
+    run("r_planet");
+    run("map maps/oa_dm1.bsp");
+    ASSERT_TRUE(e.bsp.loaded);
+    ASSERT_TRUE(e.terrain.loaded);
+    ASSERT_TRUE(e.planets[0].loaded);
+    EXPECT_EQ(e.planets[0].num_verts, 245760u);
+
+    // High above the map, looking down over the landscape: grass, rock and lakes. (The planet,
+    // 100000 units round the lightning gun, would hide it: its switch goes off for this frame.)
+    run("r_planet");
+    frame_from(vec3(0, 60000, 110000), vec3(0, -20000, 0));
+    keep("terrain_in_frame");
+    const int pixels = (int)(rgba.size() / 4);
+    const int ground = count([](int r, int g, int b) { return g > b + 10 && g > r && g >= 40; });
+    const int water = count([](int r, int g, int b) { return b > g + 30 && b > r + 50; });
+    EXPECT_GT(ground, pixels / 10) << "the ground";
+    EXPECT_GT(water, pixels / 50) << "the lakes";
+
+    // Far outside the planet around the lightning gun: a grey ball filling the middle.
+    const int gun = e.find_type(ENT_WEAPON_LIGHTNING, 0);
+    ASSERT_GE(gun, 0);
+    const vec3 centre = e.entity_list[gun]->position;
+    run("r_terrain");  // off, and the planet on: only the planet
+    run("r_planet");
+    frame_from(centre + vec3(0, 50000, 330000), centre);
+    keep("planet_in_frame");
+    const int grey = count([](int r, int g, int b) { return r > 40 && std::abs(r - g) < 25 && std::abs(r - b) < 35; });
+    EXPECT_GT(grey, pixels / 5) << "the planet";
+    const size_t middle = ((size_t)(e.renderer.target_height / 2) * e.renderer.target_width + e.renderer.target_width / 2) * 4;
+    EXPECT_GT(rgba[middle], 40) << "the middle of the frame is on the planet";
+
+    // The map command leaves the old map first, which releases both; the new map loads only the
+    // planet, the terrain switch being off now.
+    run("map maps/oa_dm3.bsp");
+    ASSERT_TRUE(e.bsp.loaded);
+    EXPECT_FALSE(e.terrain.loaded);
+    EXPECT_TRUE(e.planets[0].loaded);
+    EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
+}  // namespace
