@@ -148,12 +148,6 @@ void Engine::load_map(char* name, bool local) {
         const size_t first_nav = entity_list.size();
         parse_entity(setup, nav, entity_list);
         delete[] nav;
-        // The side file gives the points in the map's own z-up frame, as its entity text does;
-        // the entity reader keeps a navpoint's origin as written, so it is turned here.
-        for (size_t i = first_nav; i < entity_list.size(); i++) {
-            Entity* e = entity_list[i];
-            if (e) e->position = vec3(e->position.x, e->position.z, -e->position.y);
-        }
         const int nodes = navdata_to_graph(nav_positions, nav_nodes, entity_list, (int)first_nav);
         print_graph(nav_nodes, nodes);
         graph.load(nav_nodes, nodes);

@@ -19,7 +19,7 @@ class PortalCamera;
 // The three names the entity text gives a map entity (each at most 63 characters).
 struct entity_keys_t {
     char classname[64];
-    char target[128];  // a navpoint names up to eight neighbours here
+    char target[64];
     char targetname[64];
 };
 

@@ -109,7 +109,7 @@ TEST(NavContent, TheSideFileHoldsNavpointsInTheMapsFrameAndLoadsIntoTheWorlds) {
     EXPECT_EQ((size_t)m.engine.graph.size(), blocks);
     EXPECT_NE(m.log.find("Loaded " + std::to_string(blocks) + " navigation points"), std::string::npos);
     // The first point stands for the first spawn point: once loaded it lies beside that entity
-    // in the world's y-up frame (the file's z-up origin turned on the way in).
+    // in the world's y-up frame, as the file gives it and the entity reader keeps it.
     const int nav = m.first_nav();
     ASSERT_GE(nav, 0);
     const Entity* spawn = nullptr;

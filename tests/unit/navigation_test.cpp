@@ -124,8 +124,12 @@ TEST_F(NavText, DamagedFilesLoadWhatIsSound) {
         SCOPED_TRACE(c.what);
         build(c.text);
         ASSERT_EQ(count, c.nodes);
-        if (c.nodes > 0) EXPECT_EQ(edges(0), c.edges_of_0);
-        if (c.message[0]) EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        if (c.nodes > 0) {
+            EXPECT_EQ(edges(0), c.edges_of_0);
+        }
+        if (c.message[0]) {
+            EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        }
         // Whatever was read, a search over it stays inside the arrays.
         Graph g;
         g.load(nodes, count);

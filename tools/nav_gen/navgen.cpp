@@ -232,39 +232,44 @@ std::vector<nav_point_t> nav_generate(Bsp& bsp, const char* entities, nav_report
         lo = vec3(std::max(lo.x, play_lo.x - 1024.0f), std::max(lo.y, play_lo.y - 1024.0f), std::max(lo.z, play_lo.z - 1024.0f));
         hi = vec3(std::min(hi.x, play_hi.x + 1024.0f), std::min(hi.y, play_hi.y + 1024.0f), std::min(hi.z, play_hi.z + 1024.0f));
     }
-    // A wide map is sampled more coarsely, so that no map asks for more than about 50,000
-    // columns (the largest content maps would give 100,000 points at the finest spacing), and
-    // never so coarsely that neighbours lie beyond an edge's reach.
-    const float grid = std::min(110.0f, std::max(NAV_GRID, std::sqrt((hi.x - lo.x) * (hi.z - lo.z) / 50000.0f)));
-    for (float x = lo.x + grid * 0.5f; x < hi.x; x += grid)
-        for (float z = lo.z + grid * 0.5f; z < hi.z; z += grid) {
-            float y = hi.y + 1.0f;
-            float above = 1.0e9f;  // the underside of the floor found before, in this column
-            for (int floors = 0; floors < 16 && y > lo.y; floors++) {
-                float solid = 0;
-                if (!first_solid_below(bsp, vec3(x, y, z), y - lo.y + 1.0f, solid)) break;
-                // No room for a player under the floor before: the same floor, or a thin layer.
-                if (above - solid < NAV_BELOW + NAV_ABOVE + 4.0f) {
+    // The floors: every column of the grid, from the top of the map down, floor after floor. A
+    // wide map is sampled more coarsely, so that the points stay within what a navpoint's target
+    // can name (four-digit node numbers), never so coarsely that neighbours lie beyond an edge.
+    const size_t specials = points.size();
+    auto sample = [&](float grid) {
+        points.resize(specials);
+        for (float x = lo.x + grid * 0.5f; x < hi.x; x += grid)
+            for (float z = lo.z + grid * 0.5f; z < hi.z; z += grid) {
+                float y = hi.y + 1.0f;
+                float above = 1.0e9f;  // the underside of the floor found before, in this column
+                for (int floors = 0; floors < 16 && y > lo.y; floors++) {
+                    float solid = 0;
+                    if (!first_solid_below(bsp, vec3(x, y, z), y - lo.y + 1.0f, solid)) break;
+                    // No room for a player under the floor before: the same floor, or a thin layer.
+                    if (above - solid < NAV_BELOW + NAV_ABOVE + 4.0f) {
+                        y = below_solid(bsp, x, solid - 1.0f, z, lo.y);
+                        continue;
+                    }
+                    const vec3 centre(x, solid + NAV_BELOW + 1.0f, z);
+                    bool near_one = false;
+                    for (size_t k = 0; k < specials && !near_one; k++)
+                        near_one = across(points[k].position, centre) < grid * 0.4f &&
+                                   std::fabs(points[k].position.y - centre.y) < 32.0f;
+                    if (!near_one && nav_stands(bsp, centre)) {
+                        nav_point_t p;
+                        p.position = centre;
+                        p.kind = NAV_FLOOR;
+                        points.push_back(p);
+                    }
+                    // Through the solid to the space below it.
                     y = below_solid(bsp, x, solid - 1.0f, z, lo.y);
-                    continue;
+                    above = y;
                 }
-                const vec3 centre(x, solid + NAV_BELOW + 1.0f, z);
-                bool near_one = false;
-                for (const nav_point_t& p : points)
-                    if (p.kind != NAV_FLOOR && across(p.position, centre) < grid * 0.4f &&
-                        std::fabs(p.position.y - centre.y) < 32.0f)
-                        near_one = true;
-                if (!near_one && nav_stands(bsp, centre)) {
-                    nav_point_t p;
-                    p.position = centre;
-                    p.kind = NAV_FLOOR;
-                    points.push_back(p);
-                }
-                // Through the solid to the space below it.
-                y = below_solid(bsp, x, solid - 1.0f, z, lo.y);
-                above = y;
             }
-        }
+    };
+    float grid = std::max(NAV_GRID, std::sqrt((hi.x - lo.x) * (hi.z - lo.z) / 50000.0f));
+    for (sample(grid); points.size() > NAV_SAMPLED_POINTS && grid < NAV_MAX_GRID; sample(grid))
+        grid = std::min(NAV_MAX_GRID, grid * 1.2f);
 
     // Jump pads and teleporters: the point on the pad or in the teleporter (or the nearest one
     // beside it), linked one way to the point on the floor where it sends a player.
@@ -363,6 +368,11 @@ std::vector<nav_point_t> nav_generate(Bsp& bsp, const char* entities, nav_report
         report.edges += (int)points[i].edges.size();
     }
     report.points = (int)points.size();
+    if (points.size() > NAV_MAX_POINTS) {
+        fprintf(stderr, "nav_gen: %zu points are more than a navpoint can name (%zu)\n", points.size(), NAV_MAX_POINTS);
+        points.clear();
+        report.points = report.edges = report.links = 0;
+    }
 
     // What the first spawn point reaches.
     int first = -1;
@@ -400,10 +410,11 @@ std::string nav_text(const std::vector<nav_point_t>& points) {
         std::string target;
         for (int v : points[i].edges) target += (target.empty() ? "nav" : " nav") + std::to_string(v);
         out += "\"target\" \"" + target + "\"\n";
-        // Back to the map's z-up frame: engine (x, y, z) is the map's (x, -z, y).
+        // The engine's own y-up frame: the entity reader takes a navpoint's origin as written
+        // (its classname comes first), and the bots compare it with their own positions.
         const vec3& p = points[i].position;
-        snprintf(line, sizeof(line), "\"origin\" \"%d %d %d\"\n}\n", (int)std::lround(p.x), (int)std::lround(-p.z),
-                 (int)std::lround(p.y));
+        snprintf(line, sizeof(line), "\"origin\" \"%d %d %d\"\n}\n", (int)std::lround(p.x), (int)std::lround(p.y),
+                 (int)std::lround(p.z));
         out += line;
     }
     return out;

@@ -14,8 +14,13 @@ class Bsp;
 const float NAV_HALF_WIDTH = 15.0f;
 const float NAV_BELOW = 24.0f;  // centre above the feet
 const float NAV_ABOVE = 32.0f;  // head above the centre
-const float NAV_GRID = 48.0f;   // spacing of the floor sampling
-const float NAV_REACH = 160.0f; // longest edge, across the ground
+const float NAV_GRID = 48.0f;      // spacing of the floor sampling, at its finest
+const float NAV_MAX_GRID = 150.0f; // and at its coarsest
+// A navpoint's target holds its eight neighbours' names in 63 characters: node numbers of at most
+// four digits. The floor sampling stops a little short, leaving room for the links.
+const size_t NAV_MAX_POINTS = 10000;
+const size_t NAV_SAMPLED_POINTS = 9500;
+const float NAV_REACH = 220.0f; // longest edge, across the ground (a diagonal of the coarsest grid)
 const float NAV_STEP_UP = 40.0f;  // highest rise at once along an edge (a step or a jump)
 const float NAV_CLIMB = 120.0f;   // highest rise over a whole edge (stairs and ramps)
 const float NAV_DROP = 400.0f;    // deepest drop an edge takes
@@ -50,5 +55,6 @@ bool nav_walkable(const Bsp& bsp, const vec3& a, const vec3& b);
 // the way first (doors and plats open for a bot) and put back after. Jump pads and teleporters
 // give one-way links from a point on them to the floor where they send a player.
 std::vector<nav_point_t> nav_generate(Bsp& bsp, const char* entities, nav_report_t& report);
-// The side file's text: one navpoint block a point, classname first, the map's z-up origin.
+// The side file's text: one navpoint block a point, classname first, the origin in the engine's
+// y-up frame (taken as written by the entity reader).
 std::string nav_text(const std::vector<nav_point_t>& points);
