@@ -57,3 +57,20 @@ ninja -C "$root/build" terrain_gen > /dev/null 2>&1 || {
   ninja -C "$root/build" terrain_gen > /dev/null
 }
 (cd "$root" && ./build/terrain_gen) > "$root/build/terrain_gen.log" || { cat "$root/build/terrain_gen.log"; exit 1; }
+# Navigation points: the content's maps come without them, so tools/nav_gen finds points on each
+# map's floors with its own collision and writes media/maps/NAME.bsp.nav for every map with spawn
+# points. Skipped while the generator's sources, the map reader and the archive list are those
+# of the last run and its files are all there.
+nav_stamp="$media/.nav.stamp"
+nav_want() {
+  (cd "$root" && cat tools/nav_gen/* src/map/bsp_q3.cpp src/map/bsp_q3.h media/pk3list.txt | md5sum)
+  (cd "$root" && { ls media/maps/*.bsp.nav 2>/dev/null || true; } | LC_ALL=C sort)
+}
+if [ "$(cat "$nav_stamp" 2>/dev/null)" != "$(nav_want)" ]; then
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  ninja -C "$root/build" nav_gen > /dev/null
+  (cd "$root" && ./build/nav_gen media/pk3list.txt) > "$root/build/nav_gen.log" \
+    || { cat "$root/build/nav_gen.log"; exit 1; }
+  tail -n 1 "$root/build/nav_gen.log"
+  nav_want > "$nav_stamp"
+fi

@@ -11,6 +11,7 @@
 #include "files/archives.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
+#include "engine/navigation.h"
 #include "render/graphics.h"
 #include "engine/hashtable.h"
 #include "engine/settings.h"
@@ -96,6 +97,14 @@ public:
     MD5Model second_model;
     std::vector<surface_t*> surface_list;
     Bsp bsp;
+    // The navigation graph of the loaded map and the arrays it reads (made at load from the ".nav"
+    // side file, freed at unload).
+    Graph graph;
+    graph_node_t* nav_nodes = nullptr;
+    ref_t* nav_positions = nullptr;
+    // A node path from start to goal into the caller's buffer (room for node count + 1 entries),
+    // its length into count: 0 when the map has no graph, -1 when there is no path.
+    void find_path(int*& path, int& count, int start, int goal);
     HLBsp hlbsp;
     // The landscape, the planets and the height-mapped cubes (engine_terrain.cpp): a map load
     // with r_terrain loads the terrain, with r_planet the first planet; unload releases them.

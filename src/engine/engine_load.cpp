@@ -145,8 +145,13 @@ void Engine::load_map(char* name, bool local) {
 
     char* nav = get_file(nav_path, nullptr);
     if (nav) {
+        const size_t first_nav = entity_list.size();
         parse_entity(setup, nav, entity_list);
         delete[] nav;
+        const int nodes = navdata_to_graph(nav_positions, nav_nodes, entity_list, (int)first_nav);
+        print_graph(nav_nodes, nodes);
+        graph.load(nav_nodes, nodes);
+        debugf("Loaded %d navigation points\n", nodes);
     }
 
     if (game) game->setup_func(entity_list, bsp);
@@ -225,6 +230,11 @@ void Engine::unload() {
     if (!bsp.loaded) return;
     if (game) game->unload();
     menu.show_menu = false;
+    graph.destroy();
+    delete[] nav_nodes;
+    delete[] nav_positions;
+    nav_nodes = nullptr;
+    nav_positions = nullptr;
 
     for (Entity* e : entity_list) {
         if (!e) continue;
@@ -253,4 +263,13 @@ void Engine::unload() {
     menu.render(renderer.global, false);
     renderer.graphics.swap();
     menu.show_console = false;
+}
+
+void Engine::find_path(int*& path, int& count, int start, int goal) {
+    if (graph.size() <= 0) {
+        count = 0;
+        return;
+    }
+    // The caller's buffer keeps its address whatever the answer (a null would lose it).
+    graph.astar_path(path, nav_positions, start, goal, &count);
 }
