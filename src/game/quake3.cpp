@@ -149,7 +149,4 @@ void Quake3::console(int, char*, Menu&, std::vector<Entity*>&) {}
 void Quake3::render_hud(double) {}
 void Quake3::draw_flash(Player&) {}
 void Quake3::draw_icon(float, int, float, float, float) {}
-void Quake3::make_dynamic_ent(net_ent_t, int) {}
 void Quake3::endgame(char*) {}
-void Quake3::get_state(serverdata_t* state) { memset(state, 0, sizeof(*state)); }
-void Quake3::set_state(serverdata_t*) {}
