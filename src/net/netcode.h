@@ -1,6 +1,9 @@
 // The network layer: client and server sides of the UDP game protocol.
 #pragma once
 
+#include "net/huffman.h"
+#include "net/udp_socket.h"
+
 class Engine;
 class Frame;
 struct input_t;
@@ -17,6 +20,12 @@ public:
     unsigned master_count = 0;
 
     explicit Netcode(Engine* e) : engine(e) {}
+
+    // The game socket (closed with the network layer, or by close_sockets on unload), and the one
+    // scratch area of the packet coder: one packet is coded at a time, on the one thread.
+    Socket socket;
+    huffman_scratch_t huffbuf;
+    void close_sockets() { socket.closesock(); }
 
     // used by the console: the server settings it stores and the operations it starts; the
     // network layer's own work gives the operations their bodies.
