@@ -100,21 +100,29 @@ bool read_reliable(ByteReader& in, reliablemsg_t& block) {
 
 // ---- client packet
 
-void set_camera(clientmsg_t& h, const Frame& camera) {
-    const vec3* v[3] = {&camera.up, &camera.forward, &camera.pos};
-    float* f[3] = {h.up, h.forward, h.position};
+// The records are packed, so their float fields may sit at any address: they are reached as bytes.
+static void write_vec(ByteWriter& out, const void* v) {
     for (int k = 0; k < 3; k++) {
-        f[k][0] = v[k]->x;
-        f[k][1] = v[k]->y;
-        f[k][2] = v[k]->z;
+        float f;
+        memcpy(&f, (const char*)v + 4 * k, 4);
+        out.f32(f);
     }
 }
-
-static void write_vec(ByteWriter& out, const float* v) {
-    for (int k = 0; k < 3; k++) out.f32(v[k]);
+static void read_vec(ByteReader& in, void* v) {
+    for (int k = 0; k < 3; k++) {
+        float f = in.f32();
+        memcpy((char*)v + 4 * k, &f, 4);
+    }
 }
-static void read_vec(ByteReader& in, float* v) {
-    for (int k = 0; k < 3; k++) v[k] = in.f32();
+static void store_vec(void* out, const vec3& v) {
+    const float f[3] = {v.x, v.y, v.z};
+    memcpy(out, f, sizeof(f));
+}
+
+void set_camera(clientmsg_t& h, const Frame& camera) {
+    store_vec(h.up, camera.up);
+    store_vec(h.forward, camera.forward);
+    store_vec(h.position, camera.pos);
 }
 
 size_t write_client_packet(client_packet_t& p, uint8_t* out, size_t capacity) {
@@ -384,23 +392,15 @@ bool read_record(ByteReader& in, net_record_t& rec) {
 
 // ---- records of entities
 
-static void copy_vec(float* out, const vec3& v) {
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
-
 template <class R>
 static void fill_motion(R& r, const Entity& e) {
     const RigidBody& b = *e.rigid;
     const float* m = b.model.orientation.m;
-    for (int k = 0; k < 3; k++) {
-        r.row2[k] = m[6 + k];
-        r.row0[k] = m[k];
-    }
-    copy_vec(r.velocity, b.velocity);
-    copy_vec(r.angular_velocity, b.angular_velocity);
-    copy_vec(r.position, e.position);
+    memcpy(r.row2, m + 6, sizeof(r.row2));
+    memcpy(r.row0, m, sizeof(r.row0));
+    store_vec(r.velocity, b.velocity);
+    store_vec(r.angular_velocity, b.angular_velocity);
+    store_vec(r.position, e.position);
 }
 
 bool entity_record(const Entity& e, int index, ByteWriter& out) {
@@ -418,7 +418,7 @@ bool entity_record(const Entity& e, int index, ByteWriter& out) {
         net_player_t r = {};
         r.header = h;
         fill_motion(r, e);
-        copy_vec(r.center, e.rigid->model.center);
+        store_vec(r.center, e.rigid->model.center);
         r.health = (int16_t)pl.health;
         r.armor = pl.armor;
         r.bullets = pl.bullets;

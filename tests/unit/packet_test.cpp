@@ -46,10 +46,10 @@ int count_of(const std::string& text, const std::string& word) {
     return n;
 }
 
-void set3(float* v, float x, float y, float z) {
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
+// The records are packed: their floats are written as bytes.
+void set3(void* v, float x, float y, float z) {
+    const float f[3] = {x, y, z};
+    memcpy(v, f, sizeof(f));
 }
 
 template <class Write, class R>
@@ -67,7 +67,7 @@ bytes_t written(Write write, const R& record, size_t size) {
 TEST(PacketBytes, ReliableBlockIsSequenceSizeTextAndNul) {
     reliablemsg_t block;
     set_reliable(block, 0x1234, "hi");
-    EXPECT_EQ(block.size, 7);
+    EXPECT_EQ(+block.size, 7);
     bytes_t out(16);
     ByteWriter w(out.data(), out.size());
     ASSERT_TRUE(write_reliable(w, block));
@@ -312,11 +312,11 @@ TEST(PacketRecords, AnEntitysRecordCarriesItsState) {
     ByteReader r(out, w.pos);
     net_record_t rec;
     ASSERT_TRUE(read_record(r, rec));
-    EXPECT_EQ(rec.header.kind, RECORD_PLAYER);
-    EXPECT_EQ(rec.header.index, 5);
-    EXPECT_EQ(rec.player.health, 77);
-    EXPECT_EQ(rec.player.plasma, 31);
-    EXPECT_EQ(rec.player.weapons, WEAPON_GAUNTLET | WEAPON_RAILGUN);
+    EXPECT_EQ(+rec.header.kind, RECORD_PLAYER);
+    EXPECT_EQ(+rec.header.index, 5);
+    EXPECT_EQ(+rec.player.health, 77);
+    EXPECT_EQ(+rec.player.plasma, 31);
+    EXPECT_EQ(+rec.player.weapons, WEAPON_GAUNTLET | WEAPON_RAILGUN);
     EXPECT_FLOAT_EQ(rec.player.position[2], 30.0f);
     EXPECT_FLOAT_EQ(rec.player.velocity[1], 2.0f);
     EXPECT_FLOAT_EQ(rec.player.center[1], 4.0f);
@@ -335,7 +335,7 @@ TEST(PacketLengths, EmptyInputPacketIs49AndEmptyStatePacketIs21) {
     EXPECT_EQ(write_client_packet(p, out, sizeof(out)), 49u);
     client_packet_t back;
     ASSERT_TRUE(read_client_packet(out, 49, back));
-    EXPECT_EQ(back.reliable.size, 0);
+    EXPECT_EQ(+back.reliable.size, 0);
 
     set_reliable(p.reliable, 3, "<player \"x\"/>");
     EXPECT_EQ(write_client_packet(p, out, sizeof(out)), 49u + 18u);
@@ -346,13 +346,13 @@ TEST(PacketLengths, EmptyInputPacketIs49AndEmptyStatePacketIs21) {
     huffman_scratch_t scratch;
     reliablemsg_t empty;
     set_reliable(empty, 9, "");
-    EXPECT_EQ(empty.size, 5);
+    EXPECT_EQ(+empty.size, 5);
     servermsg_t h = {};
     size_t n = write_state_packet(h, nullptr, 0, &empty, out, sizeof(out), &scratch);
     ASSERT_EQ(n, 21u);
     server_packet_t sp;
     ASSERT_TRUE(read_server_packet(out, n, sp));
-    EXPECT_EQ(sp.header.compressed, 2);
+    EXPECT_EQ(+sp.header.compressed, 2);
     EXPECT_FALSE(reliable_present(sp.reliable));
     uint8_t records[16];
     EXPECT_EQ(expand_records(sp, records, sizeof(records), &scratch), 0u);
@@ -378,9 +378,9 @@ TEST(PacketLengths, StatePacketRoundTripsRecordsAndText) {
     ASSERT_GT(n, 0u);
     server_packet_t sp;
     ASSERT_TRUE(read_server_packet(out, n, sp));
-    EXPECT_EQ(sp.header.sequence, 1000);
-    EXPECT_EQ(sp.header.count, 40);
-    EXPECT_EQ(sp.header.uncompressed, records.size());
+    EXPECT_EQ(+sp.header.sequence, 1000);
+    EXPECT_EQ(+sp.header.count, 40);
+    EXPECT_EQ(+sp.header.uncompressed, records.size());
     EXPECT_STREQ(sp.reliable.text, "<chat>a: b</chat>");
     bytes_t back(max_records_size);
     ASSERT_EQ(expand_records(sp, back.data(), back.size(), &scratch), records.size());
@@ -434,7 +434,7 @@ TEST(PacketRefusals, ShortOrInconsistentDatagramsAreRefused) {
         memcpy(bad, good, n);
         bad[patch.at] = patch.value;
         EXPECT_FALSE(read_client_packet(bad, n, back)) << patch.what;
-        EXPECT_EQ(back.reliable.size, 0) << patch.what;
+        EXPECT_EQ(+back.reliable.size, 0) << patch.what;
     }
 
     // A server packet whose compressed size passes its length, or whose block runs short.
@@ -474,7 +474,7 @@ TEST(PacketReliable, AGameStateRecordRidesBehindTheText) {
     uint8_t state[28];
     for (int i = 0; i < 28; i++) state[i] = (uint8_t)(i == 10 ? 0 : 'A' + i);
     ASSERT_TRUE(append_state(block, state, sizeof(state)));
-    EXPECT_EQ(block.size, n + 37);
+    EXPECT_EQ(+block.size, n + 37);
     EXPECT_EQ(block.text[n], ' ');
     EXPECT_EQ(memcmp(block.text + n + 1, state, 28), 0);
     // It survives a trip in a text reply and ends with its NUL.
@@ -482,7 +482,7 @@ TEST(PacketReliable, AGameStateRecordRidesBehindTheText) {
     size_t len = write_server_text(servermsg_t{}, &block, out, sizeof(out));
     server_packet_t sp;
     ASSERT_TRUE(read_server_packet(out, len, sp));
-    EXPECT_EQ(sp.reliable.size, block.size);
+    EXPECT_EQ(+sp.reliable.size, +block.size);
     EXPECT_EQ(memcmp(sp.reliable.text, block.text, block.size - 4), 0);
 
     reliablemsg_t big;
