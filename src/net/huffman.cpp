@@ -40,16 +40,39 @@ struct BitIn {
 
 bool is_leaf(const huffman_node_t& n) { return n.left < 0; }
 
-// The first node of the work list with the smallest count, taken out of the list.
-int16_t take_smallest(huffman_scratch_t& s, int& work_len) {
-    int best = 0;
-    for (int i = 1; i < work_len; i++)
-        if (s.nodes[s.work[i]].count < s.nodes[s.work[best]].count) best = i;
-    int16_t node = s.work[best];
-    for (int i = best; i + 1 < work_len; i++) s.work[i] = s.work[i + 1];
-    work_len--;
-    return node;
-}
+// Codes are written whole: up to 56 bits wait in the accumulator, so every code fits beside the
+// fewer than 8 bits left over from the last byte.
+struct CodeOut {
+    uint8_t* data;
+    size_t capacity;
+    size_t pos = 0;  // bytes written
+    uint64_t acc = 0;
+    int pending = 0;  // bits in acc
+    bool ok = true;
+
+    void put(uint64_t bits, int length) {  // the first bit to send is the highest of length
+        acc = (acc << length) | bits;
+        pending += length;
+        while (pending >= 8) {
+            if (pos >= capacity) {
+                ok = false;
+                pending = 0;
+                return;
+            }
+            pending -= 8;
+            data[pos++] = (uint8_t)(acc >> pending);
+        }
+    }
+    void finish() {
+        if (pending == 0) return;
+        if (pos >= capacity) {
+            ok = false;
+            return;
+        }
+        data[pos++] = (uint8_t)(acc << (8 - pending));
+        pending = 0;
+    }
+};
 
 // Pre-order, without recursion: the stack never holds more than the node count.
 void write_tree(huffman_scratch_t& s, int16_t root, BitOut& out) {
@@ -110,49 +133,65 @@ extern "C" size_t huffman_compress(const uint8_t* in, size_t in_len, uint8_t* ou
     s.counts[huffman_end] = 1;
     for (size_t i = 0; i < in_len; i++) s.counts[in[i]]++;
 
-    int made = 0, work_len = 0;
+    // The merge takes the two smallest nodes, ties going to the node made first. Leaves are made
+    // before any inner node and inner nodes are made with growing counts, so two queues give the
+    // same order as one list searched from its head: the leaves sorted by (count, symbol), and the
+    // inner nodes as they are made.
+    int made = 0, leaves = 0;
     int16_t leaf_of[huffman_symbols];
     for (int sym = 0; sym < huffman_symbols; sym++) {
         leaf_of[sym] = -1;
         if (!s.counts[sym]) continue;
         s.nodes[made] = {-1, -1, -1, (int16_t)sym, s.counts[sym]};
         leaf_of[sym] = (int16_t)made;
-        s.work[work_len++] = (int16_t)made++;
+        // Insertion into the sorted leaf queue; equal counts keep symbol order.
+        int at = leaves++;
+        while (at > 0 && s.nodes[s.work[at - 1]].count > s.counts[sym]) {
+            s.work[at] = s.work[at - 1];
+            at--;
+        }
+        s.work[at] = (int16_t)made++;
     }
-    while (work_len > 1) {
-        int16_t a = take_smallest(s, work_len);
-        int16_t b = take_smallest(s, work_len);
+    int next_leaf = 0, next_inner = made;
+    auto take = [&]() -> int16_t {
+        bool leaf = next_leaf < leaves &&
+                    (next_inner >= made || s.nodes[s.work[next_leaf]].count <= s.nodes[next_inner].count);
+        return leaf ? s.work[next_leaf++] : (int16_t)next_inner++;
+    };
+    int16_t root = (int16_t)(made - 1);
+    for (int merges = leaves - 1; merges > 0; merges--) {
+        int16_t a = take();
+        int16_t b = take();
         s.nodes[made] = {a, b, -1, -1, s.nodes[a].count + s.nodes[b].count};
         s.nodes[a].parent = s.nodes[b].parent = (int16_t)made;
-        s.work[work_len++] = (int16_t)made++;
+        root = (int16_t)made++;
     }
-    const int16_t root = s.work[0];
 
-    // Each leaf's code from its path up to the root; the step nearest the root is bit 0.
+    // Each leaf's code from its path up to the root, kept with the root's step as its highest bit.
     for (int sym = 0; sym < huffman_symbols; sym++) {
         s.code[sym] = 0;
         s.length[sym] = 0;
         if (leaf_of[sym] < 0) continue;
         int depth = 0;
-        for (int16_t n = leaf_of[sym]; s.nodes[n].parent >= 0; n = s.nodes[n].parent) depth++;
-        if (depth > 64) return 0;  // cannot happen below huffman_max_input; never code past 64 bits
-        int step = depth - 1;
         uint64_t code = 0;
-        for (int16_t n = leaf_of[sym]; s.nodes[n].parent >= 0; n = s.nodes[n].parent, step--)
-            if (s.nodes[s.nodes[n].parent].right == n) code |= (uint64_t)1 << step;
+        for (int16_t n = leaf_of[sym]; s.nodes[n].parent >= 0; n = s.nodes[n].parent, depth++)
+            if (s.nodes[s.nodes[n].parent].right == n) code |= (uint64_t)1 << depth;
+        if (depth > 56) return 0;  // cannot happen below huffman_max_input; the writer holds 56 bits
         s.code[sym] = code;
         s.length[sym] = (uint8_t)depth;
     }
 
-    BitOut bits{out, out_cap > ((size_t)-1 >> 3) ? ((size_t)-1 >> 3) << 3 : out_cap * 8};
-    write_tree(s, root, bits);
-    for (size_t i = 0; i <= in_len && bits.ok; i++) {
-        int sym = i < in_len ? in[i] : huffman_end;
-        uint64_t code = s.code[sym];
-        for (int b = 0; b < s.length[sym]; b++) bits.put((unsigned)(code >> b) & 1u);
-    }
-    if (!bits.ok) return 0;
-    return (bits.pos + 7) / 8;
+    BitOut tree{out, out_cap > ((size_t)-1 >> 3) ? ((size_t)-1 >> 3) << 3 : out_cap * 8};
+    write_tree(s, root, tree);
+    if (!tree.ok) return 0;
+    // The codes continue from the tree's last bit.
+    CodeOut codes{out, out_cap, tree.pos / 8};
+    codes.pending = (int)(tree.pos & 7);
+    codes.acc = codes.pending ? (uint64_t)(out[tree.pos / 8] >> (8 - codes.pending)) : 0;
+    for (size_t i = 0; i < in_len && codes.ok; i++) codes.put(s.code[in[i]], s.length[in[i]]);
+    codes.put(s.code[huffman_end], s.length[huffman_end]);
+    codes.finish();
+    return codes.ok ? codes.pos : 0;
 }
 
 extern "C" long huffman_decompress(const uint8_t* in, size_t in_len, uint8_t* out, size_t out_cap,

@@ -30,7 +30,7 @@ struct huffman_node_t {
 struct huffman_scratch_t {
     uint32_t counts[huffman_symbols];
     huffman_node_t nodes[huffman_max_nodes];
-    int16_t work[huffman_symbols];  // the nodes still to merge, in the order they were made
+    int16_t work[huffman_symbols];  // the leaves by (count, symbol): the order they are merged in
     uint64_t code[huffman_symbols];  // bit i is the i-th step from the root
     uint8_t length[huffman_symbols];
 };

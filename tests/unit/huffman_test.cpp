@@ -48,6 +48,26 @@ TEST(Huffman, EmptyInputIsTheLoneEndLeaf) {
     EXPECT_EQ(expand(stream, 0), 0);
 }
 
+// The tree's shape is fixed by its merge rule (the two smallest, ties to the earliest made), so
+// small inputs have one stream each.
+TEST(Huffman, SmallInputsGiveTheirOneStream) {
+    const struct {
+        bytes_t in;
+        bytes_t stream;
+    } rows[] = {
+        {{'a', 'b'}, {0x40, 0x2c, 0x32, 0x8c, 0xb0}},
+        {{'a', 'b', 'r', 'a', 'c', 'a', 'd', 'a', 'b', 'r', 'a'},
+         {0x61, 0x84, 0x03, 0x46, 0x29, 0xc7, 0x19, 0x26, 0x2e, 0x73, 0xd7, 0x20}},
+        {{0, 0, 0, 255, 1, 1}, {0x40, 0x0c, 0x01, 0xff, 0x40, 0x23, 0x57}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(compress(row.in, 64), row.stream);
+        bytes_t back;
+        EXPECT_EQ(expand(row.stream, row.in.size(), &back), (long)row.in.size());
+        EXPECT_EQ(back, row.in);
+    }
+}
+
 TEST(Huffman, OneRepeatedByteTakesOneBitEach) {
     bytes_t in(800, 'q');
     bytes_t stream = compress(in, 2000);
