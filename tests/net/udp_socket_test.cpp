@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/engine.h"
 #include "net/udp_socket.h"
 #include "support/loopback.h"
 
@@ -162,6 +163,23 @@ TEST(UdpSocket, SendingToARefusedAddressSendsNothing) {
     sender.closesock();
     EXPECT_EQ(sender.send("x", 1), -1);
     EXPECT_EQ(sender.recvfrom(buffer, sizeof(buffer), from, sizeof(from)), 0);
+}
+
+TEST(UdpSocket, TheEnginesEndClosesTheGameSocket) {
+    const int before = open_descriptors();
+    {
+        Engine engine;
+        ASSERT_EQ(engine.netcode.socket.bind(loopback(HOST), 0), 0);
+        EXPECT_EQ(open_descriptors(), before + 1);
+        testing::internal::CaptureStdout();
+        engine.destroy();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(engine.netcode.socket.is_open());
+        EXPECT_EQ(open_descriptors(), before);
+        // Bound again after the end, it still goes with the engine.
+        ASSERT_EQ(engine.netcode.socket.bind(loopback(HOST), 0), 0);
+    }
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace
