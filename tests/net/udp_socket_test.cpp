@@ -171,6 +171,7 @@ TEST(UdpSocket, TheEnginesEndClosesTheGameSocket) {
         Engine engine;
         ASSERT_EQ(engine.netcode.socket.bind(loopback(HOST), 0), 0);
         EXPECT_EQ(open_descriptors(), before + 1);
+        engine.shell_quit = [] {};  // the end of the program, without ending the test
         testing::internal::CaptureStdout();
         engine.destroy();
         testing::internal::GetCapturedStdout();
