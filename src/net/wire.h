@@ -110,3 +110,11 @@ struct ByteReader {
 // wrap: a is newer than b when it lies less than half the circle ahead of it.
 inline int sequence_delta(uint16_t a, uint16_t b) { return (int16_t)(uint16_t)(a - b); }
 inline bool sequence_newer(uint16_t a, uint16_t b) { return sequence_delta(a, b) > 0; }
+// A receiver takes only packets newer than the last it accepted; true (and `last` moved) for one.
+inline bool accept_sequence(uint16_t& last, uint16_t incoming) {
+    if (!sequence_newer(incoming, last)) return false;
+    last = incoming;
+    return true;
+}
+// A reliable text stamped with `stamp` is done once the peer's acknowledged sequence reaches it.
+inline bool reliable_acknowledged(uint16_t stamp, uint16_t ack) { return !sequence_newer(stamp, ack); }

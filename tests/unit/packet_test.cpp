@@ -515,15 +515,25 @@ TEST(PacketSequence, AReceiverStartingAt65530KeepsAcceptingPastTheWrap) {
         size_t n = write_client_packet(p, out, sizeof(out));
         client_packet_t back;
         ASSERT_TRUE(read_client_packet(out, n, back));
-        if (sequence_newer(back.header.sequence, last_accepted)) {
-            last_accepted = back.header.sequence;
-            accepted++;
-        }
-        // A stale copy of an older packet is still refused after the wrap.
-        EXPECT_FALSE(sequence_newer((uint16_t)(counter - 3), last_accepted));
+        if (accept_sequence(last_accepted, back.header.sequence)) accepted++;
+        // A stale or repeated copy is still refused after the wrap.
+        uint16_t kept = last_accepted;
+        EXPECT_FALSE(accept_sequence(last_accepted, (uint16_t)(counter - 3)));
+        EXPECT_FALSE(accept_sequence(last_accepted, back.header.sequence));
+        EXPECT_EQ(last_accepted, kept);
     }
     EXPECT_EQ(accepted, 200);
     EXPECT_EQ(last_accepted, (uint16_t)(65530 + 199));
+}
+
+TEST(PacketSequence, AReliableTextStampedBeforeTheWrapIsAcknowledgedAfterIt) {
+    const struct {
+        uint16_t stamp, ack;
+        bool done;
+    } rows[] = {{65533, 65532, false}, {65533, 65533, true}, {65533, 2, true},
+                {3, 65533, false},     {3, 3, true},         {3, 40000, false}};
+    for (auto row : rows)
+        EXPECT_EQ(reliable_acknowledged(row.stamp, row.ack), row.done) << row.stamp << " acked by " << row.ack;
 }
 
 }  // namespace
