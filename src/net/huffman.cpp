@@ -202,9 +202,27 @@ extern "C" long huffman_decompress(const uint8_t* in, size_t in_len, uint8_t* ou
     int made = 0;
     int root = read_tree(s, bits, made);
     if (root < 0) return -1;
+    // Eight steps at a time where eight bits are left: the prefix table walks them at once.
+    for (int p = 0; p < 256; p++) {
+        int n = root, used = 0;
+        while (used < 8 && !is_leaf(s.nodes[n])) {
+            n = ((p >> (7 - used)) & 1) ? s.nodes[n].right : s.nodes[n].left;
+            used++;
+        }
+        s.prefix_node[p] = (int16_t)n;
+        s.prefix_bits[p] = (uint8_t)used;
+    }
     size_t count = 0;
     for (;;) {
         int n = root;
+        if (bits.pos + 8 <= bits.length_bits) {
+            size_t byte = bits.pos >> 3;
+            unsigned shift = (unsigned)(bits.pos & 7);
+            unsigned window = (unsigned)in[byte] << 8 | (byte + 1 < in_len ? in[byte + 1] : 0u);
+            unsigned p = (window >> (8 - shift)) & 0xffu;
+            n = s.prefix_node[p];
+            bits.pos += s.prefix_bits[p];
+        }
         while (!is_leaf(s.nodes[n])) {
             int bit = bits.get();
             if (bit < 0) return -1;  // the stream ended before its end symbol

@@ -33,6 +33,9 @@ struct huffman_scratch_t {
     int16_t work[huffman_symbols];  // the leaves by (count, symbol): the order they are merged in
     uint64_t code[huffman_symbols];  // bit i is the i-th step from the root
     uint8_t length[huffman_symbols];
+    // Decoding: where each 8-bit prefix leads from the root, and how many of its bits it takes.
+    int16_t prefix_node[256];
+    uint8_t prefix_bits[256];
 };
 
 // The most bytes compressing n input bytes can take: the largest tree (257 leaves of 10 bits and
