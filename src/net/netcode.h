@@ -21,7 +21,7 @@ public:
 
     explicit Netcode(Engine* e) : engine(e) {}
 
-    // The game socket (closed with the network layer, or by close_sockets on unload), and the one
+    // The game socket (closed at the engine's end and with the network layer), and the one
     // scratch area of the packet coder: one packet is coded at a time, on the one thread.
     Socket socket;
     huffman_scratch_t huffbuf;
