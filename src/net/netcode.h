@@ -2,6 +2,7 @@
 #pragma once
 
 #include "net/huffman.h"
+#include "net/packet.h"
 #include "net/udp_socket.h"
 
 class Engine;
@@ -26,6 +27,9 @@ public:
     Socket socket;
     huffman_scratch_t huffbuf;
     void close_sockets() { socket.closesock(); }
+    // The input packet's key word from the key state, and back (net/packet.h).
+    static uint32_t GetKeyState(const input_t& input) { return key_word(input); }
+    static input_t GetKeyState(uint32_t word) { return key_state(word); }
 
     // used by the console: the server settings it stores and the operations it starts; the
     // network layer's own work gives the operations their bodies.

@@ -13,6 +13,7 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/trigger.h"
+#include "net/netcode.h"
 #include "net/packet.h"
 #include "physics/rigidbody.h"
 
@@ -253,7 +254,8 @@ TEST(PacketKeys, EachTravellingByteHasItsBitBothWays) {
         input_t in = {};
         in.*row.byte = 7;  // any nonzero byte counts as pressed
         EXPECT_EQ(key_word(in), row.bit);
-        input_t back = key_state(row.bit);
+        EXPECT_EQ(Netcode::GetKeyState(in), row.bit);
+        input_t back = Netcode::GetKeyState(row.bit);
         input_t expected = {};
         expected.*row.byte = 1;
         EXPECT_EQ(memcmp(&back, &expected, sizeof(back)), 0) << row.bit;
