@@ -278,6 +278,7 @@ void Engine::destroy() {
     wad_file = cmd_file = hack_file = master_file = nullptr;
     cmd_count = 0;
     netcode.master_count = 0;
+    netcode.close_sockets();
 
     debugf("destroying buffers\n");
     destroy_buffers();

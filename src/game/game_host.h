@@ -23,6 +23,8 @@ public:
     // The settings the game takes over at each map load.
     virtual int crosshair_setting() = 0;
     virtual const char* player_name_setting() = 0;
+    // Gives back what an entity slot holds in sound and physics (Engine::clean_entity).
+    virtual void game_clean_entity(int index) = 0;
     // A console command, e.g. the map change a trigger asked for.
     virtual void run_command(char* command) = 0;
     // What the HUD draws with and reads this frame; false when there is nothing to draw on.

@@ -1,7 +1,8 @@
-// The touch component of missiles, beams and marks. Only what the entity pool needs is here so
-// far: the owner and the two sound sources it gives back when its slot is cleaned.
+// The touch component of missiles, beams and marks: the owner, the two sound sources it gives back
+// when its slot is cleaned, and the state the network records and the client copies carry.
 #pragma once
 
+#include "math/vector.h"
 #include "sound/audio.h"
 
 class Entity;
@@ -11,6 +12,30 @@ public:
     Entity* owner = nullptr;
     int source = -1;       // positional
     int loop_source = -1;  // looping
+    unsigned char repeat = 0;  // the action runs again every repeat interval while a player stays
+    int hit_sound = -1;        // wave ids, -1 none
+    int repeat_sound = -1;
+    int explosion_sound = -1;
+    int fly_sound = -1;
+    char action[1024] = "";    // a game command run for the touched player
+    float radius = 75.0f;      // touch radius
+    int kind = 0;              // 0 plain, 1 explosive, 2 plasma
+    vec3 light_color = vec3(1.0f, 1.0f, 1.0f);
+    float light_intensity = 0.0f;
+    int frames = 0;            // ticks of the after-effect left
+    int fuse = 0;              // ticks from the first stop to the explosion
+    int splash_damage = 0;
+    float splash_radius = 0.0f;
+    float knockback = 0.0f;
+    unsigned char touched_last = 0;  // touched last tick
+    unsigned char touched = 0;       // touched this tick
+    unsigned char action_run = 0;
+    unsigned char live = 0;
+    unsigned char armed = 0;
+    float cooldown = 0.0f;
+    float repeat_interval = 30.0f;
+    int owner_index = -1;      // the shooter's entity index, -1 none
+    int max_bounces = 1;       // map contacts before it counts as stopped
 
     // Gives the sound sources back; a negative source is skipped.
     void destroy(Audio& audio) {

@@ -146,7 +146,4 @@ void Quake3::load_models(Graphics& gfx) {
 
 void Quake3::add_player(std::vector<Entity*>&, playertype_t, int& index, char*) { index = -1; }
 void Quake3::console(int, char*, Menu&, std::vector<Entity*>&) {}
-void Quake3::make_dynamic_ent(net_ent_t, int) {}
 void Quake3::endgame(char*) {}
-void Quake3::get_state(serverdata_t* state) { memset(state, 0, sizeof(*state)); }
-void Quake3::set_state(serverdata_t*) {}

@@ -66,10 +66,10 @@ public:
     void render_hud(double last_frametime) override;
     void draw_flash(Player& player) override;
     void draw_icon(float size, int icon, float x, float y, float z) override;
-    void make_dynamic_ent(net_ent_t type, int index) override;
+    bool make_dynamic_ent(net_ent_t type, int index) override;
     void endgame(char* winner) override;
     void get_state(serverdata_t* state) override;
-    void set_state(serverdata_t* state) override;
+    bool set_state(const unsigned char* data, size_t length) override;
 
     // The asset builders of init, in the order it runs them; the lists they append to are
     // indexed by the rest of the game, so their orders are fixed.

@@ -1,6 +1,10 @@
 // The network layer: client and server sides of the UDP game protocol.
 #pragma once
 
+#include "net/huffman.h"
+#include "net/packet.h"
+#include "net/udp_socket.h"
+
 class Engine;
 class Frame;
 struct input_t;
@@ -17,6 +21,15 @@ public:
     unsigned master_count = 0;
 
     explicit Netcode(Engine* e) : engine(e) {}
+
+    // The game socket (closed at the engine's end and with the network layer), and the one
+    // scratch area of the packet coder: one packet is coded at a time, on the one thread.
+    Socket socket;
+    huffman_scratch_t huffbuf;
+    void close_sockets() { socket.closesock(); }
+    // The input packet's key word from the key state, and back (net/packet.h).
+    static uint32_t GetKeyState(const input_t& input) { return key_word(input); }
+    static input_t GetKeyState(uint32_t word) { return key_state(word); }
 
     // used by the console: the server settings it stores and the operations it starts; the
     // network layer's own work gives the operations their bodies.

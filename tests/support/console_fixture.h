@@ -34,10 +34,10 @@ public:
     void render_hud(double) override {}
     void draw_flash(Player&) override {}
     void draw_icon(float, int, float, float, float) override {}
-    void make_dynamic_ent(net_ent_t, int) override {}
+    bool make_dynamic_ent(net_ent_t, int) override { return false; }
     void endgame(char*) override {}
     void get_state(serverdata_t*) override {}
-    void set_state(serverdata_t*) override {}
+    bool set_state(const unsigned char*, size_t) override { return false; }
 };
 
 // What the engine's menu shows for an item text with $d_ tokens.
