@@ -24,6 +24,9 @@ public:
     virtual const char* player_name_setting() = 0;
     // A console command, e.g. the map change a trigger asked for.
     virtual void run_command(char* command) = 0;
+    // Makes animation `index` of the player model current for every body; false when there is
+    // no such animation (or no model).
+    virtual bool select_player_animation(int) { return false; }
 
 protected:
     ~GameHost() = default;
