@@ -19,6 +19,12 @@
 
 namespace {
 
+void expect_near3(const float* got, const vec3& want) {
+    EXPECT_NEAR(got[0], want.x, 1e-3f);
+    EXPECT_NEAR(got[1], want.y, 1e-3f);
+    EXPECT_NEAR(got[2], want.z, 1e-3f);
+}
+
 struct LogCapture {
     int start = console_view_size();
     std::string text() const {
@@ -277,6 +283,12 @@ TEST_F(Md5ModelGpu, BodiesStandUprightFacingAlongTheirBodyAndAnimateWithTheTick)
     const float want[12] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0};
     for (int k = 0; k < 12; k++) EXPECT_NEAR(m.m[k], want[k], 1e-4f) << k;
     EXPECT_NEAR(m.m[15], 1.0f, 1e-6f);
+    expect_near3(m.m + 12, vec3(10, 20, 30));
+    // A network client's bodies are taken at the crouch of 115: the pivot 115 lower, so the body
+    // is drawn 115 units along its up axis (0, c, -c), and it keeps its own crouch.
+    Engine::player_model_matrix(e, true, m);
+    expect_near3(m.m + 12, vec3(10, 20 + 115 * c, 30 - 115 * c));
+    EXPECT_EQ(e.rigid->crouch_height, 0);
 
     // Frame tick / 2 of the current animation.
     scene.engine.tick = 14;
