@@ -145,6 +145,18 @@ TEST_F(Md5ModelGpu, AMissingImageLeavesBothTexturesUnsetWithOneMessage) {
     EXPECT_EQ(gpu.draws.back().texture, 0) << "drawn untextured, never with the name -1";
 }
 
+TEST_F(Md5ModelGpu, AShaderNameThatLeavesMediaIsNeverRead) {
+    ASSERT_TRUE(scratch.write("secret.tga", tga_solid(2, 2, 1, 2, 3, 255, true)));
+    Md5FixtureModel fm = md5_two_joint_model();
+    fm.meshes[0].shader = "../secret";
+    ASSERT_TRUE(scratch.write("media/m.md5mesh", md5mesh_text(fm)));
+    LogCapture log;
+    ASSERT_TRUE(model.load("media/m.md5mesh", paths, 2, gfx, 0));
+    EXPECT_EQ(model.texture_ids[0], -1);
+    EXPECT_EQ(gpu.created_textures, 0);
+    EXPECT_NE(log.text().find("Refused texture path media/../secret.tga"), std::string::npos) << log.text();
+}
+
 TEST_F(Md5ModelGpu, RefusedLoadsMakeNothing) {
     Md5FixtureModel big = md5_two_joint_model();
     big.meshes[0].verts.assign(8193, Md5FixtureVert());
