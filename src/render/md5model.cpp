@@ -46,7 +46,8 @@ bool MD5Model::load(const char* mesh, const char** animations, int count, Graphi
     num_anims = (int)anims.size();
     current = num_anims - 1;  // the last animation loaded is current
     ready = true;
-    debugf("Done\n");
+    // Not a bare "Done": start-up ends with that line, and watchers of the log wait for it.
+    debugf("Loaded md5 %.200s: %d meshes, %d animations\n", mesh, (int)model.meshes.size(), num_anims);
     return true;
 }
 
