@@ -375,6 +375,17 @@ public:
     // The views of the portal cameras into their targets (engine_portal.cpp).
     void render_portalcamera();
     bool portal_views_due = false;  // a map was loaded: its first frame draws the portal views
+    // The player bodies with the animated player model (engine_players.cpp). show_local draws
+    // the local player's own body too (the views that are not the player's eyes).
+    void render_players(matrix4& view, matrix4& projection, bool lit, bool show_local);
+    // A player slot's entity that render_players draws: a living player with a body, of a kind
+    // this program shows, visible (a spectator always), the local one only with show_local.
+    bool player_drawn(const Entity& e, bool show_local) const;
+    // The matrix a player body is drawn with: the body's, stood upright with the model's x along
+    // its third axis laid flat; a network client's bodies at the standing height.
+    static void player_model_matrix(Entity& e, bool network_client, matrix4& out);
+    bool show_local_player = false;  // the main view draws the local player's own body
+    bool select_player_animation(int index) override;
     void render_texture(int texture);
     void zoom(float factor);
     // The bloom pass inside the scene target (the first of the full-screen passes).

@@ -101,6 +101,7 @@ void Engine::render_scene(bool lit) {
     matrix4 view;
     camera.set(view);
     render_entities(view, projection, lit, false, true);
+    render_players(view, projection, lit, show_local_player);
 
     // The unlit (depth and ambient) pass is darker.
     const float brightness = renderer.lighting.brightness;
@@ -279,8 +280,8 @@ void Engine::screenshot(unsigned& average, bool quiet) {
 }
 
 void Engine::destroy_buffers() {
-    player_model.destroy();
-    second_model.destroy();
+    player_model.destroy_buffers(renderer.graphics);
+    second_model.destroy_buffers(renderer.graphics);
     renderer.delete_targets();
     bindings.destroy();
     sound.release_waves();

@@ -32,6 +32,9 @@ public:
         (void)view;
         return false;
     }
+    // Makes animation `index` of the player model current for every body; false when there is
+    // no such animation (or no model).
+    virtual bool select_player_animation(int) { return false; }
 
 protected:
     ~GameHost() = default;

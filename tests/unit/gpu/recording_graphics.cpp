@@ -1,0 +1,107 @@
+#include "recording_graphics.h"
+
+#include <cstring>
+
+GraphicsRecord gpu;
+
+void Graphics::init(void*, void*) {}
+void Graphics::resize(int w, int h) {
+    width = w;
+    height = h;
+}
+void Graphics::swap() {
+    drawcalls = 0;
+    triangles = 0;
+    frames++;
+}
+void Graphics::clear() {}
+void Graphics::cleardepth() {}
+void Graphics::clearstencil() {}
+void Graphics::clear_multi() {}
+void Graphics::clear_color(vec3&) {}
+bool Graphics::error_check() { return false; }
+void Graphics::destroy() {}
+void Graphics::GetDebugLog() {}
+
+void Graphics::Depth(bool) {}
+void Graphics::Blend(bool) {}
+void Graphics::Color(bool) {}
+void Graphics::Stencil(bool) {}
+void Graphics::DepthFunc(int) {}
+void Graphics::StencilFunc(int, int, unsigned) {}
+void Graphics::StencilOp(int, int, int) {}
+void Graphics::TwoSidedStencilOp(int, int, int, int) {}
+void Graphics::CullFace(int) {}
+void Graphics::SelectShader(int) {}
+void Graphics::BlendFunc(blend_t) {}
+
+void Graphics::DrawArrayTri(int, int, unsigned num_index, int num_verts) {
+    drawcalls++;
+    triangles += num_index / 3;
+    gpu.draws.push_back({gpu.bound_vertex, gpu.bound_index, gpu.bound_texture0, num_index, num_verts});
+}
+void Graphics::DrawArrayTriStrip(int, int, unsigned, int) { drawcalls++; }
+void Graphics::DrawArrayLineStrip(int, int, unsigned, int) { drawcalls++; }
+void Graphics::DrawArrayLine(int, int, unsigned, int) { drawcalls++; }
+void Graphics::DrawArrayPoint(int, int, unsigned, int) { drawcalls++; }
+void Graphics::DrawArray(primitive_t, int, int, unsigned, int) {}
+
+void Graphics::CreateVertexArrayObject(unsigned& vao) { vao = 1; }
+void Graphics::SelectVertexArrayObject(unsigned) {}
+void Graphics::DeleteVertexArrayObject(unsigned) {}
+int Graphics::CreateVertexBuffer(void* vertices, int count, bool) {
+    const int name = gpu.next_name++;
+    const vertex_t* v = (const vertex_t*)vertices;
+    gpu.vertex_buffers[name] = std::vector<vertex_t>(v, v + (count > 0 ? count : 0));
+    gpu.created_vertex++;
+    return name;
+}
+void Graphics::SelectVertexBuffer(int vbo) { gpu.bound_vertex = vbo; }
+void Graphics::DeleteVertexBuffer(int vbo) {
+    if (gpu.vertex_buffers.erase(vbo) == 0) gpu.bad_deletes++;
+    gpu.deleted_vertex++;
+}
+int Graphics::CreateIndexBuffer(void* indices, int count) {
+    const int name = gpu.next_name++;
+    const unsigned* p = (const unsigned*)indices;
+    gpu.index_buffers[name] = std::vector<unsigned>(p, p + (count > 0 ? count : 0));
+    gpu.created_index++;
+    return name;
+}
+void Graphics::SelectIndexBuffer(int ibo) { gpu.bound_index = ibo; }
+void Graphics::DeleteIndexBuffer(int ibo) {
+    if (gpu.index_buffers.erase(ibo) == 0) gpu.bad_deletes++;
+    gpu.deleted_index++;
+}
+
+int Graphics::LoadTexture(int w, int, int, int, void*, bool, int) {
+    const int name = gpu.next_name++;
+    gpu.textures[name] = w;
+    gpu.created_textures++;
+    return name;
+}
+int Graphics::LoadTextureArray(int, int, int, void**, int) { return 0; }
+int Graphics::CreateCubeMap() { return 0; }
+void Graphics::SelectTexture(int unit, int id) {
+    if (unit == 0) gpu.bound_texture0 = id;
+}
+void Graphics::SelectTextureArray(int, int) {}
+void Graphics::DeselectTexture(int) {}
+void Graphics::SelectCubemap(int) {}
+void Graphics::DeleteTexture(int id) {
+    if (gpu.textures.erase(id) == 0) gpu.bad_deletes++;
+    gpu.deleted_textures++;
+}
+
+int Graphics::CreateFramebuffer(int, int, unsigned&, unsigned&, unsigned&, unsigned&, int, bool) { return 0; }
+void Graphics::DeleteFrameBuffer(int, int, int) {}
+void Graphics::bindFramebuffer(int, int) {}
+int Graphics::checkFramebuffer() { return 0; }
+void Graphics::fbAttachTexture(int) {}
+void Graphics::fbAttachTextureOne(int) {}
+void Graphics::fbAttachDepth(int) {}
+void Graphics::Multisample(bool) {}
+void Graphics::PolygonMode(int) {}
+void Graphics::FrontFace(bool) {}
+void Graphics::BlitFramebuffer(int, int, int, int, bool) {}
+bool Graphics::ReadPixels(int, int, int, unsigned char*) { return false; }
