@@ -56,6 +56,12 @@ int Graphics::CreateVertexBuffer(void* vertices, int count, bool) {
     gpu.created_vertex++;
     return name;
 }
+void Graphics::UpdateVertexBuffer(int vbo, void* vertices, int count) {
+    auto it = gpu.vertex_buffers.find(vbo);
+    if (it == gpu.vertex_buffers.end()) return;
+    const vertex_t* v = (const vertex_t*)vertices;
+    it->second.assign(v, v + (count > 0 ? count : 0));
+}
 void Graphics::SelectVertexBuffer(int vbo) { gpu.bound_vertex = vbo; }
 void Graphics::DeleteVertexBuffer(int vbo) {
     if (gpu.vertex_buffers.erase(vbo) == 0) gpu.bad_deletes++;
