@@ -116,6 +116,11 @@ public:
     bool sudden_death = false;  // the time ran out on a tie: the next lead ends the match
     int footstep_counter = 0;   // footstep and gurgle sounds take turns through it
     bool zoom_held = false;     // the local zoom key, acted on once per press
+    // The match announcements (count-down, fight, time and frags left, sudden death): the last
+    // one made and how many so far; each plays for everyone.
+    int last_announcement = -1;
+    int announcements = 0;
+    void announce(int wave);
 
     // The once-a-second clock: warm-up count-down, time warnings, the time-limit end.
     void clock_second();

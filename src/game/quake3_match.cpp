@@ -128,24 +128,29 @@ void Quake3::step_players(std::vector<Entity*>& list) {
 void Quake3::clock_second() {
     blink = !blink;
     clock++;
-    Sound& sound = host->game_sound();
     if (warmup) {
         const int remaining = warmup_time - clock;
         if (!prepare_said) {
             prepare_said = true;
-            sound.play_wave_global(SOUND_PREPARE);
+            announce(SOUND_PREPARE);
         }
-        if (remaining == 3) sound.play_wave_global(SOUND_THREE);
-        if (remaining == 2) sound.play_wave_global(SOUND_TWO);
-        if (remaining == 1) sound.play_wave_global(SOUND_ONE);
+        if (remaining == 3) announce(SOUND_THREE);
+        if (remaining == 2) announce(SOUND_TWO);
+        if (remaining == 1) announce(SOUND_ONE);
         if (clock >= warmup_time) end_warmup();
         return;
     }
     if (timelimit <= 0) return;  // no time limit
     const int left = timelimit * 60 - clock;
-    if (left == 300) sound.play_wave_global(SOUND_FIVE_MINUTES);
-    if (left == 60) sound.play_wave_global(SOUND_ONE_MINUTE);
+    if (left == 300) announce(SOUND_FIVE_MINUTES);
+    if (left == 60) announce(SOUND_ONE_MINUTE);
     if (left == 0) time_limit_end();
+}
+
+void Quake3::announce(int wave) {
+    last_announcement = wave;
+    announcements++;
+    if (host) host->game_sound().play_wave_global(wave);
 }
 
 void Quake3::end_warmup() {
@@ -155,7 +160,7 @@ void Quake3::end_warmup() {
     host->game_input().scores = 0;
     // Everyone back at a spawn point with a clean slate: the match starts.
     game_command(-1, "reset 1");
-    host->game_sound().play_wave_global(SOUND_FIGHT);
+    announce(SOUND_FIGHT);
 }
 
 void Quake3::time_limit_end() {
@@ -190,7 +195,7 @@ void Quake3::time_limit_end() {
     sudden_death = true;
     if (!sudden_death_said) {
         sudden_death_said = true;
-        host->game_sound().play_wave_global(SOUND_SUDDEN_DEATH);
+        announce(SOUND_SUDDEN_DEATH);
     }
 }
 
@@ -205,7 +210,7 @@ void Quake3::handle_frags_left(Player& p) {
     }
     if (left >= 1 && left <= 3 && !frags_left_said[left - 1]) {
         frags_left_said[left - 1] = true;
-        if (host) host->game_sound().play_wave_global(SOUND_ONE_FRAG + left - 1);
+        announce(SOUND_ONE_FRAG + left - 1);
     }
     if (!sudden_death || !host) return;
     // Sudden death: the first frag that puts a player alone in front wins.
