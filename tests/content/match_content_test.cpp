@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -223,6 +225,44 @@ TEST(MatchOnMaps, ACaptureScoresAndTheCaptureLimitEndsTheMatch) {
     }
     EXPECT_TRUE(m.game->game_over);
     EXPECT_STREQ(m.game->winner_text, "Blue team wins!");
+}
+
+// The maps the shipped menus offer, by the commands of their state files.
+std::set<std::string> menu_maps() {
+    std::set<std::string> maps;
+    for (const char* file : {"fullstate.txt", "newstate.txt"}) {
+        std::ifstream in(ScratchMedia::source_media() + "/" + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t at = line.find("\"map maps/");
+            if (at == std::string::npos) continue;
+            const size_t from = at + 10, to = line.find(".bsp", from);
+            if (to != std::string::npos) maps.insert(line.substr(from, to - from));
+        }
+    }
+    return maps;
+}
+
+// Every map a person can pick from the menu starts a match: the local player at a spawn point,
+// three bots, the warm-up counting, and the game type the map's name gives.
+TEST(MatchOnMaps, EveryMapOfTheMenuStartsAMatch) {
+    if (!content()) GTEST_SKIP() << "OpenArena content is not in media/";
+    const std::set<std::string> maps = menu_maps();
+    ASSERT_GE(maps.size(), 3u);
+    for (const std::string& map : maps) {
+        SCOPED_TRACE(map);
+        Match m(map);
+        ASSERT_TRUE(m.ready);
+        EXPECT_EQ(m.game->gametype, map.find("ctf") != std::string::npos ? GAMETYPE_CTF : GAMETYPE_DEATHMATCH);
+        m.ticks(130);
+        const int me = m.local();
+        ASSERT_GE(me, 0);
+        EXPECT_LT(m.distance_to_spawn(me), 40.0f);
+        EXPECT_EQ(m.bots().size(), 3u);
+        EXPECT_TRUE(m.game->warmup);
+        EXPECT_EQ(m.game->clock, 1);
+        EXPECT_GT(m.player(me).health, 0);
+    }
 }
 
 // The first point of a grid over the map that lies this deep in water.
