@@ -118,6 +118,8 @@ public:
     bool zoom_held = false;     // the local zoom key, acted on once per press
     // The match announcements (count-down, fight, time and frags left, sudden death): the last
     // one made and how many so far; each plays for everyone.
+    bool stepping = false;        // the step is walking the entity list
+    bool pending_unload = false;  // a disconnect asked for during the step
     int last_announcement = -1;
     int announcements = 0;
     void announce(int wave);

@@ -519,7 +519,11 @@ bool give(game_call_t& c) {
 
 bool disconnect(game_call_t& c) {
     print(c, "disconnecting\n");
-    if (c.game.host) c.game.host->unload_map();
+    // Inside the step the list being walked must outlive it: the unload waits for the step's end.
+    if (c.game.stepping)
+        c.game.pending_unload = true;
+    else if (c.game.host)
+        c.game.host->unload_map();
     return true;
 }
 

@@ -63,9 +63,16 @@ void Quake3::step(int t) {
         sentry_cooldown--;
     }
 
+    stepping = true;
     step_players(list);
     step_world(list);
     tick_triggers(list);
+    stepping = false;
+    if (pending_unload) {
+        pending_unload = false;
+        host->unload_map();
+        return;
+    }
 
     // The load replaces the list the step walked: only now is it safe.
     char path[sizeof(pending_map)];

@@ -130,8 +130,11 @@ void Quake3::add_player(std::vector<Entity*>& list, playertype_t type, int& inde
     e->ent_type = entity_code(type);  // the player's constructor knows only the local and remote codes
     p->type = type;
     if (type == PLAYER_BOT && !host->demo_content_found()) p->model = BOT_MODEL;
-    // A name from a peer passes the same rule as the name command.
-    if (name && valid_player_name(name)) {
+    // The local player is called what the menu says; a name from a peer passes the same rule as
+    // the name command.
+    if (local && player_name[0] && valid_player_name(player_name)) {
+        p->set_name(player_name);
+    } else if (name && valid_player_name(name)) {
         p->set_name(name);
     } else {
         debugf("Refusing player name, must be alphanumeric + space\n");

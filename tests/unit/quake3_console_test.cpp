@@ -155,6 +155,11 @@ TEST_F(Console, ARemoteNameHasTheRuleOfTheNameCommand) {
     const int client = a.join(PLAYER_CLIENT, "evil\"name");
     ASSERT_GE(client, 0);
     EXPECT_STREQ(a.player(client).name, "UnnamedPlayer");
+    // The local player takes the name the menu gave.
+    a.game.rename_player("Menu Name");
+    const int local = a.join(PLAYER_REMOTE, "UnnamedPlayer");
+    ASSERT_GE(local, 0);
+    EXPECT_STREQ(a.player(local).name, "Menu Name");
 }
 
 TEST_F(Console, ANetworkClientProgramLeavesTheRulesToItsServer) {
