@@ -217,6 +217,8 @@ public:
     void set_crosshair_setting(int value) override { cg_crosshair = value; }
     void unload_map() override { unload(); }
     void net_chat(const char* name, const char* text) override;
+    float light_scale() override { return res_scale; }
+    void forget_light(Light* light) override;
     bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);

@@ -9,6 +9,7 @@ class Bsp;
 class Entity;
 class Frame;
 class Graphics;
+class Light;
 class Menu;
 class Sound;
 struct input_t;
@@ -47,6 +48,10 @@ public:
     virtual void set_zoom(float factor) = 0;
     virtual void set_crosshair_setting(int crosshair) = 0;
     virtual void unload_map() = 0;
+    // The lights the game gives its entities: their shadow-map scale, and a light taken out of
+    // the frame's active list before its entity lets it go.
+    virtual float light_scale() = 0;
+    virtual void forget_light(Light* light) = 0;
     // The keys of the connected client playing in that entity slot; null when none does.
     virtual const input_t* client_input(int index) { (void)index; return nullptr; }
     // The network layer's operations; they do nothing until it gives them bodies.

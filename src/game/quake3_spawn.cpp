@@ -12,6 +12,7 @@
 #include "game/quake3.h"
 #include "game/quake3_assets.h"
 #include "physics/rigidbody.h"
+#include "render/light.h"
 #include "render/model.h"
 #include "sound/sound.h"
 #include "ui/menu.h"
@@ -396,8 +397,27 @@ void Quake3::handle_player(int i, input_t& input) {
     if (p.jumppad_cooldown) p.jumppad_cooldown--;
     if (p.teleport_cooldown) p.teleport_cooldown--;
     if (p.fall_cooldown) p.fall_cooldown--;
-    // 11, 12. Powerups.
-    if (p.quad) p.quad--;
+    // 11. Quad damage glows blue while it runs; the glow goes with it.
+    if (p.quad) {
+        if (!e->light) {
+            e->light = new Light(e, 999, host->light_scale());
+            e->light->color = vec3(0, 0, 1);
+            e->light->intensity = 4000.0f;
+            e->light->position_w = 0.125f;
+            p.has_quad_light = true;
+        }
+        p.quad--;
+    }
+    if (!p.quad && p.has_quad_light) {
+        p.has_quad_light = false;
+        if (e->light) {
+            host->forget_light(e->light);
+            e->light->destroy(host->game_graphics());
+            delete e->light;
+            e->light = nullptr;
+        }
+    }
+    // 12. The other powerups.
     if (p.regen) p.regen--;
     if (p.invis) {
         p.invis--;

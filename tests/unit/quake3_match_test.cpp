@@ -128,6 +128,22 @@ TEST_F(OnePlayer, HealthAndArmourAboveOneHundredWearOff) {
     EXPECT_EQ(p().health, 200) << "regeneration gives 15 a second, up to 200";
 }
 
+// Quad damage lights its player blue while it lasts, and the light goes with it.
+TEST_F(OnePlayer, QuadDamageGlowsWhileItRuns) {
+    Entity& e = *a.list[(size_t)me];
+    p().quad = 3;
+    ticks(1);
+    ASSERT_NE(e.light, nullptr);
+    EXPECT_FLOAT_EQ(e.light->color.z, 1.0f);
+    EXPECT_FLOAT_EQ(e.light->intensity, 4000.0f);
+    a.engine.lights.push_back(e.light);  // as the frame's visibility pass makes it active
+    e.light->active = true;
+    ticks(3);
+    EXPECT_EQ(p().quad, 0);
+    EXPECT_EQ(e.light, nullptr);
+    EXPECT_TRUE(a.engine.lights.empty());
+}
+
 // Under water a player chokes every second; the death is counted and handled like any other.
 TEST_F(OnePlayer, DrowningKillsAtZeroAndRunsTheDeathHandling) {
     p().health = 15;
