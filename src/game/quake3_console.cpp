@@ -538,7 +538,9 @@ bool reset(game_call_t& c) {
         g.return_flag(c.list, TEAM_BLUE);
         g.return_flag(c.list, TEAM_RED);
     }
-    for (size_t i = 0; i < slots && i < c.list.size(); i++) {
+    // A network client program takes the players' places from its server.
+    const bool client_program = g.host && g.host->net_client();
+    for (size_t i = 0; i < slots && i < c.list.size() && !client_program; i++) {
         Entity* e = c.list[i];
         if (!e || !e->player) continue;
         if (n != 0) e->player->reset();

@@ -13,8 +13,10 @@
 
 namespace {
 
+// A spectator watches: it takes no items and moves no doors.
 bool playing(const Entity* e) {
-    return e && e->player && e->player->type >= PLAYER_LOCAL && e->player->type <= PLAYER_REMOTE;
+    return e && e->player && e->player->type >= PLAYER_LOCAL && e->player->type <= PLAYER_REMOTE &&
+           e->ent_type != ENT_LOCAL_SPECTATOR;
 }
 
 }  // namespace

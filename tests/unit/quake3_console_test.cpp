@@ -203,6 +203,13 @@ TEST_F(Console, SpectatingGivesBackTheLocalPlayersOwnEntity) {
     a.run(me, "spectate");
     EXPECT_TRUE(a.game.spectator);
     EXPECT_EQ(a.list[(size_t)me]->ent_type, ENT_LOCAL_SPECTATOR);
+    a.list[(size_t)me]->position = vec3(0, 0, 3000);  // alone, away from the bot
+    Entity* armour = a.item("armor 50", vec3(0, 0, 3000));
+    testing::internal::CaptureStdout();
+    a.game.step_world(a.list);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p().armor, 0) << "a spectator takes nothing";
+    EXPECT_FALSE(armour->trigger->hidden);
     a.run(-1, "spectate");  // with only a spectator, the engine passes no player
     EXPECT_FALSE(a.game.spectator);
     EXPECT_EQ(a.list[(size_t)me]->ent_type, ENT_LOCAL_PLAYER);
