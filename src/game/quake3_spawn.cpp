@@ -30,6 +30,7 @@ const float NO_WATER = 2047.0f;  // a water depth above this means no water surf
 Entity* at(std::vector<Entity*>& list, int i) { return i >= 0 && (size_t)i < list.size() ? list[(size_t)i] : nullptr; }
 
 // The spawn types a team spawns at, best first: its own team spawns, then any deathmatch spawn.
+// out holds four.
 int spawn_types(team_t team, int* out) {
     int n = 0;
     if (team == TEAM_BLUE) {
@@ -41,6 +42,11 @@ int spawn_types(team_t team, int* out) {
     }
     out[n++] = ENT_SPAWN_DEATHMATCH;
     out[n++] = ENT_PLAYER_START;
+    // A deathmatch on a team map starts at the team spawns.
+    if (team == TEAM_NONE) {
+        out[n++] = ENT_TEAM_BLUE_SPAWN;
+        out[n++] = ENT_TEAM_RED_SPAWN;
+    }
     return n;
 }
 

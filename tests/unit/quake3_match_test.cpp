@@ -34,6 +34,12 @@ TEST(Spawning, OneSpawnPointIsReusedAndNoneRefusesTheJoin) {
     ASSERT_GE(second, 0);
     EXPECT_FLOAT_EQ(one.list[(size_t)second]->position.x, 10);
 
+    Arena team_map;  // a deathmatch on a map with team spawns only
+    team_map.add(ENT_TEAM_RED_SPAWN, vec3(70, 0, 0));
+    const int joined = team_map.join(PLAYER_LOCAL);
+    ASSERT_GE(joined, 0);
+    EXPECT_FLOAT_EQ(team_map.list[(size_t)joined]->position.x, 70);
+
     Arena none;
     testing::internal::CaptureStdout();
     const int index = none.join(PLAYER_LOCAL);
