@@ -219,6 +219,7 @@ public:
     void net_chat(const char* name, const char* text) override;
     float light_scale() override { return res_scale; }
     void forget_light(Light* light) override;
+    int flip_switch(const char* name) override;
     bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);

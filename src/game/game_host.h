@@ -58,6 +58,8 @@ public:
     virtual void net_chat(const char* name, const char* text) { (void)name; (void)text; }
     virtual void net_rename(const char* name) { (void)name; }
     virtual void net_kick(int client) { (void)client; }
+    // Flips the program's display switch of that name; its new value, -1 when there is none.
+    virtual int flip_switch(const char* name) { (void)name; return -1; }
     // The player model's animation; nothing until the model can switch.
     virtual void select_animation(int number) { (void)number; }
 

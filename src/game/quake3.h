@@ -144,6 +144,8 @@ public:
     int find_spawn(std::vector<Entity*>& list, team_t team);
     // The respawn of the player in slot i at the next spawn point; false when there is none.
     bool respawn_player(std::vector<Entity*>& list, int i);
+    // The holdable teleporter: the player in slot i to the next spawn point, turned its way.
+    void teleport_to_spawn(std::vector<Entity*>& list, int i);
     void handle_player(int i, input_t& input);
     void player_died(int i);
     // A carried flag left where its carrier died: the other team takes it, its own returns it.

@@ -28,7 +28,6 @@ const int MAX_HEALTH = 200;
 const int POWERUP_TICKS = 7500;  // 60 s
 const int FLIGHT_TICKS = 3750;   // 30 s
 const int WEAPON_BAR_TICKS = 250;
-const int SOUND_TELEPORT_IN = 239;
 
 // One command line as a row sees it.
 struct game_call_t {
@@ -273,22 +272,7 @@ bool holdable(game_call_t& c, bool teleporter) {
 bool teleport(game_call_t& c) {
     words_t a = words_of(c.rest);
     if (a.count == 0) {
-        if (!c.player) return true;
-        int spawn = c.game.find_spawn(c.list, TEAM_NONE);
-        if (spawn < 0) return true;
-        debugf("Teleporting on entity %d\n", spawn);
-        c.entity->position = c.list[(size_t)spawn]->position + vec3(0, 50, 0);
-        if (c.entity->rigid) {
-            c.entity->rigid->velocity = vec3();
-            c.entity->rigid->prev_position = c.entity->position;
-        }
-        c.game.last_spawn = spawn + 1;
-        if (c.game.host) {
-            if (c.player->local)
-                c.game.host->game_sound().play_wave_global(SOUND_TELEPORT_IN);
-            else
-                c.game.host->game_sound().play_wave(c.entity->position, SOUND_TELEPORT_IN);
-        }
+        if (c.player) c.game.teleport_to_spawn(c.list, c.index);
         return true;
     }
     if (a.count < 2) return false;
@@ -498,6 +482,19 @@ bool animation(game_call_t& c) {
     return true;
 }
 
+bool display_switch(game_call_t& c, const char* word) {
+    static const char* const switches[] = {"shownames", "showlines", "showdebug", "showhud", "r_all_lights"};
+    for (const char* name : switches) {
+        if (strcmp(name, word) != 0) continue;
+        if (c.rest[0]) return false;
+        print(c, "%s\n", word);
+        const int value = c.game.host ? c.game.host->flip_switch(word) : -1;
+        if (value >= 0) print(c, "%s %d\n", word, value);
+        return true;
+    }
+    return false;
+}
+
 bool godmode(game_call_t& c) {
     if (c.player) c.player->godmode = true;
     print(c, "godmode\n");
@@ -591,6 +588,7 @@ bool warmup(game_call_t& c) {
 bool named_item(game_call_t& c, const char* word) {
     if (pickup_of(word)) return c.rest[0] == '\0' && weapon_pickup(c, word);
     if (powerup(c, word)) return true;
+    if (display_switch(c, word)) return true;
     return ammo(c, word);
 }
 

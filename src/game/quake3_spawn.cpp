@@ -203,6 +203,34 @@ bool Quake3::respawn_player(std::vector<Entity*>& list, int i) {
     return true;
 }
 
+void Quake3::teleport_to_spawn(std::vector<Entity*>& list, int i) {
+    Entity* e = at(list, i);
+    if (!e || !e->player) return;
+    const int spawn = find_spawn(list, TEAM_NONE);
+    if (spawn < 0) return;
+    debugf("Teleporting on entity %d\n", spawn);
+    const Entity& point = *list[(size_t)spawn];
+    e->position = point.position + vec3(0, 50, 0);
+    last_spawn = spawn + 1;
+    Frame f = facing(point, e->position);
+    if (e->rigid) {
+        e->rigid->velocity = vec3();
+        e->rigid->prev_position = e->position;
+        e->rigid->frame2ent(&f);
+    }
+    if (!host) return;
+    if (e->ent_type == ENT_LOCAL_PLAYER && !spectator) {
+        Frame& camera = host->game_camera();
+        camera.pos = e->position;
+        camera.up = f.up;
+        camera.forward = f.forward;
+    }
+    if (e->player->local)
+        host->game_sound().play_wave_global(SOUND_TELEPORT_IN);
+    else
+        host->game_sound().play_wave(e->position, SOUND_TELEPORT_IN);
+}
+
 bool Quake3::damage_player(std::vector<Entity*>& list, int target, int amount, int pain_cap) {
     Entity* e = at(list, target);
     if (!e || !e->player) return false;

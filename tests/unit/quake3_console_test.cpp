@@ -142,6 +142,22 @@ TEST_F(Console, TheFirstWordDecidesAndItsArgumentsFollow) {
     EXPECT_EQ(out.find("Selected animation"), std::string::npos) << "no negative animation number";
     EXPECT_NE(a.run(me, "animation 2").find("Selected animation 2"), std::string::npos);
 
+    const bool hud = a.engine.showhud;
+    EXPECT_EQ(a.run(me, "showhud"), std::string("showhud\nshowhud ") + (hud ? "0" : "1") + "\n");
+    EXPECT_NE(a.engine.showhud, hud);
+
+    // The holdable teleporter, used: off to a spawn point.
+    a.run(me, "holdable_teleporter");
+    EXPECT_TRUE(p().has_teleporter);
+    a.list[(size_t)me]->position = vec3(0, 0, 7777);
+    input_t use = {};
+    use.use = 1;
+    testing::internal::CaptureStdout();
+    a.game.handle_player(me, use);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(p().has_teleporter);
+    EXPECT_LT(a.list[(size_t)me]->position.z, 1.0f) << "at a spawn point";
+
     a.run(me, "g_gametype something");
     EXPECT_EQ(a.game.gametype, GAMETYPE_DEATHMATCH);
     a.run(me, "g_gametype ctf");
