@@ -166,6 +166,26 @@ TEST_F(OnePlayer, DrowningKillsAtZeroAndRunsTheDeathHandling) {
     EXPECT_EQ(p().deaths, 1) << "counted once";
 }
 
+// Three bots fill a local game in its first tick; a server or a client program adds none.
+TEST(Bots, ThreeJoinALocalGameOnly) {
+    for (int role = 0; role < 3; role++) {
+        Arena a;
+        a.add(ENT_SPAWN_DEATHMATCH, vec3(0, 0, 0));
+        a.game.bots_wanted = 3;
+        a.engine.netcode.server = role == 1;
+        a.engine.netcode.client = role == 2;
+        a.step();
+        a.step();
+        int bots = 0;
+        for (int i = 0; i < 16; i++) bots += a.list[(size_t)i]->player && a.player(i).type == PLAYER_BOT;
+        EXPECT_EQ(bots, role == 0 ? 3 : 0) << role;
+        if (role == 0) {
+            EXPECT_STREQ(a.player(0).name, "Bot 0");
+            EXPECT_STREQ(a.player(2).name, "Bot 2");
+        }
+    }
+}
+
 // A bot lies for its delay once and comes back once; its zoom key changes no view.
 TEST(Bots, ADeadBotRespawnsOnce) {
     Arena a;
@@ -290,6 +310,18 @@ TEST_F(TimeLimit, ACaptureTheFlagTieGoesOnAndALeadWins) {
     b.game.blue_score = 1;
     while (!b.game.game_over && b.game.clock < 60) b.step();
     EXPECT_STREQ(b.game.winner_text, "Red team wins!");
+}
+
+TEST_F(TimeLimit, FiveMinutesAndOneMinuteLeftAreAnnounced) {
+    a.game.timelimit = 6;
+    struct row_t {
+        int clock, sound;
+    } rows[] = {{59, -1}, {60, 294}, {61, 294}, {299, 294}, {300, 293}};
+    for (const row_t& r : rows) {
+        while (a.game.clock < r.clock) a.step();
+        EXPECT_EQ(a.game.last_announcement, r.sound) << r.clock;
+    }
+    EXPECT_EQ(a.game.announcements, 2);
 }
 
 TEST_F(TimeLimit, NoTimeLimitNeverEndsByTime) {
