@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -70,11 +71,13 @@ int to_int(const char* text) {
     return (int)v;
 }
 
-float to_float(const char* text) {
+// A decimal number within [lo, hi]; anything else, not-a-number included, reads as 0 first.
+float to_float(const char* text, float lo, float hi) {
     if (!text) return 0.0f;
     char* end = nullptr;
     float v = strtof(text, &end);
-    return end == text ? 0.0f : v;
+    if (end == text || !std::isfinite(v)) v = 0.0f;
+    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 int clamp(long long v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : (int)v); }
@@ -114,6 +117,12 @@ bool hurt(game_call_t& c) {
 bool setpos(game_call_t& c) {
     float x, y, z;
     if (sscanf(c.rest, "%f %f %f", &x, &y, &z) != 3) return false;
+    // Only a place inside any map: the map and body tests index by position.
+    for (float v : {x, y, z})
+        if (!std::isfinite(v) || std::fabs(v) > 1.0e6f) {
+            print(c, "setpos takes three coordinates within a map\n");
+            return true;
+        }
     if (c.index == -1) {
         if (c.game.host) c.game.host->game_camera().pos = vec3(x, y, z);
     } else if (c.entity) {
@@ -125,7 +134,7 @@ bool setpos(game_call_t& c) {
 bool crosshair_size(game_call_t& c) {
     words_t a = words_of(c.rest);
     if (a.count < 1) return false;
-    c.game.crosshair_size = to_float(a.w[0]);
+    c.game.crosshair_size = to_float(a.w[0], 0.0f, 16.0f);
     print(c, "Set to %f\n", c.game.crosshair_size);
     return true;
 }
@@ -450,7 +459,7 @@ bool powerup(game_call_t& c, const char* word) {
 bool haste_factor(game_call_t& c) {
     words_t a = words_of(c.rest);
     if (a.count < 1) return false;
-    if (c.player) c.player->haste_factor = to_float(a.w[0]);
+    if (c.player) c.player->haste_factor = to_float(a.w[0], 0.0f, 8.0f);  // a body's speed stays finite
     print(c, "haste_factor %s\n", a.w[0]);
     return true;
 }

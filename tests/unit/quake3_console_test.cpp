@@ -93,6 +93,21 @@ TEST_F(Console, CountersAreCappedAndPickUpsHaveFloors) {
         EXPECT_EQ(a.game.crosshair, c.want) << c.value;
         EXPECT_EQ(a.engine.cg_crosshair, c.want) << "kept across maps";
     }
+    struct factor_t {
+        const char* command;
+        float Quake3::*game_value;
+        float want;
+    } factors[] = {{"cg_crosshairsize 2.5", &Quake3::crosshair_size, 2.5f},
+                   {"cg_crosshairsize nan", &Quake3::crosshair_size, 0.0f},
+                   {"cg_crosshairsize 1e9", &Quake3::crosshair_size, 16.0f}};
+    for (const factor_t& f : factors) {
+        a.run(me, f.command);
+        EXPECT_FLOAT_EQ(a.game.*(f.game_value), f.want) << f.command;
+    }
+    a.run(me, "haste_factor inf");
+    EXPECT_FLOAT_EQ(p().haste_factor, 0.0f);
+    a.run(me, "haste_factor 3");
+    EXPECT_FLOAT_EQ(p().haste_factor, 3.0f);
     a.run(me, "flight 2");
     EXPECT_EQ(p().flight, 250);
 }
@@ -141,6 +156,13 @@ TEST_F(Console, TheFirstWordDecidesAndItsArgumentsFollow) {
     out = a.run(me, "animation -1");
     EXPECT_EQ(out.find("Selected animation"), std::string::npos) << "no negative animation number";
     EXPECT_NE(a.run(me, "animation 2").find("Selected animation 2"), std::string::npos);
+
+    a.run(me, "setpos 1 2 3");
+    EXPECT_FLOAT_EQ(a.list[(size_t)me]->position.z, 3.0f);
+    for (const char* bad : {"setpos nan 0 0", "setpos 0 inf 0", "setpos 0 0 1e30"}) {
+        a.run(me, bad);
+        EXPECT_FLOAT_EQ(a.list[(size_t)me]->position.z, 3.0f) << bad;
+    }
 
     const bool hud = a.engine.showhud;
     EXPECT_EQ(a.run(me, "showhud"), std::string("showhud\nshowhud ") + (hud ? "0" : "1") + "\n");
