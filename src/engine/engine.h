@@ -226,6 +226,23 @@ public:
     int crosshair_setting() override { return cg_crosshair; }
     const char* player_name_setting() override { return menu.d_name; }
     bool hud_view(hud_view_t& view) override;  // engine_hud.cpp
+    Menu* game_menu() override { return &menu; }
+    input_t& game_input() override { return input; }
+    Frame& game_camera() override { return camera; }
+    bool net_server() override { return netcode.server; }
+    bool net_client() override { return netcode.client; }
+    Entity* game_spare_body() override { return spare_body; }
+    bool demo_content_found() override { return demo_content; }
+    int claim_player_slot() override { return get_player(); }
+    int claim_dynamic_slot() override { return get_entity(); }
+    void release_slot(int index) override { clean_entity(index); }
+    void set_zoom(float factor) override { zoom(factor); }
+    void set_crosshair_setting(int value) override { cg_crosshair = value; }
+    void unload_map() override { unload(); }
+    void net_chat(const char* name, const char* text) override;
+    float light_scale() override { return res_scale; }
+    void forget_light(Light* light) override;
+    int flip_switch(const char* name) override;
     bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);

@@ -66,6 +66,12 @@ void Engine::clean_entity(int index) {
     }
 }
 
+void Engine::forget_light(Light* light) {
+    if (!light) return;
+    lights.erase(std::remove(lights.begin(), lights.end(), light), lights.end());
+    light->active = false;
+}
+
 int Engine::find_type(int code, int n) {
     int count = 0;
     for (size_t i = 0; i < entity_list.size(); i++) {

@@ -321,6 +321,20 @@ void Engine::copy(char* buffer, unsigned size) { menu.copy(buffer, size); }
 
 void Engine::run_command(char* command) { console(command); }
 void Engine::send_chat(char* text) { netcode.chat(nullptr, text); }
+// The display switches the game console flips; the others of its list are not kept here yet.
+int Engine::flip_switch(const char* name) {
+    if (!name || strcmp(name, "showhud") != 0) return -1;
+    showhud = !showhud;
+    return showhud ? 1 : 0;
+}
+
+void Engine::net_chat(const char* name, const char* text) {
+    // The network layer takes writable lines; the game's stay its own.
+    char sender[128], line[512];
+    snprintf(sender, sizeof(sender), "%s", name ? name : "");
+    snprintf(line, sizeof(line), "%s", text ? text : "");
+    netcode.chat(sender, line);
+}
 bool Engine::map_loaded() { return bsp.loaded || hlbsp.loaded; }
 int Engine::menu_countdown_left() { return menu_countdown; }
 void Engine::start_menu_countdown(int ticks) { menu_countdown = ticks; }

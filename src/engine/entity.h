@@ -48,6 +48,8 @@ enum entity_flag_t {
 enum entity_type_t {
     ENT_FREE = 0,
     ENT_ITEM_ARMOR_COMBAT = 2,
+    ENT_BLUE_FLAG = 15,  // team_CTF_blueflag, and a dropped blue flag
+    ENT_RED_FLAG = 16,
     ENT_WEAPON_LIGHTNING = 29,
     // The movers, func_bobbing to func_static.
     ENT_FUNC_BOBBING = 40,

@@ -83,6 +83,8 @@ void Player::respawn() {
     invis = 0;
     alive_ticks = 0;
     falling_said = false;
+    death_counted = false;
+    corpse = false;
     quad = 0;
     air = flight = regen = haste = 0;
 }

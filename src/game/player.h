@@ -108,6 +108,8 @@ public:
     bool local = false;          // sounds play without position: this player is the listener
     bool has_quad_light = false;
     bool falling_said = false;   // a falling trigger already announced this life
+    bool death_counted = false;  // this life's death is in the statistics (counted once)
+    bool corpse = false;         // this life's death handling (sound, drops, corpse) has run
     path_t path;                 // bot route; the constructors make its buffer
     char name[name_size] = "UnnamedPlayer";
     int frags = 0, deaths = 0, hits = 0, shots = 0, impressives = 0, excellents = 0, gauntlets = 0;

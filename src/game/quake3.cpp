@@ -1,5 +1,5 @@
 // The arena game object: its defaults, the assets it builds once at start-up and what it resets
-// per map. The match rules are not written yet: those operations leave the world as they found it.
+// per map. The match rules, the players and the console have files of their own.
 #include "game/quake3.h"
 
 #include <cstdio>
@@ -56,6 +56,14 @@ void Quake3::unload() {
     warmup = true;
     clock = 0;
     warmup_time = 30;
+    // The next map fills its own teams and its own bots.
+    bots_added = 0;
+    num_players = num_red = num_blue = 0;
+    red_score = blue_score = 0;
+    sudden_death = false;
+    prepare_said = sudden_death_said = false;
+    for (bool& said : frags_left_said) said = false;
+    zoom_held = false;
 }
 
 void Quake3::destroy() {
@@ -144,6 +152,3 @@ void Quake3::load_models(Graphics& gfx) {
     for (const char* base : game_models) model_list[num_models++].load(gfx, base);
 }
 
-void Quake3::add_player(std::vector<Entity*>&, playertype_t, int& index, char*) { index = -1; }
-void Quake3::console(int, char*, Menu&, std::vector<Entity*>&) {}
-void Quake3::endgame(char*) {}

@@ -7,6 +7,7 @@
 #include "game/basegame.h"
 #include "game/game_host.h"
 #include "game/trigger.h"
+#include "engine/frame.h"
 #include "math/vector.h"
 
 class Archives;
@@ -15,6 +16,12 @@ class Graphics;
 struct hud_item_t;
 struct hud_view_t;
 struct wave_t;
+
+// Letters, digits and spaces only (an empty name too): what a player may be called.
+bool valid_player_name(const char* name);
+
+// A flag left where its carrier died (not one at its base).
+bool is_dropped_flag(const Entity& entity);
 
 class Quake3 : public BaseGame {
 public:
@@ -112,4 +119,74 @@ public:
     void draw_line(const vec3& from, const vec3& to, hud_view_t& view);
     // The frame's HUD items, in order.
     void draw_hud(const std::vector<hud_item_t>& plan, hud_view_t& view);
+    // ---- match rules and game step (quake3_match.cpp)
+    int tick = 0;             // the tick of the step under way: the once-a-second rules read it
+    int bots_wanted = 3;      // bots that join a local game in its first tick
+    int bots_added = 0;       // bots this map has added
+    bool sudden_death = false;  // the time ran out on a tie: the next lead ends the match
+    int footstep_counter = 0;   // footstep and gurgle sounds take turns through it
+    bool zoom_held = false;     // the local zoom key, acted on once per press
+    // The match announcements (count-down, fight, time and frags left, sudden death): the last
+    // one made and how many so far; each plays for everyone.
+    bool stepping = false;        // the step is walking the entity list
+    bool pending_unload = false;  // a disconnect asked for during the step
+    int last_announcement = -1;
+    int announcements = 0;
+    void announce(int wave);
+
+    // The once-a-second clock: warm-up count-down, time warnings, the time-limit end.
+    void clock_second();
+    void end_warmup();
+    void time_limit_end();
+    // Every player, bot and sentry of the player slots for one tick.
+    void step_players(std::vector<Entity*>& list);
+    // After every frag: the frags-left announcements, the frag limit and a sudden-death lead.
+    void handle_frags_left(Player& p);
+    // A kill scored: the shooter's frag (none for a suicide or without shooter), the victim's
+    // death, the message, then the frag rules.
+    void score_kill(int shooter, int victim, const char* weapon_name);
+    // The fired triggers' cooldowns, once a tick whatever the number of players.
+    void tick_triggers(std::vector<Entity*>& list);
+
+    // ---- joining, spawning and dying (quake3_spawn.cpp)
+    // The next spawn point after the last one used, for a team (TEAM_NONE: deathmatch), walking
+    // round once; a map with one spawn point reuses it. -1 when the map has none.
+    int find_spawn(std::vector<Entity*>& list, team_t team);
+    // The respawn of the player in slot i at the next spawn point; false when there is none.
+    bool respawn_player(std::vector<Entity*>& list, int i);
+    // The holdable teleporter: the player in slot i to the next spawn point, turned its way.
+    void teleport_to_spawn(std::vector<Entity*>& list, int i);
+    void handle_player(int i, input_t& input);
+    void player_died(int i);
+    // A carried flag left where its carrier died: the other team takes it, its own returns it.
+    void drop_flag(std::vector<Entity*>& list, int i);
+    // The flags at their bases and the dropped ones, touched by a player (capture, take, return).
+    void touch_flag(Player& player, Entity& flag, int index, std::vector<Entity*>& list);
+    // A flag of that team back at its base.
+    void return_flag(std::vector<Entity*>& list, team_t team);
+    // The damage rule for the entity at target: armour takes two of every three; the pain sound.
+    // False when nothing was dealt (dead, godmode, no player).
+    bool damage_player(std::vector<Entity*>& list, int target, int amount, int pain_cap);
+
+    // ---- game console (quake3_console.cpp)
+    // Runs a command the game makes itself, for the player index, through the console.
+    void game_command(int player, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 3, 4)))
+#endif
+        ;
+    // The console with an optional menu: output goes to the log without one.
+    void run_console(int player, const char* cmd, Menu* menu, std::vector<Entity*>& list);
+    // A message on the console (the menu when there is one) and the notification lines.
+    void notify(const char* text);
+
+    // ---- what other parts of the game fill in; empty here
+    void handle_weapons(Player& player, input_t& input, int index, bool client_program);
+    void handle_bot(int index);
+    void build_sentry();
+    void step_sentry(int index);
+    void check_projectiles(Player* player, Entity* entity, Entity* owner, int player_index, int entity_index,
+                           std::vector<Entity*>& list);
+    void drop_weapon(int index);
+    void drop_powerup(const vec3& position, const char* model_path, const char* item);
 };

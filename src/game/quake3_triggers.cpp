@@ -20,7 +20,7 @@ const int SOUND_TELEPORT_IN = 239;
 const int SOUND_TELEPORT_OUT = 240;
 const int SOUND_JUMPPAD = 258;
 const int TOUCH_COOLDOWN = 62;  // ticks a teleport or a push stays spent for the player
-const float TRIGGER_TICK = 0.016f;
+const float TRIGGER_TICK = 0.008f;  // one tick in seconds: a wait lasts its seconds
 const int TYPE_TARGET_RELAY = 78, TYPE_TARGET_SPEAKER = 80, TYPE_TARGET_REMOVE_POWERUPS = 81;
 
 bool is_destination(int type) { return type == 75 || type == 76 || type == 91 || type == 112; }
@@ -34,19 +34,6 @@ Entity* named(std::vector<Entity*>& list, size_t first, const char* name, bool d
         return e;
     }
     return nullptr;
-}
-
-// Damage in whole thirds: armour takes two of every three while it lasts.
-void damage(Player& p, int amount) {
-    if (p.health <= 0 || p.godmode) return;
-    const int a = (amount < 0 ? -amount : amount) / 3;
-    if (p.armor >= 2 * a) {
-        p.armor = (unsigned short)(p.armor - 2 * a);
-        p.health -= a;
-    } else {
-        p.health -= 3 * a - p.armor;
-        p.armor = 0;
-    }
 }
 
 bool alive(const Entity* e) { return e && e->player && e->player->health > 0 && e->player->move_state != MOVE_DEAD; }
@@ -70,14 +57,15 @@ void Quake3::run_action(std::vector<Entity*>& list, int index, const trigger_act
     const size_t first = host ? (size_t)host->player_slots() : 16;
     switch (action.kind) {
     case ACTION_HEALTH:
-        p.health = p.health + action.amount < 200 ? p.health + action.amount : 200;
-        break;
     case ACTION_ARMOR:
-        p.armor = (unsigned short)(p.armor + action.amount > 200 ? 200 : (p.armor + action.amount < 0 ? 0 : p.armor + action.amount));
-        break;
     case ACTION_DAMAGE:
-        damage(p, action.amount);
+    case ACTION_GIVE: {
+        // Items and hurt zones act through the game console, the one place their rules live.
+        char text[sizeof(action.name) + 16];
+        action_text(action, text, sizeof(text));
+        run_console(index, text, host ? host->game_menu() : nullptr, list);
         break;
+    }
     case ACTION_TELEPORT: {
         Entity* dest = named(list, first, action.name, true);
         if (!dest || p.teleport_cooldown) break;
@@ -104,10 +92,6 @@ void Quake3::run_action(std::vector<Entity*>& list, int index, const trigger_act
         if (host) host->game_sound().play_wave(who.position, SOUND_JUMPPAD);
         break;
     }
-    case ACTION_GIVE:
-        // Weapons, ammunition and power-ups are the player's item rules; not given here yet.
-        debugf("Pick-up %s not given yet\n", action.name);
-        break;
     case ACTION_NONE:
     case ACTION_MAP:
         break;
@@ -130,8 +114,11 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
     Trigger* t = entity->trigger;
     if (!t) return;
     const bool near = (list[index]->position - entity->position).magnitude() <= t->radius;
-    // Flags capture by the match rules; a touch does nothing here.
-    if (near && (entity->ent_type == 15 || entity->ent_type == 16)) return;
+    // Flags are taken, returned and captured by the match rules.
+    if (entity->ent_type == ENT_BLUE_FLAG || entity->ent_type == ENT_RED_FLAG) {
+        if (near) touch_flag(*player, *entity, index, list);
+        return;
+    }
     if (near && !t->hidden) {
         bool may = player->move_state != MOVE_DEAD && player->health > 0;
         if (t->armor_capped && player->armor >= 200) may = false;
@@ -151,17 +138,34 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
             }
         }
     }
-    if (t->countdown > 0.0f) {
-        t->countdown -= TRIGGER_TICK;
-        return;
-    }
-    t->speaker_played = false;
-    if (t->hidden && t->noise_on && host && t->respawn_sound >= 0) host->game_sound().play_wave(entity->position, t->respawn_sound);
-    if (t->noise_on) {
-        t->countdown = t->wait;
-    } else {
-        t->hidden = false;
-        t->action_run = false;
+}
+
+void Quake3::tick_triggers(std::vector<Entity*>& list) {
+    const size_t first = host ? (size_t)host->player_slots() : 16;
+    for (size_t j = first; j < list.size(); j++) {
+        Entity* entity = list[j];
+        Trigger* t = entity ? entity->trigger : nullptr;
+        if (!t) continue;
+        if (entity->ent_type == ENT_BLUE_FLAG || entity->ent_type == ENT_RED_FLAG) {
+            // A flag at its base comes back only when captured or returned; one left on the
+            // ground goes home once its wait is over.
+            if (!is_dropped_flag(*entity)) continue;
+            t->countdown -= TRIGGER_TICK;
+            if (t->countdown <= 0.0f) return_flag(list, entity->ent_type == ENT_BLUE_FLAG ? TEAM_BLUE : TEAM_RED);
+            continue;
+        }
+        if (t->countdown > 0.0f) {
+            t->countdown -= TRIGGER_TICK;
+            continue;
+        }
+        t->speaker_played = false;
+        if (t->hidden && t->noise_on && host && t->respawn_sound >= 0) host->game_sound().play_wave(entity->position, t->respawn_sound);
+        if (t->noise_on) {
+            t->countdown = t->wait;
+        } else {
+            t->hidden = false;
+            t->action_run = false;
+        }
     }
 }
 

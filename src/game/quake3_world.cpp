@@ -6,32 +6,23 @@
 #include "engine/entity.h"
 #include "game/movers.h"
 #include "game/player.h"
+#include "game/projectile.h"
 #include "game/quake3.h"
 #include "map/bsp_q3.h"
 #include "physics/rigidbody.h"
 
 namespace {
 
+// A spectator watches: it takes no items and moves no doors.
 bool playing(const Entity* e) {
-    return e && e->player && e->player->type >= PLAYER_LOCAL && e->player->type <= PLAYER_REMOTE;
+    return e && e->player && e->player->type >= PLAYER_LOCAL && e->player->type <= PLAYER_REMOTE &&
+           e->ent_type != ENT_LOCAL_SPECTATOR;
 }
 
 }  // namespace
 
 void Quake3::setup_func(std::vector<Entity*>& list, Bsp& map) {
     setup_movers(list, map, host ? host->player_slots() : 16);
-}
-
-void Quake3::step(int) {
-    if (!host) return;
-    step_world(host->game_entities());
-    // The load replaces the list the step walked: only now is it safe.
-    char path[sizeof(pending_map)];
-    if (take_pending_map(path, sizeof(path))) {
-        char command[sizeof(path) + 8];
-        snprintf(command, sizeof(command), "map %s", path);
-        host->run_command(command);
-    }
 }
 
 void Quake3::step_world(std::vector<Entity*>& list) {
@@ -42,18 +33,27 @@ void Quake3::step_world(std::vector<Entity*>& list) {
             if (!playing(list[i]) || !list[j]) continue;
             check_triggers(list[i]->player, list[j], (int)i, list);
             check_func(list[i]->player, list[j], (int)i, list);
+            Entity* owner = list[j]->projectile ? list[j]->projectile->owner : nullptr;
+            check_projectiles(list[i]->player, list[j], owner, (int)i, (int)j, list);
         }
-    }
-    // The touch cooldowns of the players count down once a tick.
-    for (size_t i = 0; i < slots; i++) {
-        if (!playing(list[i])) continue;
-        Player& p = *list[i]->player;
-        if (p.teleport_cooldown) p.teleport_cooldown--;
-        if (p.jumppad_cooldown) p.jumppad_cooldown--;
     }
     for (size_t j = slots; j < list.size(); j++) {
         Entity* e = list[j];
         if (!e) continue;
+        // A door or plat moves once a tick, for the nearest player: more players never make it
+        // faster, and a far one never stops it for a near one.
+        if (is_mover_type(e->ent_type) && e->ent_type != ENT_FUNC_TRAIN && e->ent_type != ENT_FUNC_BOBBING && e->mover) {
+            float nearest = -1.0f;
+            for (size_t i = 0; i < slots; i++) {
+                if (!playing(list[i])) continue;
+                const float d = (list[i]->position - e->position).magnitude();
+                if (nearest < 0.0f || d < nearest) nearest = d;
+            }
+            if (nearest >= 0.0f) {
+                const mover_sound_t sound = move_mover(*e, nearest, host->game_map());
+                if (sound != MOVER_SILENT) host->game_sound().play_wave(e->position, (int)sound);
+            }
+        }
         if (e->ent_type == ENT_FUNC_TRAIN) handle_func_train(e);
         if (e->ent_type == ENT_FUNC_BOBBING) handle_func_bobbing(e);
     }
@@ -71,9 +71,6 @@ bool Quake3::player_near(const vec3& position, float distance) const {
 
 void Quake3::check_func(Player*, Entity* entity, int player_index, std::vector<Entity*>& list) {
     if (!host || !entity || player_index < 0 || (size_t)player_index >= list.size() || !list[player_index]) return;
-    const float d = (list[player_index]->position - entity->position).magnitude();
-    const mover_sound_t sound = move_mover(*entity, d, host->game_map());
-    if (sound != MOVER_SILENT) host->game_sound().play_wave(entity->position, (int)sound);
     if (brush_model_in_range(entity->brush_model, host->game_map())) handle_model_trigger(list, entity, player_index);
 }
 

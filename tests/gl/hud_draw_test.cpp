@@ -77,6 +77,23 @@ struct TestHost : GameHost {
     const char* player_name_setting() override { return "Tester"; }
     void game_clean_entity(int) override {}
     void run_command(char*) override {}
+    input_t input = {};
+    Frame camera;
+    Menu* game_menu() override { return nullptr; }
+    input_t& game_input() override { return input; }
+    Frame& game_camera() override { return camera; }
+    bool net_server() override { return false; }
+    bool net_client() override { return false; }
+    Entity* game_spare_body() override { return nullptr; }
+    bool demo_content_found() override { return false; }
+    int claim_player_slot() override { return -1; }
+    int claim_dynamic_slot() override { return -1; }
+    void release_slot(int) override {}
+    void set_zoom(float) override {}
+    void set_crosshair_setting(int) override {}
+    void unload_map() override {}
+    float light_scale() override { return 1.0f; }
+    void forget_light(Light*) override {}
     bool hud_view(hud_view_t& out) override {
         out = view;
         return true;

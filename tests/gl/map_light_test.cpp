@@ -83,8 +83,12 @@ TEST_F(MapLightGL, SpawnViewsAreNotBurntToWhite) {
         ASSERT_GE(spawn, 0);
         e.step(e.tick + 1);
         for (int frame = 0; frame < 2; frame++) e.render(8.0);
+        // The local player stands on the spawn point: the view is from above it, by the body's
+        // height at most.
         const vec3 offset = e.camera.pos - e.entity_list[spawn]->position;
-        EXPECT_LT(std::sqrt(offset * offset), 1.0f) << "the view from the spawn point";
+        EXPECT_LT(std::sqrt(offset.x * offset.x + offset.z * offset.z), 1.0f) << "the view from the spawn point";
+        EXPECT_GE(offset.y, -1.0f) << "the view from the spawn point";
+        EXPECT_LT(offset.y, 80.0f) << "the view from the spawn point";
         ASSERT_EQ(e.renderer.target_width, width);
         ASSERT_EQ(e.renderer.multisample, 0) << "the scene target is read as it is";
         std::vector<unsigned char> rgba((size_t)width * height * 4);

@@ -160,9 +160,12 @@ TEST_F(Md5MapGL, ABotInViewOnOaDm1ChangesItsPoseInASecond) {
     ASSERT_TRUE(e.bsp.loaded);
     e.step(e.tick + 1);
 
-    // A bot 70 units ahead of the camera, seen from its side, walking.
-    Entity* bot = e.entity_list[1];
-    ASSERT_EQ(bot->player, nullptr);
+    // A bot 70 units ahead of the camera, seen from its side, walking, in a player slot the
+    // match left free.
+    Entity* bot = nullptr;
+    for (int i = 1; i < e.max_player && !bot; i++)
+        if (!e.entity_list[i]->player) bot = e.entity_list[i];
+    ASSERT_NE(bot, nullptr);
     bot->rigid = new RigidBody(bot);
     bot->model = &bot->rigid->model;
     bot->player = new Player(bot, 0, TEAM_NONE, ENT_BOT, nullptr);

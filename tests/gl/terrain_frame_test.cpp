@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "files/bitmap.h"
+#include "physics/rigidbody.h"
 #include "fixtures/png_writer.h"
 #include "support/gl_context.h"
 #include "support/scratch.h"
@@ -68,6 +69,10 @@ protected:
         right.normalize();
         e.camera.up = vec3::crossproduct(e.camera.forward, right);
         e.camera.up.normalize();
+        // The frame puts the eye at the local player's head: the player stands there too.
+        const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
+        if (local >= 0 && e.entity_list[local]->rigid)
+            e.entity_list[local]->position = eye - vec3(0.0f, (float)e.entity_list[local]->rigid->crouch_height, 0.0f);
         for (int k = 0; k < 2; k++) e.render(8.0);
         rgba.assign((size_t)e.renderer.target_width * e.renderer.target_height * 4, 0);
         ASSERT_TRUE(e.renderer.graphics.ReadPixels((int)e.renderer.fb_main, e.renderer.target_width,

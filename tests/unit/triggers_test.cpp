@@ -94,7 +94,7 @@ TEST(TriggerActions, HealthIsRefusedAtOneHundredAndMegaHealthIsTaken) {
     w.touch(mega);
     EXPECT_EQ(w.player().health, 50);
     mega->trigger->countdown = 0.0f;
-    w.touch(mega);  // the cooldown ends: the item is back
+    w.game.tick_triggers(w.list);  // the cooldown ends: the item is back
     w.touch(mega);
     EXPECT_EQ(w.player().health, 150);
 }
