@@ -1,5 +1,6 @@
 // Touch triggers: pick-ups, teleporters, jump pads, hurt zones and map changes, brush volumes and
 // the entities they target. Every action is typed and runs for the touching player.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/common.h"
 #include "sound/sound.h"
 #include "engine/entity.h"
+#include "engine/frame.h"
 #include "game/movers.h"
 #include "game/player.h"
 #include "game/quake3.h"
@@ -74,6 +76,22 @@ void Quake3::run_action(std::vector<Entity*>& list, int index, const trigger_act
         if (who.rigid) {
             who.rigid->velocity = vec3();
             who.rigid->prev_position = who.position;
+        }
+        // A destination with an angle turns the player that way, as a spawn point's does; the
+        // local player's view turns with it.
+        if (dest->mover && dest->mover->angle >= 0) {
+            const float yaw = (float)dest->mover->angle * 3.14159265f / 180.0f;
+            Frame f;
+            f.pos = who.position;
+            f.up = vec3(0, 1, 0);
+            f.forward = vec3(-cosf(yaw), 0.0f, sinf(yaw));
+            if (who.rigid) who.rigid->frame2ent(&f);
+            if (host && who.ent_type == ENT_LOCAL_PLAYER && !spectator) {
+                Frame& camera = host->game_camera();
+                camera.pos = who.position;
+                camera.up = f.up;
+                camera.forward = f.forward;
+            }
         }
         if (host) {
             if (action.source >= 0 && (size_t)action.source < list.size() && list[action.source])
@@ -225,6 +243,14 @@ void Quake3::check_target(std::vector<Entity*>& list, Entity* source, Entity* ta
             break;
         }
         case TYPE_TARGET_SPEAKER:
+            // A fall into the void: the player's own scream, once a life.
+            if (to->trigger && strstr(to->trigger->noise, "*falling") && index >= 0 && (size_t)index < list.size() &&
+                list[index] && list[index]->player && !list[index]->player->falling_said) {
+                Player& p = *list[index]->player;
+                p.falling_said = true;
+                debugf("Ahhhh...\n");
+                if (host) host->game_sound().play_wave(list[index]->position, p.model * 10 + 9);
+            }
             if (to->trigger && !to->trigger->speaker_played) {
                 to->trigger->speaker_played = true;
                 if (host && to->trigger->respawn_sound >= 0) host->game_sound().play_wave(to->position, to->trigger->respawn_sound);

@@ -1,7 +1,9 @@
 // The game's per-tick pass over the map entities: movers and touch triggers against the players.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "engine/common.h"
 #include "sound/sound.h"
 #include "engine/entity.h"
 #include "game/movers.h"
@@ -52,6 +54,12 @@ void Quake3::step_world(std::vector<Entity*>& list) {
             if (nearest >= 0.0f) {
                 const mover_sound_t sound = move_mover(*e, nearest, host->game_map());
                 if (sound != MOVER_SILENT) host->game_sound().play_wave(e->position, (int)sound);
+                if (sound == MOVER_BUTTON && e->keys && e->keys->target[0])
+                    for (size_t k = slots; k < list.size(); k++) {
+                        const Entity* t = list[k];
+                        if (t && t->keys && strcmp(t->keys->targetname, e->keys->target) == 0)
+                            debugf("func_button triggered target %s of type %s\n", e->keys->target, t->keys->classname);
+                    }
             }
         }
         if (e->ent_type == ENT_FUNC_TRAIN) handle_func_train(e);

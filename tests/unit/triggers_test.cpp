@@ -206,3 +206,36 @@ TEST(TriggerActions, AMapChangeIsQueuedNotRun) {
 }
 
 }  // namespace
+
+// A destination with an angle turns the body that way (the view looks along -forward); a fall
+// speaker screams once a life.
+TEST(TriggerActions, ATeleporterTurnsThePlayerByItsDestinationsAngle) {
+    World w;
+    Entity* dest = w.add(76, "", "dest", vec3(0, 0, 0));
+    dest->mover = new mover_t();
+    dest->mover->angle = 90;
+    trigger_action_t go;
+    go.kind = ACTION_TELEPORT;
+    snprintf(go.name, sizeof(go.name), "dest");
+    w.game.run_action(w.list, 0, go);
+    const matrix3& o = w.list[0]->rigid->model.orientation;
+    EXPECT_NEAR(o.m[6], 0.0f, 1e-5f);
+    EXPECT_NEAR(o.m[8], -1.0f, 1e-5f) << "faces the map's +y, the world's -z";
+}
+
+TEST(TriggerTargets, AFallingSpeakerScreamsOnceALife) {
+    World w;
+    Entity* edge = w.add(ENT_TRIGGER_MULTIPLE, "scream", "");
+    Entity* speaker = w.add(80, "", "scream");
+    speaker->trigger = new Trigger(speaker);
+    snprintf(speaker->trigger->noise, sizeof(speaker->trigger->noise), "*falling1.wav");
+    testing::internal::CaptureStdout();
+    w.game.check_target(w.list, edge, speaker, 0);
+    w.game.check_target(w.list, edge, speaker, 0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(w.player().falling_said);
+    EXPECT_EQ(log.find("Ahhhh..."), log.rfind("Ahhhh...")) << log;
+    EXPECT_NE(log.find("Ahhhh..."), std::string::npos) << log;
+    w.player().respawn();
+    EXPECT_FALSE(w.player().falling_said) << "a new life screams again";
+}
