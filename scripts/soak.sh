@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Reloads every OpenArena map (or those named) with the game running, under ASan and UBSan: each
-# map is loaded, run for 2,000 ticks and unloaded 20 times in a row. Prints one figure line per
-# map (load time, ticks a second, heap held, heap growth over the rounds) and fails on a leak,
-# a growing heap, or a map that runs out of dynamic entities. By hand; CI runs a shorter set.
+# Reloads the OpenArena maps with the game running, under ASan and UBSan: every map is loaded, run
+# for 2,000 ticks and unloaded, then three maps (oa_dm1, oa_ctf2, oa_bases5) 20 times in a row; or
+# the maps named, each that many times. Prints one figure line per map and run (load time, ticks a
+# second, heap held, heap growth over the rounds) and fails on a leak, a growing heap, or a map
+# that runs out of dynamic entities. By hand; CI runs ten maps and the three.
 #   scripts/soak.sh [rounds] [ticks] [map,map,...]      defaults: 20, 2000, all
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

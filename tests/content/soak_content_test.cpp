@@ -4,8 +4,8 @@
 // under ASan the program's exit checks that nothing at all was leaked.
 //
 // By default (CI) ten maps run one round each and three of them twenty rounds; scripts/soak.sh
-// sets VARNOK_SOAK_MAPS=all (or a comma list), VARNOK_SOAK_ROUNDS and VARNOK_SOAK_TICKS and reads
-// the figures this prints.
+// sets VARNOK_SOAK_MAPS=all (every map once, then the three twenty times) or a comma list (those
+// maps, each VARNOK_SOAK_ROUNDS times), VARNOK_SOAK_TICKS, and reads the figures this prints.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <strings.h>
@@ -184,16 +184,20 @@ const char* const ci_maps[] = {"oa_dm1",    "oa_dm2", "oa_dm4",   "oa_dm7",     
 TEST(Soak, MapsReloadWithTheGameRunning) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "needs the OpenArena content (scripts/setup-content.sh)";
     int ticks = setting("VARNOK_SOAK_TICKS", 2000);
+    const int rounds = setting("VARNOK_SOAK_ROUNDS", 20);
     const char* chosen = getenv("VARNOK_SOAK_MAPS");
-    if (chosen && *chosen) {
-        std::vector<std::string> maps = std::string(chosen) == "all" ? all_maps() : split(chosen);
+    if (chosen && *chosen && std::string(chosen) != "all") {
+        const std::vector<std::string> maps = split(chosen);
         ASSERT_FALSE(maps.empty());
-        soak(maps, setting("VARNOK_SOAK_ROUNDS", 20), ticks);
+        soak(maps, rounds, ticks);
         return;
     }
-    // CI: the ten maps once each, then three of them twenty times in a row.
-    soak(std::vector<std::string>(std::begin(ci_maps), std::end(ci_maps)), 1, ticks);
-    soak({"oa_dm1", "oa_ctf2", "oa_bases5"}, setting("VARNOK_SOAK_ROUNDS", 20), ticks);
+    // Every map once (CI: ten of them), then three maps many times in a row.
+    std::vector<std::string> once(std::begin(ci_maps), std::end(ci_maps));
+    if (chosen && *chosen) once = all_maps();
+    ASSERT_GE(once.size(), 10u);
+    soak(once, 1, ticks);
+    soak({"oa_dm1", "oa_ctf2", "oa_bases5"}, rounds, ticks);
 }
 
 }  // namespace
