@@ -1,0 +1,151 @@
+"""The HUD of a match in the real client: on oa_dm1 and oa_ctf2, loaded through the console as a player
+types it, the window is captured during the warm-up, in play, and (in capture the flag, where the console can
+score) at the winner text. Each picture is checked against one drawn with that part of the HUD switched off: the
+health and armour numbers and the warm-up count-down go with "showhud", the crosshair with "cg_crosshair -1", and
+the winner text is where the in-play picture had none. The pictures are kept under build/artifacts/hud_match/."""
+import argparse
+import os
+import re
+import shutil
+import struct
+import sys
+import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+sys.path.insert(0, os.path.dirname(__file__))
+from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
+from map_view import Client, colours  # noqa: E402
+
+
+def region_changed(a, b, w, h, x0, y0, x1, y1, threshold=40):
+    """Share of the pixels in the box (fractions of the picture, y from the top) that differ."""
+    changed = total = 0
+    for y in range(int(y0 * h), int(y1 * h)):
+        for x in range(int(x0 * w), int(x1 * w)):
+            i = (y * w + x) * 3
+            total += 1
+            if abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) > threshold:
+                changed += 1
+    return changed / max(total, 1)
+
+
+# The boxes the HUD draws in: its text rows are laid out in fractions of the picture.
+STATUS = (0.10, 0.88, 0.45, 1.00)    # health/armour at (0.15, 0.95)
+BANNER = (0.30, 0.18, 0.75, 0.32)    # warm-up count-down, "Fight!" and the winner at y 0.25
+CENTRE = (0.45, 0.42, 0.55, 0.58)    # the crosshair
+
+
+def flag_places(source, name):
+    """The engine positions (y up) of the map's red and blue flags, read from its entity text."""
+    media = os.path.join(source, "media")
+    member = "maps/%s.bsp" % name
+    with open(os.path.join(media, "pk3list.txt")) as f:
+        archives = [line.split()[1] for line in f if len(line.split()) == 2]
+    for archive in reversed(archives):  # later archives win, as in the engine
+        with zipfile.ZipFile(os.path.join(source, archive)) as z:
+            if member not in z.namelist():
+                continue
+            data = z.read(member)
+            offset, length = struct.unpack_from("<ii", data, 8)
+            text = data[offset:offset + length].decode("latin1")
+            places = {}
+            for block in text.split("}"):
+                kind = re.search(r'"classname"\s+"team_CTF_(red|blue)flag"', block)
+                origin = re.search(r'"origin"\s+"(-?[\d.]+) (-?[\d.]+) (-?[\d.]+)"', block)
+                if kind and origin:
+                    x, y, z = (float(v) for v in origin.groups())
+                    places[kind.group(1)] = (x, z, -y)
+            return places
+    raise AssertionError("%s is in no archive" % member)
+
+
+def check_map(client, name, ctf, source):
+    client.load(name)
+    client.type_command("g_warmup 120")  # a warm-up that outlasts the pictures
+    client.sync()
+    w, h, warm = client.shot(name + "_warmup")
+    assert len(colours(warm)) > 100, "%s: the warm-up picture is flat" % name
+
+    client.type_command("showhud")
+    client.sync()
+    _, _, bare = client.shot(name + "_warmup_nohud")
+    client.type_command("showhud")
+    client.sync()
+    status = region_changed(warm, bare, w, h, *STATUS)
+    banner = region_changed(warm, bare, w, h, *BANNER)
+    assert status > 0.01, "%s: no health and armour numbers (%.2f%% changed)" % (name, status * 100)
+    assert banner > 0.005, "%s: no warm-up count-down (%.2f%% changed)" % (name, banner * 100)
+
+    client.type_command("cg_crosshair -1")
+    client.sync()
+    _, _, plain = client.shot(name + "_nocrosshair")
+    client.type_command("cg_crosshair 0")
+    client.sync()
+    centre = region_changed(warm, plain, w, h, *CENTRE)
+    assert centre > 0.005, "%s: no crosshair (%.2f%% of the centre changed)" % (name, centre * 100)
+
+    since = client.program.mark()
+    client.type_command("g_warmup 0")
+    client.sync()
+    _, _, play = client.shot(name + "_play")
+    assert len(colours(play)) > 100, "%s: the in-play picture is flat" % name
+    client.type_command("showhud")
+    client.sync()
+    _, _, play_bare = client.shot(name + "_play_nohud")
+    client.type_command("showhud")
+    client.sync()
+    assert region_changed(play, play_bare, w, h, *STATUS) > 0.01, "%s: no numbers in play" % name
+
+    result = {"warm-up status": status, "banner": banner, "crosshair": centre}
+    if ctf:
+        # One capture ends it: whichever team the local player joined, standing on the red flag,
+        # the blue one and the red one again takes the other team's flag and brings it home.
+        client.type_command("g_capturelimit 1")
+        places = flag_places(source, name)
+        for team in ("red", "blue", "red"):
+            client.type_command("setpos %.0f %.0f %.0f" % places[team])
+            client.sync()
+        client.program.expect(r"(Red|Blue) team wins!", 30, since)
+        _, _, won = client.shot(name + "_winner")
+        winner = region_changed(won, play, w, h, *BANNER)
+        assert winner > 0.005, "%s: no winner text (%.2f%% changed)" % (name, winner * 100)
+        result["winner"] = winner
+    return result
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", required=True)
+    p.add_argument("--source", required=True)
+    a = p.parse_args()
+    a.build = os.path.abspath(a.build)
+    artifacts = os.path.join(a.build, "artifacts", "hud_match")
+    shutil.rmtree(artifacts, ignore_errors=True)
+    os.makedirs(artifacts)
+    work = scratch_media(a.source, "varnok-hud-")
+    x = XServer()
+    program = None
+    try:
+        env = x.env()
+        program = Program([os.path.join(a.build, "Varnok2X")], work, env)
+        program.expect(r"^Done", 300)
+        assert xdrive(a.build, env, "wait", "Varnok2", "10") == 0
+        client = Client(a.build, program, env, artifacts)
+        for name, ctf in (("oa_dm1", False), ("oa_ctf2", True)):
+            figures = check_map(client, name, ctf, a.source)
+            print("hud_match: %s: %s" % (name, ", ".join("%s %.1f%%" % (k, v * 100) for k, v in figures.items())))
+        assert xdrive(a.build, env, "close", "Varnok2") == 0
+        code = program.wait(60)
+        assert code == 0, "exit status %d:\n%s" % (code, "\n".join(program.lines[-30:]))
+        print("hud_match: ok")
+    finally:
+        if program:
+            program.kill()
+            with open(os.path.join(artifacts, "client.log"), "w") as f:
+                f.write("\n".join(program.lines))
+        x.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
