@@ -95,6 +95,12 @@ bool Quake3::set_state(const unsigned char* data, size_t length) {
         for (bool& said : frags_left_said) said = false;
         prepare_said = false;
         sudden_death_said = false;
+        if (host) {
+            // The match's reset through its console (a client program respawns nobody: its
+            // server places the players), and the score board's key let go.
+            run_console(-1, "reset 0", host->game_menu(), host->game_entities());
+            host->game_input().scores = 0;
+        }
     }
     warmup_time = s.warmup_time;
     clock = s.clock;

@@ -132,6 +132,8 @@ TEST_F(NetState, AnEndedWarmUpRestartsTheClientsMatch) {
     game.game_over = true;
     game.prepare_said = true;
     game.frags_left_said[1] = true;
+    engine.netcode.client = true;  // the program that takes its match from a server
+    engine.input.scores = 1;       // the score board held
 
     Quake3 server;
     server.warmup = true;
@@ -151,6 +153,7 @@ TEST_F(NetState, AnEndedWarmUpRestartsTheClientsMatch) {
     EXPECT_FALSE(game.prepare_said);
     EXPECT_FALSE(game.frags_left_said[1]);
     EXPECT_EQ(p->frags + p->deaths + p->shots + p->excellents, 0);
+    EXPECT_EQ(engine.input.scores, 0) << "the score board's key is let go";
     EXPECT_EQ(game.clock, 3);
     EXPECT_EQ(game.red_score, 2);
 }
