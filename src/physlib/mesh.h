@@ -37,6 +37,7 @@ bool MeshOBB(const mesh_t& mesh, const obb_t& b);
 bool MeshPlane(const mesh_t& mesh, const plane_t& p);
 bool MeshTriangle(const mesh_t& mesh, const triangle_t& t);
 bool Linetest(const mesh_t& mesh, const line3_t& l);
-// The distance of the nearest triangle the ray hits (front faces, t >= 0), -1 when none.
+// The distance of the nearest triangle the ray hits (front faces, t >= 0), -1 when none. In
+// units of the direction's length: any length finds the same points.
 float MeshRay(const mesh_t& mesh, const ray_t& r);
 float Raycast(const mesh_t& mesh, const ray_t& r);
