@@ -101,10 +101,15 @@ bool ClipToPlane(const plane_t& p, const line3_t& l, vec3* out) {
 std::vector<vec3> ClipEdgesToOBB(const std::vector<line3_t>& edges, const obb_t& b) {
     std::vector<vec3> result;
     result.reserve(edges.size());
+    // Crossings on b's own edges (boxes face to face) lie on its surface; a hair of slack keeps
+    // rounding from dropping some corners of a face and not others, which would tip a resting
+    // box over its remaining contacts.
+    obb_t slack = b;
+    slack.size = b.size + vec3(1, 1, 1) * (1e-4f + 1e-5f * std::fmax(b.size.x, std::fmax(b.size.y, b.size.z)));
     vec3 point;
     for (const plane_t& p : GetPlanes(b))
         for (const line3_t& e : edges)
-            if (ClipToPlane(p, e, &point) && PointInOBB(point, b)) result.push_back(point);
+            if (ClipToPlane(p, e, &point) && PointInOBB(point, slack)) result.push_back(point);
     return result;
 }
 

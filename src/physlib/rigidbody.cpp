@@ -3,12 +3,10 @@
 
 #include <cmath>
 
-#include "physlib/rotation.h"
 
 namespace {
 
 const float DAMPING = 0.98f;
-const float RAD_TO_DEG = 57.295753f;
 
 matrix4 zero4() {
     matrix4 m;
@@ -61,10 +59,21 @@ void RigidbodyVolume::AddRotationalImpulse(const vec3& point, const vec3& impuls
     angVel += apply(InvTensor(), vec3::crossproduct(point - position, impulse));
 }
 
+// Roll, then pitch, then yaw, as Rotation3x3 builds them, but with the exact sine and cosine.
+// The tables step by 0.01 rad and take sine and cosine from different steps: a box turned by a
+// few thousandths of a radian would come out sheared and shrunk, its contacts moved under it,
+// and a resting stack would tip over on them.
+matrix3 rigid_rotation(float pitch, float yaw, float roll) {
+    float cp = std::cos(pitch), sp = std::sin(pitch), cy = std::cos(yaw), sy = std::sin(yaw), cr = std::cos(roll),
+          sr = std::sin(roll);
+    matrix3 x(1, 0, 0, 0, cp, sp, 0, -sp, cp), y(cy, 0, -sy, 0, 1, 0, sy, 0, cy), z(cr, sr, 0, -sr, cr, 0, 0, 0, 1);
+    return z * x * y;
+}
+
 void RigidbodyVolume::SynchCollisionVolumes() {
     sphere.position = position;
     box.position = position;
-    box.orientation = Rotation3x3(orientation.x * RAD_TO_DEG, orientation.y * RAD_TO_DEG, orientation.z * RAD_TO_DEG);
+    box.orientation = rigid_rotation(orientation.x, orientation.y, orientation.z);
 }
 
 void RigidbodyVolume::Update(float dt) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "physlib/rigidbody.h"
-#include "physlib/rotation.h"
 #include "random_shapes.h"
 
 namespace {
@@ -69,10 +68,22 @@ TEST(PhyslibRigidbody, UpdateUnderGravity) {
     b.Update(0.1f);
     expect_vec(b.orientation, vec3(0.1f, 0.2f, 0.3f), 0);
     b.angVel = vec3(0, 1, 0);
-    matrix3 before = Rotation3x3(0.1f * 57.295753f, 0.2f * 57.295753f, 0.3f * 57.295753f);
+    // Roll, then pitch, then yaw, exactly (a rigid box, not the table's 0.01 rad steps).
+    matrix3 before = exact_rotation(vec3(0, 0, 1), 0.3f * 57.29578f) * exact_rotation(vec3(1, 0, 0), 0.1f * 57.29578f) *
+                     exact_rotation(vec3(0, 1, 0), 0.2f * 57.29578f);
     b.Update(0.1f);
-    for (int i = 0; i < 9; i++) EXPECT_FLOAT_EQ(b.box.orientation.m[i], before.m[i]);
+    for (int i = 0; i < 9; i++) EXPECT_NEAR(b.box.orientation.m[i], before.m[i], 1e-5f) << i;
     EXPECT_GT(b.orientation.y, 0.2f);
+    // A small turn stays rigid: unit, orthogonal axes.
+    RigidbodyVolume tiny(RIGIDBODY_BOX);
+    tiny.orientation = vec3(0.003f, -0.002f, 0.001f);
+    tiny.SynchCollisionVolumes();
+    const float* m = tiny.box.orientation.m;
+    for (int i = 0; i < 3; i++) {
+        vec3 a(m[3 * i], m[3 * i + 1], m[3 * i + 2]), c(m[3 * ((i + 1) % 3)], m[3 * ((i + 1) % 3) + 1], m[3 * ((i + 1) % 3) + 2]);
+        EXPECT_NEAR(a * a, 1, 1e-6f);
+        EXPECT_NEAR(a * c, 0, 1e-6f);
+    }
 }
 
 TEST(PhyslibRigidbody, HeadOnElasticExchange) {
