@@ -18,6 +18,55 @@ vec3 obb_axis(const obb_t& b, int i) {
     return vec3(m[3 * i], m[3 * i + 1], m[3 * i + 2]);
 }
 
+float half_of(const obb_t& b, int i) { return i == 0 ? b.size.x : i == 1 ? b.size.y : b.size.z; }
+
+// Keeps the part of a convex polygon with n * x <= d.
+std::vector<vec3> clip_polygon(const std::vector<vec3>& poly, const vec3& n, float d) {
+    std::vector<vec3> out;
+    for (size_t i = 0; i < poly.size(); i++) {
+        const vec3& p = poly[i];
+        const vec3& q = poly[(i + 1) % poly.size()];
+        float dp = n * p - d, dq = n * q - d;
+        if (dp <= 0) out.push_back(p);
+        if ((dp < 0 && dq > 0) || (dp > 0 && dq < 0)) out.push_back(p + (q - p) * (dp / (dp - dq)));
+    }
+    return out;
+}
+
+// Boxes meeting face to face: the face of inc that faces ref, clipped to the sides of ref's
+// face along n (n points from ref towards inc), keeping what lies at or below that face. A face
+// on a face gives its four corners every step, where crossing edges give a set that changes
+// with every rounding and tips a resting box.
+std::vector<vec3> face_contacts(const obb_t& ref, const obb_t& inc, const vec3& n) {
+    int j = 0, k = 0;
+    float best_j = -1, best_k = -1;
+    for (int i = 0; i < 3; i++) {
+        float dj = std::fabs(obb_axis(inc, i) * n), dk = std::fabs(obb_axis(ref, i) * n);
+        if (dj > best_j) { best_j = dj; j = i; }
+        if (dk > best_k) { best_k = dk; k = i; }
+    }
+    vec3 aj = obb_axis(inc, j);
+    vec3 centre = inc.position + aj * (half_of(inc, j) * (aj * n > 0 ? -1.0f : 1.0f));
+    int u = (j + 1) % 3, v = (j + 2) % 3;
+    vec3 eu = obb_axis(inc, u) * half_of(inc, u), ev = obb_axis(inc, v) * half_of(inc, v);
+    std::vector<vec3> poly = {centre + eu + ev, centre - eu + ev, centre - eu - ev, centre + eu - ev};
+    for (int i = 0; i < 3; i++) {
+        if (i == k) continue;
+        vec3 side = obb_axis(ref, i);
+        float reach = half_of(ref, i);
+        poly = clip_polygon(poly, side, side * ref.position + reach);
+        poly = clip_polygon(poly, -side, -(side * ref.position) + reach);
+    }
+    vec3 face = obb_axis(ref, k);
+    if (face * n < 0) face = -face;
+    float offset = face * ref.position + half_of(ref, k);
+    std::vector<vec3> out;
+    float slack = 1e-4f + 1e-5f * offset;
+    for (const vec3& p : poly)
+        if (face * p - offset <= std::fabs(slack)) out.push_back(p);
+    return out;
+}
+
 }  // namespace
 
 void ResetCollisionManifold(CollisionManifold* m) {
@@ -151,9 +200,16 @@ CollisionManifold FindCollisionFeatures(const obb_t& a, const obb_t& b) {
     m.depth = best;
     vec3 axis = normalized(axes[hit]);
 
-    std::vector<vec3> contacts = ClipEdgesToOBB(GetEdges(b), a);
-    std::vector<vec3> more = ClipEdgesToOBB(GetEdges(a), b);
-    contacts.insert(contacts.end(), more.begin(), more.end());
+    std::vector<vec3> contacts;
+    if (hit < 3) contacts = face_contacts(a, b, axis);
+    else if (hit < 6) contacts = face_contacts(b, a, -axis);
+    if (contacts.empty()) {
+        // Edge against edge (or a face clip that found nothing): where the edges of each box
+        // cross the faces of the other.
+        contacts = ClipEdgesToOBB(GetEdges(b), a);
+        std::vector<vec3> more = ClipEdgesToOBB(GetEdges(a), b);
+        contacts.insert(contacts.end(), more.begin(), more.end());
+    }
 
     // Onto one plane across the middle of the overlap, then without near duplicates (every
     // one of them, so that no point is counted twice by the solver).

@@ -23,7 +23,9 @@ CollisionManifold FindCollisionFeatures(const sphere_t& a, const sphere_t& b);
 // The normal points from the box towards the sphere. A sphere centred on the box centre gives
 // the reset manifold.
 CollisionManifold FindCollisionFeatures(const obb_t& a, const sphere_t& b);
-// Contacts lie on one plane across the overlap, no two closer than 0.01.
+// Contacts lie on one plane across the overlap, no two closer than 0.01. Boxes meeting on a
+// face axis give the face of one clipped to the face of the other; on an edge axis, the
+// points where the edges of each cross the faces of the other.
 CollisionManifold FindCollisionFeatures(const obb_t& a, const obb_t& b);
 
 // The 8 corners, the 12 edges and the 6 outward face planes (normal * p == d) of a box.

@@ -43,17 +43,22 @@ void push(RigidbodyVolume& a, RigidbodyVolume& b, const vec3& r1, const vec3& r2
 }  // namespace
 
 // Every contact keeps the total impulse it has given in this step, and each pass corrects that
-// total rather than adding to it: a push that an earlier contact made unnecessary is taken back
-// (never below zero). Contacts solved one after another without this keep whatever the first
-// of them took, so a box resting on four corners starts turning and a stack topples. The
-// response is that of ApplyImpulse: the smaller restitution (only for an approach faster than
-// two steps of gravity, so that resting bodies do not hop), and Coulomb friction with the
-// root of the two coefficients.
+// total rather than adding to it: a push that turned out too strong is taken back (never below
+// zero). The contacts of one manifold are solved from the same velocities and their changes
+// summed, and the pairs are taken forwards and backwards in turn. Contacts solved one after
+// another with each keeping what it took (ApplyImpulse's way) set a box resting on four
+// corners turning, and a stack topples within a few hundred steps. The response is otherwise
+// ApplyImpulse's: the smaller restitution (only for an approach faster than two steps of
+// gravity, so that resting bodies do not hop), and Coulomb friction with the root of the two
+// coefficients.
 void PhysicsSystem::solve_contacts(float dt) {
     std::vector<std::vector<contact_push_t>> pushes(results.size());
     const float resting_speed = 2 * 9.8f * dt;
     for (int pass = 0; pass < impulsePasses; pass++)
-        for (size_t k = 0; k < results.size(); k++) {
+        for (size_t order = 0; order < results.size(); order++) {
+            // Pairs forwards and backwards in turn, so that support passes both up and down a
+            // stack within the passes of one step.
+            size_t k = pass % 2 ? results.size() - 1 - order : order;
             RigidbodyVolume& a = *colliders1[k];
             RigidbodyVolume& b = *colliders2[k];
             const CollisionManifold& m = results[k];
@@ -64,39 +69,76 @@ void PhysicsSystem::solve_contacts(float dt) {
             vec3 n = unit(m.normal);
             float e = std::fmin(a.restitution, b.restitution);
             float mu = newton_sqrt(a.friction * b.friction);
-            // Forwards and backwards in turn, so that no contact is always the first served.
-            for (size_t step = 0; step < m.contacts.size(); step++) {
-                size_t c = pass % 2 ? m.contacts.size() - 1 - step : step;
-                contact_push_t& p = pushes[k][c];
+            // Every contact of the manifold from the same velocities (the bodies as they were at
+            // the start of this pass over it), the changes summed: the order of the contacts then
+            // leaves no trace, and a box resting on four corners gets no turn from it.
+            const RigidbodyVolume a0 = a, b0 = b;
+            auto relative_at = [&](const RigidbodyVolume& x, const RigidbodyVolume& y, const vec3& point) {
+                vec3 r1 = point - x.position, r2 = point - y.position;
+                return (y.velocity + vec3::crossproduct(y.angVel, r2)) - (x.velocity + vec3::crossproduct(x.angVel, r1));
+            };
+            std::vector<contact_push_t> proposed = pushes[k];
+            vec3 dva, dwa, dvb, dwb;
+            for (size_t c = 0; c < m.contacts.size(); c++) {
+                contact_push_t& p = proposed[c];
+                RigidbodyVolume ac = a0, bc = b0;
                 vec3 r1 = m.contacts[c] - a.position, r2 = m.contacts[c] - b.position;
-                auto relative = [&] {
-                    return (b.velocity + vec3::crossproduct(b.angVel, r2)) - (a.velocity + vec3::crossproduct(a.angVel, r1));
-                };
                 auto effective = [&](const vec3& d) {
                     return inv_sum + d * (vec3::crossproduct(apply(i1, vec3::crossproduct(r1, d)), r1) +
                                           vec3::crossproduct(apply(i2, vec3::crossproduct(r2, d)), r2));
                 };
-                vec3 rv = relative();
+                vec3 rv = relative_at(ac, bc, m.contacts[c]);
                 float vn = rv * n;
                 if (pass == 0) p.target = -vn > resting_speed ? -e * vn : 0;
                 float kn = effective(n);
                 if (kn > 0) {
                     float total = std::fmax(p.normal + (p.target - vn) / kn, 0.0f);
-                    push(a, b, r1, r2, i1, i2, n * (total - p.normal));
+                    push(ac, bc, r1, r2, i1, i2, n * (total - p.normal));
                     p.normal = total;
                 }
-                rv = relative();
+                rv = relative_at(ac, bc, m.contacts[c]);
                 vec3 vt = rv - n * (rv * n);
-                if (NearlyEqual(vt.magnitude_sq(), 0)) continue;
-                vec3 t = unit(vt);
-                float kt = effective(t);
-                if (!(kt > 0)) continue;
-                vec3 total = p.tangent - t * ((rv * t) / kt);
-                float limit = mu * p.normal, len = std::sqrt(total * total);
-                if (len > limit) total = len > 0 ? total * (limit / len) : total;
-                push(a, b, r1, r2, i1, i2, total - p.tangent);
-                p.tangent = total;
+                if (!NearlyEqual(vt.magnitude_sq(), 0)) {
+                    vec3 t = unit(vt);
+                    float kt = effective(t);
+                    if (kt > 0) {
+                        vec3 total = p.tangent - t * ((rv * t) / kt);
+                        float limit = mu * p.normal, len = std::sqrt(total * total);
+                        if (len > limit) total = len > 0 ? total * (limit / len) : total;
+                        push(ac, bc, r1, r2, i1, i2, total - p.tangent);
+                        p.tangent = total;
+                    }
+                }
+                dva += ac.velocity - a0.velocity;
+                dwa += ac.angVel - a0.angVel;
+                dvb += bc.velocity - b0.velocity;
+                dwb += bc.angVel - b0.angVel;
             }
+            // Summed, contacts close together would each push the whole way and the bodies
+            // would part several times too fast: the sum is scaled back until no contact parts
+            // faster than it aims to (for corners of a resting face the sum is already right).
+            RigidbodyVolume a1 = a0, b1 = b0;
+            a1.velocity += dva;
+            a1.angVel += dwa;
+            b1.velocity += dvb;
+            b1.angVel += dwb;
+            float scale = 1, least = 1.0f / (float)m.contacts.size();
+            for (size_t c = 0; c < m.contacts.size(); c++) {
+                float before = relative_at(a0, b0, m.contacts[c]) * n, after = relative_at(a1, b1, m.contacts[c]) * n;
+                float aim = std::fmax(proposed[c].target, before) + 1e-4f;
+                if (after > aim && after > before) scale = std::fmin(scale, (aim - before) / (after - before));
+            }
+            scale = std::fmax(scale, least);
+            for (size_t c = 0; c < m.contacts.size(); c++) {
+                contact_push_t& p = pushes[k][c];
+                p.normal += (proposed[c].normal - p.normal) * scale;
+                p.tangent += (proposed[c].tangent - p.tangent) * scale;
+                p.target = proposed[c].target;
+            }
+            a.velocity += dva * scale;
+            a.angVel += dwa * scale;
+            b.velocity += dvb * scale;
+            b.angVel += dwb * scale;
         }
 }
 

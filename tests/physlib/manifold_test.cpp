@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 #include "physlib/manifold.h"
 #include "physlib/overlap.h"
@@ -74,6 +75,21 @@ TEST(PhyslibManifold, CubesOffsetAlongX) {
     // Reversed: the normal still points from the first towards the second.
     CollisionManifold r = FindCollisionFeatures(cube(vec3(0.9f, 0, 0)), cube(vec3(0, 0, 0)));
     expect_vec(r.normal, vec3(-1, 0, 0), 1e-5f);
+    // Face on face: the corners of the overlap, four of them, however the boxes are turned about
+    // the normal.
+    for (float turn : {0.0f, 20.0f, 45.0f}) {
+        CollisionManifold stacked =
+            FindCollisionFeatures(cube(vec3(0, 0, 0), 0.5f), cube(vec3(0.1f, 0.98f, 0), 0.5f, exact_rotation(vec3(0, 1, 0), turn)));
+        ASSERT_TRUE(stacked.colliding) << turn;
+        expect_vec(stacked.normal, vec3(0, 1, 0), 1e-5f);
+        EXPECT_GE(stacked.contacts.size(), 4u) << turn;
+        for (const vec3& c : stacked.contacts) {
+            EXPECT_NEAR(c.y, 0.49f, 1e-4f) << turn;
+            EXPECT_LE(std::fabs(c.x), 0.5f + 1e-3f) << turn;  // within the lower box's face
+            EXPECT_LE(std::fabs(c.z), 0.5f + 1e-3f) << turn;
+        }
+    }
+    EXPECT_EQ(FindCollisionFeatures(cube(vec3(0, 0, 0)), cube(vec3(0, 0.98f, 0))).contacts.size(), 4u);
     // Apart on a face axis, and on an edge axis only.
     expect_reset(FindCollisionFeatures(cube(vec3(0, 0, 0)), cube(vec3(1.01f, 0, 0))));
 }

@@ -93,36 +93,64 @@ TEST(PhyslibSystem, ParticlesAreSteppedButNeverReadAsVolumes) {
     EXPECT_LT(s->position.y, -1);     // a volume ignores constraints
 }
 
-void run_stack(int count, float tolerance) {
+// Five boxes on a static one, 1,000 steps at 60 a second: they stay stacked, level and still.
+// (Each resting contact keeps a few hundredths of overlap, where the position correction
+// balances the step's gravity.)
+TEST(PhyslibSystem, StackOfFiveBoxesStaysAtRest) {
     PhysicsSystem sys;
     std::vector<std::unique_ptr<RigidbodyVolume>> boxes;
     boxes.push_back(box_body(vec3(0, -0.5f, 0), vec3(5, 0.5f, 5), 0));
-    for (int i = 0; i < count; i++) boxes.push_back(box_body(vec3(0, 0.5f + i * 1.0f, 0), vec3(0.5f, 0.5f, 0.5f), 1));
+    for (int i = 0; i < 5; i++) boxes.push_back(box_body(vec3(0, 0.5f + i * 1.0f, 0), vec3(0.5f, 0.5f, 0.5f), 1));
     for (auto& b : boxes) sys.AddRigidbody(b.get());
-    for (int step = 0; step < 1000; step++) sys.Update(1.0f / 60);
-    for (int i = 1; i <= count; i++) {
+    std::vector<vec3> earlier;
+    for (int step = 0; step < 1000; step++) {
+        sys.Update(1.0f / 60);
+        if (step == 899)
+            for (auto& b : boxes) earlier.push_back(b->position);
+    }
+    for (int i = 1; i <= 5; i++) {
         const RigidbodyVolume& b = *boxes[i];
         SCOPED_TRACE(i);
         ASSERT_TRUE(finite(b.position) && finite(b.velocity) && finite(b.orientation));
-        EXPECT_NEAR(b.position.x, 0, tolerance);
-        EXPECT_NEAR(b.position.z, 0, tolerance);
-        EXPECT_NEAR(b.position.y, 0.5f + (i - 1), 0.05f);
-        // Resting bodies show one step of gravity, taken after the contacts were solved.
-        EXPECT_LT(b.velocity.magnitude(), 0.2f);
-        EXPECT_LT(b.angVel.magnitude(), 0.05f);
+        EXPECT_NEAR(b.position.x, 0, 0.01f);
+        EXPECT_NEAR(b.position.z, 0, 0.01f);
+        EXPECT_NEAR(b.position.y, 0.5f + (i - 1), 0.15f * i);
+        EXPECT_GT(b.position.y - boxes[i - 1]->position.y, 0.8f);  // still on the one below
+        EXPECT_LT(b.orientation.magnitude(), 0.01f);
+        EXPECT_LT(b.angVel.magnitude(), 0.01f);
+        EXPECT_LT(exact_length(b.position - earlier[i]), 0.005f);  // still over the last 100 steps
     }
 }
 
-// Boxes stacked on a static one stand where they were put, finite, for 1,000 steps.
-TEST(PhyslibSystem, OneAndTwoBoxesStayAtRest) {
-    run_stack(1, 0.02f);
-    run_stack(2, 0.2f);
+// Boxes dropped turned onto a floor land on it, come to rest on it and stay finite: edges and
+// corners meet the floor first, with contacts close together.
+TEST(PhyslibSystem, TurnedBoxesSettleOnAFloor) {
+    PhysicsSystem sys;
+    std::vector<std::unique_ptr<RigidbodyVolume>> bodies;
+    bodies.push_back(box_body(vec3(0, -0.5f, 0), vec3(20, 0.5f, 20), 0));
+    Rng rng(1280);
+    for (int i = 0; i < 12; i++) {
+        bodies.push_back(box_body(vec3(-9 + i * 1.6f, rng.uniform(1, 3), rng.uniform(-2, 2)), rng.point(0.2f, 0.7f), 1));
+        bodies.back()->orientation = rng.point(-1, 1);
+        bodies.back()->velocity = rng.point(-1, 1);
+        bodies.back()->SynchCollisionVolumes();
+    }
+    for (auto& b : bodies) sys.AddRigidbody(b.get());
+    float fastest = 0;
+    for (int step = 0; step < 1000; step++) {
+        sys.Update(1.0f / 60);
+        if (step > 900)
+            for (size_t i = 1; i < bodies.size(); i++) fastest = std::fmax(fastest, bodies[i]->angVel.magnitude());
+    }
+    for (size_t i = 1; i < bodies.size(); i++) {
+        const RigidbodyVolume& b = *bodies[i];
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(finite(b.position) && finite(b.velocity) && finite(b.angVel));
+        EXPECT_GT(b.position.y, 0.1f);  // on the floor, not through it
+        EXPECT_LT(b.position.y, 1.5f);  // and not thrown off
+    }
+    EXPECT_LT(fastest, 0.5f);
 }
-
-// Not met yet: from three boxes up the stack slides apart within a few hundred steps at 60
-// steps a second (Euler-angle orientation, contacts regenerated each step with no memory of the
-// last, five passes).
-TEST(PhyslibSystem, DISABLED_StackOfFiveBoxesStaysAtRest) { run_stack(5, 0.05f); }
 
 // Fifty spheres in a closed box of immovable walls: the total energy never grows.
 TEST(PhyslibSystem, EnergyDoesNotGrowInAClosedBox) {
