@@ -83,7 +83,7 @@ void stop_private_display() {
 
 typedef GLXContext (*create_context_t)(Display*, GLXFBConfig, GLXContext, Bool, const int*);
 
-bool GLTestWindow::open(int w, int h) {
+bool GLTestWindow::open(int w, int h, bool compatibility) {
     close();
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
@@ -131,9 +131,11 @@ bool GLTestWindow::open(int w, int h) {
     }
     int context_attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 4, GLX_CONTEXT_MINOR_VERSION_ARB, 4,
                                 GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
-    GLXContext ctx = create(dpy, config, nullptr, True, context_attributes);
+    int compatibility_attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 2, GLX_CONTEXT_MINOR_VERSION_ARB, 1,
+                                      GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB, None};
+    GLXContext ctx = create(dpy, config, nullptr, True, compatibility ? compatibility_attributes : context_attributes);
     if (!ctx) {
-        fprintf(stderr, "no OpenGL 4.4 core context\n");
+        fprintf(stderr, compatibility ? "no OpenGL compatibility context\n" : "no OpenGL 4.4 core context\n");
         close();
         return false;
     }

@@ -18,8 +18,9 @@ struct GLTestWindow {
     int width = 0, height = 0;
 
     // Opens the window (mapped, w x h) with a double-buffered RGBA8, depth 24, stencil 8
-    // framebuffer and makes a 4.4 core context current on it.
-    bool open(int w, int h);
+    // framebuffer and makes a 4.4 core context current on it; with compatibility, a context of
+    // the compatibility profile instead (the legacy fixed-function calls work in it).
+    bool open(int w, int h, bool compatibility = false);
     void close();
     ~GLTestWindow() { close(); }
 
