@@ -12,6 +12,7 @@
 //                                       when this started (1 when the time runs out first)
 //   xdrive tick  <title> <tick> <seconds>  exit 0 once the picture shown was drawn at that engine
 //                                       tick or later
+//   xdrive now   <title>                print the engine tick of the picture shown
 // The last two read the VARNOK_FRAME property the client sets on its window after every picture
 // (pictures presented, engine tick); they wait on its changes, never on a time of their own.
 #include <X11/Xlib.h>
@@ -180,7 +181,7 @@ static int wait_frame(Display* display, Window window, double seconds, F done) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: xdrive wait|keys|close|size|resize|move|click|shot|frames|tick <title> ...\n");
+        fprintf(stderr, "usage: xdrive wait|keys|close|size|resize|move|click|shot|frames|tick|now <title> ...\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -250,6 +251,11 @@ int main(int argc, char** argv) {
                                 [tick](const frame_t&, const frame_t& f) { return f.pictures > 0 && f.tick >= tick; });
         XCloseDisplay(display);
         return result;
+    } else if (verb == "now") {
+        const frame_t f = read_frame(display, window, XInternAtom(display, "VARNOK_FRAME", False));
+        printf("%lu\n", f.tick);
+        XCloseDisplay(display);
+        return f.pictures > 0 ? 0 : 1;
     } else if (verb == "shot" && argc > 3) {
         int result = screenshot(display, window, argv[3]);
         XCloseDisplay(display);
