@@ -40,6 +40,7 @@ public:
     // the direct hit and once by the splash. The explosion clears it.
     unsigned int touched_mask = 0;
     bool detonate = false;     // a direct hit: the missile explodes at once
+    int fly_source = -1;       // the pool source its flight sound loops on (not owned), -1 none
 
     // Gives the sound sources back; a negative source is skipped.
     void destroy(Audio& audio) {

@@ -224,6 +224,10 @@ public:
     // A dynamic slot for an effect, typed so that it is not handed out again while it lives; -1
     // when the pool is full (the effect is skipped).
     int claim_effect(int type, int ticks);
+    // The same for what only shows (casings, gibs, muzzle lights): skipped while fewer than
+    // cosmetic_reserve dynamic slots are free, so that missiles, marks and drops find room.
+    static constexpr int cosmetic_reserve = 24;
+    int claim_cosmetic(int ticks);
     // A slot given back and typed free.
     void free_effect(int index);
     // The effects' lifetimes, once a tick.

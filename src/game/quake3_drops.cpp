@@ -21,8 +21,9 @@
 
 namespace {
 
-const int GIB_TICKS = 625;    // gibs lie for five seconds
+const int GIB_TICKS = 375;    // gibs lie for three seconds
 const int DROP_TICKS = 2500;  // a dropped item nobody takes is gone after twenty seconds
+const int MARK_TICKS = 2500;  // at most; the players' presence counts a mark's frames down much sooner
 const int SOUND_WEAPON_LAND = 300;
 const float DECAL_REACH = 16384.0f;  // a shot meets a wall within this or leaves no mark
 const int DECAL_SEARCH_STEPS = 16;   // halvings of the reach: a mark lies within half a unit
@@ -96,12 +97,25 @@ int Quake3::claim_effect(int type, int ticks) {
     return slot;
 }
 
+int Quake3::claim_cosmetic(int ticks) {
+    if (!host) return -1;
+    const std::vector<Entity*>& list = host->game_entities();
+    const int end = (int)list.size() < effect_slots ? (int)list.size() : effect_slots;
+    int free_slots = 0;
+    for (int i = host->player_slots(); i < end && free_slots < cosmetic_reserve; i++)
+        if (list[(size_t)i] && list[(size_t)i]->ent_type == ENT_FREE) free_slots++;
+    if (free_slots < cosmetic_reserve) return -1;
+    return claim_effect(ENT_EFFECT, ticks);
+}
+
 void Quake3::free_effect(int index) {
     if (!host) return;
     std::vector<Entity*>& list = host->game_entities();
     if (index < 0 || (size_t)index >= list.size() || !list[(size_t)index]) return;
-    host->release_slot(index);
     Entity& e = *list[(size_t)index];
+    // A missile gone before its blast leaves no flight sound looping.
+    if (e.projectile && e.projectile->fly_source >= 0) host->game_sound().audio.stop(e.projectile->fly_source);
+    host->release_slot(index);
     e.reset();
     e.ent_type = ENT_FREE;
     e.flags = 0;
@@ -135,7 +149,7 @@ void Quake3::handle_gibs(int index) {
     Frame frame;
     dead.rigid->get_frame(frame);
     for (const gib_t& g : gibs) {
-        const int slot = claim_effect(ENT_EFFECT, GIB_TICKS);
+        const int slot = claim_cosmetic(GIB_TICKS);
         if (slot < 0) return;
         Entity& e = *list[(size_t)slot];
         RigidBody* b = add_body(e);
@@ -256,7 +270,7 @@ bool Quake3::add_decal(const vec3& position, const vec3& aim, const vec3& up, in
     right = unit(right);
     const vec3 across = unit(vec3::crossproduct(normal, right));
 
-    const int slot = claim_effect(ENT_EFFECT, 0);
+    const int slot = claim_effect(ENT_EFFECT, MARK_TICKS);
     if (slot < 0) return false;
     Entity& e = *host->game_entities()[(size_t)slot];
     e.position = surface + normal * size;

@@ -23,6 +23,7 @@ const int MODEL_PLASMA_MARK = 5, MODEL_EXPLOSION = 6;
 const int EXPLOSION_ICON_LAST = 66;
 const int MISSILE_TICKS = 2500;  // a missile that meets nothing is gone after 20 seconds
 const int TRAIL_PARTICLES = 5000;
+const float MISSILE_HALF_SIZE = 2.0f;
 // The push of a blast grows as the victim is nearer, up to that at this distance: closer than
 // that (or at the centre) it would be unbounded.
 const float KNOCKBACK_NEAREST = 10.0f, KNOCKBACK_FARTHEST = 50.0f;
@@ -87,6 +88,14 @@ int Quake3::launch_projectile(int shooter, unsigned weapon, const vec3& origin, 
     e.model = &b->model;
     if (model_list && m->model < num_models) b->model.clone(model_list[m->model]);
     b->model.entity = &e;
+    if (weapon != WEAPON_GRENADE) {
+        // A flying missile meets the map as a point, not as its model's box: the rocket's is
+        // 56 units long and would catch the floor and the walls beside its path.
+        for (int k = 0; k < 8; k++)
+            b->model.aabb[k] = b->model.center + vec3(k & 4 ? MISSILE_HALF_SIZE : -MISSILE_HALF_SIZE,
+                                                      k & 2 ? MISSILE_HALF_SIZE : -MISSILE_HALF_SIZE,
+                                                      k & 1 ? MISSILE_HALF_SIZE : -MISSILE_HALF_SIZE);
+    }
     Frame f = frame;
     f.set(b->model.orientation);
     e.position = origin;
@@ -132,7 +141,7 @@ int Quake3::launch_projectile(int shooter, unsigned weapon, const vec3& origin, 
     p->hit_sound = m->hit_sound;
     p->owner_index = shooter;
     e.projectile = p;
-    if (weapon == WEAPON_ROCKET) p->loop_source = host->game_sound().play_wave_loop(e.position, m->fly_sound);
+    if (weapon == WEAPON_ROCKET) p->fly_source = host->game_sound().play_wave_loop(e.position, m->fly_sound);
     return slot;
 }
 
@@ -145,8 +154,9 @@ void Quake3::check_projectiles(Player* player, Entity* entity, Entity*, int play
 
     // 1. The fuse and the after-effect.
     if (pr.live) {
-        const bool stopped =
-            pr.detonate || (body && (body->contact_count > pr.max_bounces || body->velocity.magnitude_sq() < 1e-8f));
+        // At rest also when the dynamics put its body to sleep (its velocity is then left as it was).
+        const bool stopped = pr.detonate || (body && (body->contact_count > pr.max_bounces || body->flag(BODY_ASLEEP) ||
+                                                      body->velocity.magnitude_sq() < 1e-8f));
         if (stopped) {
             entity->flags &= (unsigned char)~ENT_TRAIL;
             if (pr.armed && pr.fuse > 0 && !pr.detonate) {
@@ -168,7 +178,8 @@ void Quake3::check_projectiles(Player* player, Entity* entity, Entity*, int play
                     entity->light->color = pr.light_color;
                 }
                 pr.armed = 0;
-                if (pr.loop_source >= 0) sound.audio.stop(pr.loop_source);
+                if (pr.fly_source >= 0) sound.audio.stop(pr.fly_source);
+                pr.fly_source = -1;
                 if (pr.explosion_sound >= 0) sound.play_wave(entity->position, pr.explosion_sound);
                 return;
             } else if (pr.frames <= 0) {

@@ -32,7 +32,8 @@ const int MODEL_SHELL = 2, MODEL_BULLET = 3, MODEL_BULLET_MARK = 4, MODEL_PLASMA
 const int AWARD_TICKS = 375;
 const int NO_AMMO_TICKS = 30;
 const int MUZZLE_TICKS = 2;     // a flash of light: one tick drawn, gone the next
-const int CASING_TICKS = 375;   // casings lie for three seconds
+const int CASING_TICKS = 250;   // casings lie for two seconds
+const int BEAM_TICKS = 2500;    // at most; a beam's own frames end it much sooner
 const float MACHINEGUN_SPREAD = 3200.0f, SHOTGUN_SPREAD = 11200.0f;
 const float GAUNTLET_RANGE = 75.0f, LIGHTNING_RANGE = 768.0f;
 const float QUAD_FACTOR[2] = {1.0f, 3.0f};
@@ -119,7 +120,7 @@ void muzzle_light(Quake3& game, const aim_t& a, unsigned weapon) {
     for (const muzzle_t& row : muzzles)
         if (row.weapon == weapon) m = &row;
     if (!m) return;
-    const int slot = game.claim_effect(ENT_EFFECT, MUZZLE_TICKS);
+    const int slot = game.claim_cosmetic(MUZZLE_TICKS);
     if (slot < 0) return;
     Entity& e = *game.host->game_entities()[(size_t)slot];
     e.position = a.frame.pos + a.aim * 75.0f;
@@ -134,7 +135,7 @@ void muzzle_light(Quake3& game, const aim_t& a, unsigned weapon) {
 }
 
 void casing(Quake3& game, const aim_t& a, bool shotgun, float along_right) {
-    const int slot = game.claim_effect(ENT_EFFECT, CASING_TICKS);
+    const int slot = game.claim_cosmetic(CASING_TICKS);
     if (slot < 0) return;
     Entity& e = *game.host->game_entities()[(size_t)slot];
     RigidBody* b = new RigidBody(&e);
@@ -162,7 +163,7 @@ void casing(Quake3& game, const aim_t& a, bool shotgun, float along_right) {
 // A beam entity of the railgun or the lightning gun: it stays still and touches nobody.
 void beam(Quake3& game, const aim_t& a, int net_kind, int model, int contacts, unsigned char model_flag, int fuse,
           int frames, int owner) {
-    const int slot = game.claim_effect(ENT_EFFECT, 0);
+    const int slot = game.claim_effect(ENT_EFFECT, BEAM_TICKS);
     if (slot < 0) return;
     Entity& e = *game.host->game_entities()[(size_t)slot];
     RigidBody* b = new RigidBody(&e);
@@ -258,20 +259,9 @@ void Quake3::handle_weapons(Player& p, input_t& input, int index, bool client_pr
         if (has_slot) gauntlet_looping[index] = false;
     };
 
-    // 1. After a match nobody fires until the next one starts.
+    // 1. After a match nobody fires until the next one starts (the warm-up's end resets the
+    // players and their statistics).
     if (game_over) {
-        if (clock >= 10) {
-            std::vector<Entity*>& list = host->game_entities();
-            const int slots = host->player_slots() < (int)list.size() ? host->player_slots() : (int)list.size();
-            for (int i = 0; i < slots; i++) {
-                Player* q = list[(size_t)i] ? list[(size_t)i]->player : nullptr;
-                if (!q) continue;
-                q->frags = q->deaths = q->hits = q->shots = q->impressives = q->excellents = q->gauntlets = 0;
-            }
-            host->game_input().scores = 0;
-            game_over = false;
-            game_command(-1, "reset 0");
-        }
         for (unsigned short& f : p.flash) f = 0;
         return;
     }

@@ -369,12 +369,22 @@ TEST_F(Range, AFullPoolSkipsTheEffectsButTheShotStillCounts) {
     p(me).bullets = 1;
     p(me).rockets = 1;
     const int health = p(v).health;
-    const std::string log = fire(me, WEAPON_MACHINEGUN);
+    fire(me, WEAPON_MACHINEGUN);
     EXPECT_LT(p(v).health, health);
+    const std::string log = fire(me, WEAPON_ROCKET);
     EXPECT_NE(log.find("Unable to find free dynamic entity"), std::string::npos);
-    fire(me, WEAPON_ROCKET);
     EXPECT_EQ(projectile_of(NET_KIND_ROCKET), -1);
     for (int i : filled) EXPECT_EQ(a.list[(size_t)i]->ent_type, 99) << "nothing overwritten";
+
+    // With only a few slots left the casings and lights give way, the missile does not.
+    for (size_t k = 0; k < 5; k++) a.list[(size_t)filled[k]]->ent_type = ENT_FREE;
+    p(me).bullets = 1;
+    fire(me, WEAPON_MACHINEGUN);
+    EXPECT_EQ(free_slots(), 5);
+    p(me).rockets = 1;
+    fire(me, WEAPON_ROCKET);
+    EXPECT_GE(projectile_of(NET_KIND_ROCKET), 0);
+    EXPECT_EQ(free_slots(), 4);
 }
 
 TEST_F(Range, EffectsGiveTheirSlotsBack) {
