@@ -114,6 +114,53 @@ TEST_F(Range, EachWeaponHasItsCooldownAndAmmunition) {
     EXPECT_EQ(p(me).bullets, 0);
 }
 
+TEST_F(Range, AGauntletHitSlowsTheNextSwingAndAKillEarnsTheAward) {
+    const int v = target(vec3(50, 0, 0));
+    aim_at(me, vec3(50, 0, 0));
+    p(v).health = 60;
+    p(v).armor = 0;
+    fire(me, WEAPON_GAUNTLET);
+    EXPECT_EQ(p(v).health, 60 - 48);
+    EXPECT_EQ(p(me).reload, 40);
+    EXPECT_EQ(p(me).gauntlets, 0);
+    fire(me, WEAPON_GAUNTLET);
+    EXPECT_LT(p(v).health, 1);
+    EXPECT_EQ(p(me).gauntlets, 1);
+    EXPECT_EQ(p(me).gauntlet_timer, 375);
+    EXPECT_EQ(p(me).frags, 1);
+    place(v, vec3(200, 0, 0));  // beyond its reach
+    p(v).health = 100;
+    p(v).death_counted = false;
+    aim_at(me, vec3(200, 0, 0));
+    fire(me, WEAPON_GAUNTLET);
+    EXPECT_EQ(p(v).health, 100);
+    EXPECT_EQ(p(me).reload, 5);
+}
+
+TEST_F(Range, ANetworkClientMakesOnlyTheLocalEffects) {
+    const int v = target(vec3(100, 0, 0));
+    aim_at(me, vec3(100, 0, 0));
+    const int health = p(v).health;
+    const unsigned weapons[] = {WEAPON_MACHINEGUN, WEAPON_RAILGUN, WEAPON_ROCKET, WEAPON_PLASMA, WEAPON_LIGHTNING};
+    for (unsigned w : weapons) {
+        Player& s = p(me);
+        s.weapons = 0xff;
+        s.weapon = s.last_weapon = (unsigned short)w;
+        s.reload = 0;
+        s.bullets = s.slugs = s.rockets = s.cells = s.lightning = 1;
+        input_t in = {};
+        in.attack = 1;
+        testing::internal::CaptureStdout();
+        a.game.handle_weapons(s, in, me, true);
+        testing::internal::GetCapturedStdout();
+        EXPECT_GT(s.reload, 0) << w;
+    }
+    EXPECT_EQ(p(v).health, health);
+    for (int i = a.engine.max_player; i < a.engine.max_dynamic; i++)
+        EXPECT_EQ(a.list[(size_t)i]->projectile, nullptr) << "no missile or beam of its own";
+    EXPECT_GT(count_net(NET_KIND_BULLET_CASING), 0) << "the casing is local";
+}
+
 TEST_F(Range, WithoutAmmunitionTheWeaponClicksForThirtyTicks) {
     p(me).slugs = 0;
     const int shots = p(me).shots;
@@ -585,6 +632,34 @@ TEST_F(Sentry, TakesTheBuildersTeamAndSparesBuilderAndTeamMates) {
         }
     }
     EXPECT_EQ(rockets, 1);
+}
+
+TEST_F(Sentry, LightningHitsRaiseItsLevel) {
+    a.game.build_sentry();
+    const int s = sentry();
+    ASSERT_GE(s, 0);
+    Constructable& c = *a.list[(size_t)s]->constructable;
+    Entity& me = *a.list[(size_t)builder];
+    a.list[(size_t)s]->position = vec3(300, 0, 0);
+    give_box(*a.list[(size_t)s]);
+    for (int i : {mate, enemy}) a.list[(size_t)i]->position = vec3(0, 5000, 0);  // out of the line
+    me.rigid->lookat(a.list[(size_t)s]->position);
+    Player& p = a.player(builder);
+    p.weapons |= WEAPON_LIGHTNING;
+    p.weapon = p.last_weapon = WEAPON_LIGHTNING;
+    input_t in = {};
+    in.attack = 1;
+    // The level follows the points before each hit: 150 or less 1, up to 179 2, then 3.
+    const int expected[] = {1, 2, 2, 2, 3};
+    for (int level : expected) {
+        p.lightning = 1;
+        p.reload = 0;
+        testing::internal::CaptureStdout();
+        a.game.handle_weapons(p, in, builder, false);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.level, level) << c.build_points;
+    }
+    EXPECT_EQ(c.build_points, 150 + 5 * 8);
 }
 
 TEST_F(Sentry, ACancelledBuildFreesBothSlots) {
