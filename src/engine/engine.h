@@ -243,6 +243,12 @@ public:
     float light_scale() override { return res_scale; }
     void forget_light(Light* light) override;
     int flip_switch(const char* name) override;
+    int game_hitscan(const vec3& origin, const vec3& dir, int self, float range) override {
+        vec3 o = origin, d = dir;
+        int hit = -1, count = 0;
+        hitscan(o, d, &hit, count, self, range);
+        return count ? hit : -1;
+    }
     bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);
@@ -389,6 +395,8 @@ public:
     void render_to_framebuffer(double last_frametime);
     void render_scene(bool lit);
     void render_entities(matrix4& view, matrix4& projection, bool lit, bool second, bool cull);
+    // The local player's weapon in the view, with its muzzle flash (engine_weapon.cpp).
+    void render_weapon(matrix4& view, bool lit, int player);
     // The views of the portal cameras into their targets (engine_portal.cpp).
     void render_portalcamera();
     bool portal_views_due = false;  // a map was loaded: its first frame draws the portal views

@@ -120,6 +120,9 @@ void Engine::render_scene(bool lit) {
     renderer.graphics.Blend(true);
     renderer.graphics.BlendFunc(BLEND_ALPHA);
     render_entities(view, projection, lit, true, true);
+    renderer.lighting.set_lightmap(0.5f);
+    render_weapon(view, lit, local);
+    renderer.lighting.set_lightmap(1.0f);
 }
 
 void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second, bool cull) {

@@ -88,6 +88,9 @@ enum entity_type_t {
     ENT_SENTRY_BASE = 143,
     ENT_SENTRY = 144,
     ENT_FUNC_TERRAIN = 145,
+    // What the game spawns for a while (lights, casings, gibs, missiles, marks, drops): typed so
+    // that the pool does not hand the slot out again while it lives.
+    ENT_EFFECT = 146,
 };
 
 // A brush model's entity type that moves it (doors, platforms, trains...).

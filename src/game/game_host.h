@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "math/vector.h"
+
 class Archives;
 class Bsp;
 class Entity;
@@ -69,6 +71,11 @@ public:
     virtual void net_chat(const char* name, const char* text) { (void)name; (void)text; }
     virtual void net_rename(const char* name) { (void)name; }
     virtual void net_kick(int client) { (void)client; }
+    // The instant-hit test of the weapons: the entity index hit by the ray, -1 for none.
+    virtual int game_hitscan(const vec3& origin, const vec3& dir, int self, float range) {
+        (void)origin; (void)dir; (void)self; (void)range;
+        return -1;
+    }
     // Flips the program's display switch of that name; its new value, -1 when there is none.
     virtual int flip_switch(const char* name) { (void)name; return -1; }
 

@@ -36,6 +36,11 @@ public:
     float repeat_interval = 30.0f;
     int owner_index = -1;      // the shooter's entity index, -1 none
     int max_bounces = 1;       // map contacts before it counts as stopped
+    // The player slots (bit i for slot i) the action already ran for: each player is hurt once by
+    // the direct hit and once by the splash. The explosion clears it.
+    unsigned int touched_mask = 0;
+    bool detonate = false;     // a direct hit: the missile explodes at once
+    int fly_source = -1;       // the pool source its flight sound loops on (not owned), -1 none
 
     // Gives the sound sources back; a negative source is skipped.
     void destroy(Audio& audio) {

@@ -12,6 +12,7 @@
 
 class Archives;
 class Audio;
+class Constructable;
 class Graphics;
 struct hud_item_t;
 struct hud_view_t;
@@ -189,4 +190,51 @@ public:
                            std::vector<Entity*>& list);
     void drop_weapon(int index);
     void drop_powerup(const vec3& position, const char* model_path, const char* item);
+
+    // ---- weapons (quake3_weapons.cpp)
+    static constexpr int weapon_slots = 16;  // player slots with sound state of their own
+    // Per player slot: the lightning sound was played during this press; the gauntlet loop plays.
+    bool lightning_said[weapon_slots] = {};
+    bool gauntlet_looping[weapon_slots] = {};
+    // The handlers of the eight weapons; sentry is the turret firing for its builder, else null.
+    void handle_gauntlet(Player& p, int index, bool client_program);
+    void handle_machinegun(Player& p, Constructable* sentry, int index, bool client_program);
+    void handle_shotgun(Player& p, int index, bool client_program);
+    void handle_grenade(Player& p, int index, bool client_program);
+    void handle_rocketlauncher(Player& p, Constructable* sentry, int index, bool client_program);
+    void handle_railgun(Player& p, int index, bool client_program);
+    void handle_lightning(Player& p, int index, bool client_program);
+    void handle_plasma(Player& p, int index, bool client_program);
+    // One hitscan hit for the shooter (a sentry fires for its builder): the team rule, the damage
+    // through "hurt", the kill rule. The victim index when a player was hurt, else -1.
+    int hitscan_hit(int shooter, Constructable* sentry, const vec3& origin, const vec3& dir, float range, int damage,
+                    const char* weapon_name);
+
+    // ---- projectiles (quake3_projectiles.cpp)
+    // A missile of that weapon fired by the shooter (or its sentry) along the aim: its slot, -1
+    // when the pool is full.
+    int launch_projectile(int shooter, unsigned weapon, const vec3& origin, const vec3& aim, const Frame& frame,
+                          float factor);
+
+    // ---- drops, gibs, decals and short-lived effects (quake3_drops.cpp)
+    // Per dynamic slot: ticks an effect (muzzle light, casing, gib, dropped item) has left; the
+    // slot is given back and typed free at 0.
+    static constexpr int effect_slots = 100;
+    int effect_ticks[effect_slots] = {};
+    // A dynamic slot for an effect, typed so that it is not handed out again while it lives; -1
+    // when the pool is full (the effect is skipped).
+    int claim_effect(int type, int ticks);
+    // The same for what only shows (casings, gibs, muzzle lights): skipped while fewer than
+    // cosmetic_reserve dynamic slots are free, so that missiles, marks and drops find room.
+    static constexpr int cosmetic_reserve = 24;
+    int claim_cosmetic(int ticks);
+    // A slot given back and typed free.
+    void free_effect(int index);
+    // The effects' lifetimes, once a tick.
+    void expire_effects();
+    void handle_gibs(int index);
+    // A mark where the ray from position along the frame's aim meets the map; false when it meets
+    // nothing solid (or the sky) within reach.
+    bool add_decal(const vec3& position, const vec3& aim, const vec3& up, int net_kind, int model, float size,
+                   bool live, int frames);
 };

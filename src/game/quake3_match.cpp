@@ -67,6 +67,7 @@ void Quake3::step(int t) {
     step_players(list);
     step_world(list);
     tick_triggers(list);
+    expire_effects();
     stepping = false;
     if (pending_unload) {
         pending_unload = false;
@@ -265,12 +266,5 @@ void Quake3::endgame(char* text) {
     prepare_said = false;
 }
 
-// The weapons, bots, sentries, projectiles and drops are built elsewhere; until then these
-// leave the world as they find it.
-void Quake3::handle_weapons(Player&, input_t&, int, bool) {}
+// The bots are built elsewhere; until then this leaves the world as it finds it.
 void Quake3::handle_bot(int) {}
-void Quake3::build_sentry() {}
-void Quake3::step_sentry(int) {}
-void Quake3::check_projectiles(Player*, Entity*, Entity*, int, int, std::vector<Entity*>&) {}
-void Quake3::drop_weapon(int) {}
-void Quake3::drop_powerup(const vec3&, const char*, const char*) {}

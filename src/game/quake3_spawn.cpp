@@ -276,9 +276,10 @@ void Quake3::player_died(int i) {
         else
             sound.play_wave(e->position, w);
     };
-    if (p.health <= -50)
-        play(SOUND_GIB);  // the gibs themselves are thrown by the drops
-    else
+    if (p.health <= -50) {
+        play(SOUND_GIB);
+        handle_gibs(i);
+    } else
         play(10 * p.model + tick % 3);
     drop_weapon(i);
     struct drop_t {

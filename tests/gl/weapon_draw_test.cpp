@@ -1,0 +1,157 @@
+// The held weapon in the view on oa_dm1: the frame shows the local player's weapon model where a
+// frame without it shows the map, a different weapon draws a different picture, and a shot's
+// muzzle flash adds light over it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/player.h"
+#include "game/projectile.h"
+#include "game/quake3.h"
+#include "physics/rigidbody.h"
+#include "support/gl_context.h"
+#include "support/scratch.h"
+
+namespace {
+
+int differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; c++) d += std::abs((int)a[i + c] - (int)b[i + c]);
+        n += d > 30 ? 1 : 0;
+    }
+    return n;
+}
+
+class WeaponViewGL : public ::testing::Test {
+protected:
+    static constexpr int width = 320, height = 240;
+    GLTestWindow window;
+    std::unique_ptr<ScratchMedia> scratch;
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
+        ASSERT_TRUE(window.open(width, height));
+        scratch.reset(new ScratchMedia());
+        ASSERT_TRUE(scratch->link("glsl"));
+        ASSERT_TRUE(scratch->link("md5"));
+        ASSERT_TRUE(scratch->link_content());
+        engine.reset(new Engine());
+        char cmdline[] = "";
+        engine->resize(width, height);
+        engine->init(window.display, &window.window, cmdline);
+        engine->resize(width, height);
+    }
+    void TearDown() override {
+        if (engine) {
+            engine->shell_quit = [] {};
+            engine->destroy();
+        }
+        engine.reset();
+        scratch.reset();
+        window.close();
+    }
+    std::vector<unsigned char> frame() {
+        for (int k = 0; k < 2; k++) engine->render(8.0);
+        std::vector<unsigned char> rgba((size_t)width * height * 4);
+        EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
+        return rgba;
+    }
+    // A picture kept under build/artifacts (rows from the bottom, as read).
+    static void keep(const std::vector<unsigned char>& rgba, const char* name) {
+        const std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
+        mkdir(dir.c_str(), 0755);
+        FILE* out = fopen((dir + "/" + name).c_str(), "wb");
+        if (!out) return;
+        fprintf(out, "P6\n%d %d\n255\n", width, height);
+        for (int y = height - 1; y >= 0; y--)
+            for (int x = 0; x < width; x++) fwrite(&rgba[((size_t)y * width + (size_t)x) * 4], 1, 3, out);
+        fclose(out);
+    }
+};
+
+TEST_F(WeaponViewGL, TheHeldWeaponAndItsFlashAreDrawnInTheView) {
+    Engine& e = *engine;
+    char command[] = "map maps/oa_dm1.bsp";
+    e.console(command);
+    ASSERT_TRUE(e.bsp.loaded);
+    e.step(e.tick + 1);
+    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
+    ASSERT_GE(local, 0);
+    Player& p = *e.entity_list[(size_t)local]->player;
+    p.health = 100;
+    p.weapons = 0xff;
+    for (unsigned short& f : p.flash) f = 0;
+
+    p.weapon = WEAPON_NONE;
+    const std::vector<unsigned char> bare = frame();
+    p.weapon = WEAPON_ROCKET;
+    const std::vector<unsigned char> rocket = frame();
+    p.weapon = WEAPON_RAILGUN;
+    const std::vector<unsigned char> rail = frame();
+    p.weapon = WEAPON_ROCKET;
+    p.flash[4] = 5;  // the rocket launcher just fired
+    const std::vector<unsigned char> flash = frame();
+    unsigned average = 0;
+    e.screenshot(average, true);
+
+    const int area = width * height;
+    EXPECT_GT(differing(bare, rocket), area / 100) << "the rocket launcher covers part of the view";
+    EXPECT_GT(differing(rocket, rail), area / 200) << "another weapon, another picture";
+    EXPECT_GT(differing(rocket, flash), 20) << "the flash lights over it";
+    EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
+TEST_F(WeaponViewGL, ARocketInFlightAndItsExplosionShowInTheView) {
+    Engine& e = *engine;
+    char command[] = "map maps/oa_dm1.bsp";
+    e.console(command);
+    ASSERT_TRUE(e.bsp.loaded);
+    e.step(e.tick + 1);
+    Quake3* game = dynamic_cast<Quake3*>(e.game);
+    ASSERT_NE(game, nullptr);
+    game->warmup = false;
+    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
+    ASSERT_GE(local, 0);
+    Player& p = *e.entity_list[(size_t)local]->player;
+    p.health = 100;
+    p.weapon = WEAPON_NONE;  // the view weapon out of the pictures
+    const std::vector<unsigned char> before = frame();
+
+    p.weapons = 0xff;
+    p.weapon = p.last_weapon = WEAPON_ROCKET;
+    p.rockets = 1;
+    input_t in = {};
+    in.attack = 1;
+    game->handle_weapons(p, in, local, false);
+    p.weapon = p.last_weapon = WEAPON_NONE;
+    int rocket = -1;
+    for (int i = e.max_player; i < e.max_dynamic; i++)
+        if (e.entity_list[(size_t)i]->projectile && e.entity_list[(size_t)i]->net_type == 6) rocket = i;
+    ASSERT_GE(rocket, 0);
+    Projectile* missile = e.entity_list[(size_t)rocket]->projectile;
+    for (int t = 0; t < 6; t++) e.step(e.tick + 1);
+    ASSERT_EQ(missile->armed, 1) << "still in flight";
+    const std::vector<unsigned char> flight = frame();
+    keep(flight, "rocket_flight.ppm");
+    for (int t = 0; t < 400 && missile->armed; t++) e.step(e.tick + 1);
+    ASSERT_EQ(missile->armed, 0) << "it met the map";
+    const std::vector<unsigned char> blast = frame();
+    keep(blast, "rocket_explosion.ppm");
+
+    const int area = width * height;
+    EXPECT_GT(differing(before, flight), area / 400) << "the rocket and its light";
+    EXPECT_GT(differing(flight, blast), area / 400) << "the explosion";
+    EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
+}  // namespace
