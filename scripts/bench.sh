@@ -20,7 +20,9 @@ run() {
     name=$1
     shift
     echo "running $name ..." >&2
-    "$build/bench/$name" --benchmark_format=json "$@" >"$out/$name.json" 2>"$out/$name.log" || {
+    # The programs print their own messages on standard output: the results go to a file.
+    "$build/bench/$name" --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@" \
+        >"$out/$name.log" 2>&1 || {
         echo "$name failed: see $out/$name.log" >&2
         exit 1
     }
