@@ -137,6 +137,21 @@ void Bsp::tessellate(int L, bspvertex_t* cp, vertex_t** vertices, int& num_verti
     num_indices = 2 * L * side;
 }
 
+namespace {
+
+// A strip's triangles as a list, each with the winding the strip gives it (every second one
+// turned), so culling and the picture are those of the strip.
+void unroll_strip(const int* strip, int count, unsigned base, std::vector<unsigned>& out) {
+    for (int k = 0; k + 2 < count; k++) {
+        const unsigned a = base + (unsigned)strip[k], b = base + (unsigned)strip[k + 1], c = base + (unsigned)strip[k + 2];
+        out.push_back(k % 2 ? b : a);
+        out.push_back(k % 2 ? a : b);
+        out.push_back(c);
+    }
+}
+
+}  // namespace
+
 void Bsp::generate_meshes(Graphics& gfx) {
     if (!loaded) return;
     tessellation_level = 8;
@@ -150,33 +165,6 @@ void Bsp::generate_meshes(Graphics& gfx) {
     printf("\n");
     fflush(stdout);
 
-    delete[] patch_pieces;
-    patch_pieces = num_patches > 0 ? new patch_piece_t[num_patches]() : nullptr;
-    face_piece.assign(num_faces, -1);
-    int next = 0;
-    for (unsigned f = 0; f < num_faces; f++) {
-        const bspface_t& face = faces[f];
-        if (face.type != FACE_PATCH) continue;
-        const int n = patch_piece_count(face.patch_size[0], face.patch_size[1]);
-        if (n <= 0) continue;
-        face_piece[f] = next;
-        for (int p = 1; p <= n; p++) {
-            patch_piece_t& piece = patch_pieces[next++];
-            bspvertex_t control[9];
-            get_control_points(control, vertices + face.vertex, p, face.patch_size[0]);
-            piece.piece_count = n;
-            piece.first_vertex = face.vertex;
-            tessellate(tessellation_level, control, &piece.vertices, piece.num_vertices, &piece.indices,
-                       piece.num_indices);
-            piece.vertex_buffer = gfx.CreateVertexBuffer(piece.vertices, piece.num_vertices, false);
-            piece.index_buffer = gfx.CreateIndexBuffer(piece.indices, piece.num_indices);
-            delete[] piece.vertices;
-            delete[] piece.indices;
-            piece.vertices = nullptr;
-            piece.indices = nullptr;
-        }
-    }
-
     delete[] render_vertices;
     render_vertices = new vertex_t[num_vertices > 0 ? num_vertices : 1]();
     for (unsigned i = 0; i < num_vertices; i++) {
@@ -188,10 +176,80 @@ void Bsp::generate_meshes(Graphics& gfx) {
         memcpy(&o.color, vertices[i].color, 4);
         o.tangent = vec4(0, 0, 0, 0);
     }
+
+    // The world geometry: the map's vertices, then every patch piece's; each face's triangles a
+    // run of world indices. A face whose indices leave its vertices gets none (drawn alone).
+    std::vector<vertex_t> world(render_vertices, render_vertices + num_vertices);
+    world_indices.clear();
+    face_world_first.assign(num_faces, -1);
+    face_world_count.assign(num_faces, 0);
+    for (unsigned f = 0; f < num_faces; f++) {
+        const bspface_t& face = faces[f];
+        if (face.type != FACE_POLYGON && face.type != FACE_MESH) continue;
+        if (face.num_mesh_indices <= 0 || face.mesh_index < 0 || face.vertex < 0 || face.num_vertices <= 0) continue;
+        if ((unsigned)face.mesh_index + (unsigned)face.num_mesh_indices > num_mesh_indices) continue;
+        if ((unsigned)face.vertex + (unsigned)face.num_vertices > num_vertices) continue;
+        const size_t start = world_indices.size();
+        bool inside = true;
+        for (int m = 0; m < face.num_mesh_indices && inside; m++) {
+            const int v = mesh_indices[face.mesh_index + m];
+            inside = v >= 0 && v < face.num_vertices;
+            world_indices.push_back((unsigned)(face.vertex + v));
+        }
+        if (!inside) {
+            world_indices.resize(start);
+            continue;
+        }
+        face_world_first[f] = (int)start;
+        face_world_count[f] = (int)(world_indices.size() - start);
+    }
+
+    delete[] patch_pieces;
+    patch_pieces = num_patches > 0 ? new patch_piece_t[num_patches]() : nullptr;
+    face_piece.assign(num_faces, -1);
+    int next = 0;
+    for (unsigned f = 0; f < num_faces; f++) {
+        const bspface_t& face = faces[f];
+        if (face.type != FACE_PATCH) continue;
+        const int n = patch_piece_count(face.patch_size[0], face.patch_size[1]);
+        if (n <= 0) continue;
+        face_piece[f] = next;
+        const size_t start = world_indices.size();
+        for (int p = 1; p <= n; p++) {
+            patch_piece_t& piece = patch_pieces[next++];
+            bspvertex_t control[9];
+            get_control_points(control, vertices + face.vertex, p, face.patch_size[0]);
+            piece.piece_count = n;
+            piece.first_vertex = face.vertex;
+            tessellate(tessellation_level, control, &piece.vertices, piece.num_vertices, &piece.indices,
+                       piece.num_indices);
+            piece.vertex_buffer = gfx.CreateVertexBuffer(piece.vertices, piece.num_vertices, false);
+            piece.index_buffer = gfx.CreateIndexBuffer(piece.indices, piece.num_indices);
+            const unsigned base = (unsigned)world.size();
+            world.insert(world.end(), piece.vertices, piece.vertices + piece.num_vertices);
+            const int strip = 2 * tessellation_level + 2;
+            for (int r = 0; (r + 1) * strip <= piece.num_indices; r++)
+                unroll_strip(piece.indices + r * strip, strip, base, world_indices);
+            delete[] piece.vertices;
+            delete[] piece.indices;
+            piece.vertices = nullptr;
+            piece.indices = nullptr;
+        }
+        face_world_first[f] = (int)start;
+        face_world_count[f] = (int)(world_indices.size() - start);
+    }
+
     if (vertex_buffer) gfx.DeleteVertexBuffer(vertex_buffer);
     if (index_buffer) gfx.DeleteIndexBuffer(index_buffer);
     vertex_buffer = gfx.CreateVertexBuffer(render_vertices, (int)num_vertices, false);
     index_buffer = gfx.CreateIndexBuffer(mesh_indices, (int)num_mesh_indices);
+    if (world_vertex_buffer) gfx.DeleteVertexBuffer(world_vertex_buffer);
+    if (batch_index_buffer) gfx.DeleteIndexBuffer(batch_index_buffer);
+    world_num_vertices = (int)world.size();
+    world_vertex_buffer = gfx.CreateVertexBuffer(world.data(), world_num_vertices, false);
+    batch_index_buffer = gfx.CreateIndexBuffer(nullptr, 0);
+    batch_index_capacity = 0;
+    batch_state = -1;
     buffers_bound = false;
 }
 
