@@ -421,7 +421,10 @@ TEST_F(MapDrawData, PatchSwitchAndBrushModelsChooseHowPatchesDraw) {
         bsp.render(eye, gfx, shaders, light, 0);
         return gfx.drawcalls;
     };
-    // 2 pieces of 8 strips, and the brush model's piece.
+    // Batched, the map's patch is one draw; the brush model's piece draws its strips.
+    EXPECT_EQ(draws(), 1 + 8);
+    // Unbatched ("r_batch 0"): 2 pieces of 8 strips, and the brush model's piece.
+    bsp.batching_on = false;
     EXPECT_EQ(draws(), 2 * 8 + 8);
     // r_patch 0: the map's patch is one billboard quad; the brush model still draws its patch.
     bsp.patches_on = false;
