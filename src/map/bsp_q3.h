@@ -415,6 +415,12 @@ public:
     void load_from_shader(char* name, std::vector<surface_t*>& shaders, texture_t* tex, Graphics& gfx,
                           const Archives& archives, int anisotropy);
     int load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archives& archives, int anisotropy);
+    // The one way the map's images are loaded: while load_textures runs, each image is read once
+    // (the first request; later ones share it) and stands in as a placeholder id until the pool
+    // has decoded it and the upload replaces every placeholder; otherwise load_texture_pk3.
+    int fetch_texture(char* path, bool clamp, Graphics& gfx, const Archives& archives, int anisotropy);
+    struct texture_queue_t;
+    texture_queue_t* texture_queue = nullptr;
     // Copies the 9 control points of piece number `piece` (from 1) of a patch `width` control
     // points across.
     static void get_control_points(bspvertex_t* out, const bspvertex_t* face_vertices, int piece, int width);
