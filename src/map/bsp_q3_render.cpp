@@ -50,8 +50,8 @@ void Bsp::gen_renderlists(int eye_leaf, std::vector<surface_t*>& shaders, vec3& 
 // Entries merge when they would set the same program state and bind the same textures: the same
 // texture record (so the same shader stage, animation frame and normal map), stage, lightmap and
 // fog volume. The opaque entries are ordered by that (stage first, so a face's stages keep their
-// order); the blended ones keep the list's order, merging only neighbours, so every blend is laid
-// over what it was laid over before.
+// order); the blended ones keep the list's order but for runs of stages over opaque faces of
+// their own (below), merging neighbours, so every blend is laid over what it was laid over before.
 void Bsp::build_batches() {
     opaque_order.resize(opaque_list.size());
     blend_order.resize(blend_list.size());
@@ -73,9 +73,31 @@ void Bsp::build_batches() {
         const int type = faces[e.face].type;
         return type == FACE_POLYGON || type == FACE_MESH || (type == FACE_PATCH && patches_on);
     };
-    if (batching_on)
-        std::stable_sort(opaque_order.begin(), opaque_order.end(),
-                         [&](int a, int b) { return key(opaque_list[a]) < key(opaque_list[b]); });
+    auto by_key = [&](const std::vector<faceinfo_t>& list) {
+        return [&](int a, int b) { return key(list[a]) < key(list[b]); };
+    };
+    if (batching_on) {
+        std::stable_sort(opaque_order.begin(), opaque_order.end(), by_key(opaque_list));
+        // A face whose first stage is opaque and not alpha-tested leaves its own depth in every
+        // pixel it covers, so its blended stages (drawn with an equal-depth test) touch only the
+        // pixels where it is the surface seen. Among a run of such entries with nothing else
+        // between, the order across faces changes no pixel; each face's stages keep theirs (the
+        // stage leads the key). Any other blended entry stays where it is.
+        std::vector<char> sealed(num_faces, 0);
+        for (const faceinfo_t& e : opaque_list)
+            if (!e.sky && !e.portal && stage_of(e) == 0 && e.alpha_func == ALPHA_NONE) sealed[e.face] = 1;
+        auto in_run = [&](int entry) {
+            const faceinfo_t& e = blend_list[entry];
+            return sealed[e.face] && batchable(e);
+        };
+        for (size_t i = 0; i < blend_order.size();) {
+            size_t j = i;
+            while (j < blend_order.size() && in_run(blend_order[j])) j++;
+            if (j > i + 1)
+                std::stable_sort(blend_order.begin() + (long)i, blend_order.begin() + (long)j, by_key(blend_list));
+            i = j > i ? j : i + 1;
+        }
+    }
 
     auto merge = [&](const std::vector<faceinfo_t>& list, const std::vector<int>& order, std::vector<draw_batch_t>& out) {
         for (size_t i = 0; i < order.size();) {

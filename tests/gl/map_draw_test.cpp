@@ -633,6 +633,20 @@ textures/t/scroll
     { map textures/t/stripes.tga
       tcmod scroll 0.37 0 }
 }
+textures/t/lit1
+{
+    { map textures/t/a.tga }
+    { map textures/t/c.tga
+      blendfunc filter }
+}
+textures/t/lit2
+{
+    { map textures/t/b.tga }
+    { map textures/t/c.tga
+      blendfunc filter }
+    { map textures/t/b.tga
+      blendfunc add }
+}
 )";
 
 TEST_F(MapDrawGL, BatchedDrawingGivesTheUnbatchedPicture) {
@@ -664,6 +678,16 @@ TEST_F(MapDrawGL, BatchedDrawingGivesTheUnbatchedPicture) {
              m.patch("textures/t/scroll", 0, -1, 1, 1, 0.0f, -1, 5, 3);
          },
          {0, 5000}},
+        {"stages over faces of their own, with a face of blended stages alone among them",
+         [](DrawMap& m) {
+             m.quad("textures/t/lit1", -1.0f, -1, -0.5f, 1);
+             m.quad("textures/t/lit2", -0.5f, -1, 0.0f, 1);
+             m.quad("textures/t/add", -0.5f, -1, 0.5f, 0);
+             m.quad("textures/t/lit1", 0.0f, -1, 0.5f, 1);
+             m.quad("textures/t/lit2", 0.5f, -1, 1.0f, 1);
+             m.quad("textures/t/lit1", -1.0f, 0.5f, 1.0f, 1, 0.5f);
+         },
+         {0}},
         {"a blended face listed by two leaves",
          [](DrawMap& m) {
              m.both_leaves = true;
