@@ -202,12 +202,19 @@ void Engine::draw_post_pass(int t, unsigned input0, unsigned input1, int effect,
 // The bright pass reads the scene once into half size (each of its texels from the four scene
 // texels under it, each kept or dropped by the threshold), the chain halves it twice more, and
 // the blur runs at an eighth: a blur of the same reach in scene texels at a sixty-fourth of the
-// work. The composite draws into the scene target, so the scene is read from its copy; the
-// debug view shows the bright pass.
+// work. The composite adds the glow over the scene target by blending (the scene plus the glow
+// times the strength, as a pass that read the scene would write it), so a single-sampled scene is
+// never copied: only a multisampled one is resolved to be read. The debug view shows the bright
+// pass, and its glow, in place of the scene.
 void Engine::render_bloom(bool debug) {
     Renderer& r = renderer;
-    r.resolve_scene();
-    draw_post_pass(0, r.fb_resolve_color, r.fb_resolve_depth, 6, 0, bloom_amount, r.target_width, r.target_height);
+    unsigned scene = r.fb_main_color, depth = r.fb_main_depth;
+    if (r.multisample > 0) {
+        r.resolve_scene();
+        scene = r.fb_resolve_color;
+        depth = r.fb_resolve_depth;
+    }
+    draw_post_pass(0, scene, depth, 6, 0, bloom_amount, r.target_width, r.target_height);
     draw_post_pass(1, r.fb_post_color[0], 0, 8, 0, bloom_amount, r.post_width[0], r.post_height[0]);
     draw_post_pass(2, r.fb_post_color[1], 0, 8, 0, bloom_amount, r.post_width[1], r.post_height[1]);
     const float reach = bloom_amount / 8.0f;
@@ -216,12 +223,17 @@ void Engine::render_bloom(bool debug) {
     r.graphics.bindFramebuffer((int)r.fb_main, 2);
     r.graphics.resize(r.target_width, r.target_height);
     const unsigned effect = debug ? r.fb_post_color[0] : r.fb_post_color[2];
-    r.graphics.SelectTexture(0, (int)(debug ? r.fb_post_color[0] : r.fb_resolve_color));
+    r.graphics.SelectTexture(0, (int)(debug ? r.fb_post_color[0] : 0));
     r.graphics.SelectTexture(1, (int)effect);
     r.graphics.SelectTexture(2, (int)effect);
     r.post.Select();
-    r.post.Params(4, tick);
+    r.post.Params(debug ? 4 : 10, tick);
+    if (!debug) {
+        r.graphics.Blend(true);
+        r.graphics.BlendFunc(BLEND_ADD);
+    }
     draw_quad(*this);
+    r.graphics.Blend(false);
     for (int unit = 0; unit < 3; unit++) r.graphics.SelectTexture(unit, 0);
 }
 

@@ -2,7 +2,8 @@
 // The post effects by number: 0 colour grade, 1 blur, 2 emboss, 3 bloom blur (u_dir 0 across,
 // 1 down), 4 composite of the scene and the effect images, 5 bright pass of the scene (depth in
 // texture1), 6 the bright pass into half size (u_xres x u_yres the scene's size), 7 radial sky
-// rays, 8 half size of texture0 (the bloom's chain), 9 underwater wave.
+// rays, 8 half size of texture0 (the bloom's chain), 9 underwater wave, 10 the effect part of
+// the composite alone (added over the scene by blending).
 in vec2 tex_coord;
 
 uniform sampler2D texture0;
@@ -64,6 +65,10 @@ void main() {
     } else if (u_type == 4) {
         vec3 effect = (texture(texture1, tex_coord).rgb + texture(texture2, tex_coord).rgb) * 0.5;
         frag_color = vec4(scene.rgb + effect * u_strength, 1.0);
+    } else if (u_type == 10) {
+        // The composite's effect part alone, added over the scene by the blend.
+        vec3 effect = (texture(texture1, tex_coord).rgb + texture(texture2, tex_coord).rgb) * 0.5;
+        frag_color = vec4(effect * u_strength, 1.0);
     } else if (u_type == 5) {
         // Bright parts of the scene; the sky (depth at the far plane) counts for the rays.
         float depth = texture(texture1, tex_coord).r;
