@@ -6,6 +6,7 @@
 #   BENCH_MAPS="oa_dm1" scripts/bench.sh   fewer maps (the first stands for oa_dm1's rows)
 #   BENCH_BUILD=dir                  another build directory (default build-bench)
 #   BENCH_KEEP=dir                   keep the benchmarks' JSON output there
+#   BENCH_REPETITIONS=n              runs of each frame and load benchmark (default 3, best counts)
 set -eu
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build-bench}
@@ -30,7 +31,9 @@ run() {
 run bench_archives --benchmark_filter='Hash|Md5sum'
 run bench_bsp --benchmark_filter='^(trace|find_leaf)'
 run bench_dynamics
-run bench_map_render
+# Frames are drawn by llvmpipe's threads, which other work on the machine delays: each is run
+# three times and the least disturbed run counts.
+run bench_map_render --benchmark_repetitions="${BENCH_REPETITIONS:-3}"
 
 python3 - "$out" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'EOF'
 import json, os, sys
@@ -41,9 +44,11 @@ for f in os.listdir(out):
     if f.endswith(".json"):
         with open(os.path.join(out, f)) as fp:
             for b in json.load(fp).get("benchmarks", []):
-                if b.get("error_occurred"):
+                if b.get("error_occurred") or b.get("run_type") == "aggregate":
                     continue
-                rows[b["name"].split("/real_time")[0].split("/min_time")[0].split("/iterations")[0]] = b
+                name = b["name"].split("/real_time")[0].split("/min_time")[0].split("/iterations")[0]
+                if name not in rows or b["real_time"] < rows[name]["real_time"]:
+                    rows[name] = b
 
 def ms(name):
     b = rows.get(name)
