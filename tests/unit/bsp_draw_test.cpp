@@ -1,7 +1,7 @@
 // The map's drawing data without a display: patch pieces and their tessellation, texture records
 // from shaders, and the render lists.
 #include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -464,3 +464,44 @@ TEST_F(MapDrawData, ShadowVolumeTrianglesComeFromEachFacesOwnVertices) {
 }
 
 }  // namespace
+
+// However many stages and records name an image, the map's texture load reads it from the
+// archives once, and every one of them gets the one texture.
+TEST_F(MapDrawData, EachImageIsReadOnceAndSharedByEveryStageNamingIt) {
+    ZipWriter zip;
+    zip.add("textures/t/shared.tga", tga_solid(2, 2, 1, 2, 3, 255, false));
+    zip.add("textures/t/other.tga", tga_solid(2, 2, 3, 2, 1, 255, false));
+    ASSERT_TRUE(zip.write("media/test.pk3"));
+    archive_lines.push_back("00000000000000000000000000000000  media/test.pk3");
+    DrawMap map;
+    int one = map.quad("textures/t/one", -1, -1, 1, 1);
+    int two = map.quad("textures/t/two", -1, -1, 1, 1);
+    int plain = map.quad("textures/t/shared", -1, -1, 1, 1);
+    std::vector<std::pair<int, std::string>> read;
+    archives.read_log = &read;
+    load(map, R"(
+textures/t/one
+{
+    { map textures/t/shared.tga }
+    { map textures/t/other.tga
+      blendfunc add }
+}
+textures/t/two
+{
+    { map textures/t/other.tga }
+    { map textures/t/shared.tga
+      blendfunc filter }
+}
+)");
+    archives.read_log = nullptr;
+    std::vector<std::pair<int, std::string>> sorted = read;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a member read twice";
+    EXPECT_EQ(sorted.size(), 2u);
+    // Every stage and the record without shader still has its image (the server build's loader
+    // answers -1 for an image found).
+    auto rec = [&](int face) -> texture_t& { return bsp.texture_info[bsp.faces[face].texture]; };
+    for (int face : {one, two})
+        for (int stage : {0, 1}) EXPECT_NE(rec(face).stage_tex[stage], 0) << face << " " << stage;
+    EXPECT_NE(rec(plain).stage_tex[0], 0);
+}
