@@ -214,14 +214,15 @@ int calls_without_map(Engine& e) {
     return calls;
 }
 
-// Distinct (texture record, lightmap) pairs of the render lists.
-int list_pairs(Bsp& bsp) {
-    std::set<std::pair<int, int>> pairs;
+// Distinct (texture record, lightmap) pairs of the render lists, and with stages counted apart
+// (each stage is a draw of its own).
+int list_pairs(Bsp& bsp, bool stages) {
+    std::set<std::pair<std::pair<int, int>, int>> pairs;
     for (const auto* list : {&bsp.opaque_list, &bsp.blend_list})
         for (const faceinfo_t& e : *list) {
             if (e.sky) continue;
             const bspface_t& f = bsp.faces[e.face];
-            pairs.insert({f.texture, bsp.face_lightmap(f)});
+            pairs.insert({{f.texture, bsp.face_lightmap(f)}, stages ? e.stage : 0});
         }
     return (int)pairs.size();
 }
@@ -239,7 +240,8 @@ void BM_Frame(benchmark::State& state, std::string name, int w, int h, bool bloo
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["drawcalls"] = e.frame_drawcalls;
     state.counters["triangles"] = e.frame_triangles;
-    state.counters["pairs"] = list_pairs(e.bsp);
+    state.counters["pairs"] = list_pairs(e.bsp, false);
+    state.counters["pair_stages"] = list_pairs(e.bsp, true);
     state.counters["other_calls"] = others;
     state.counters["blended"] = (double)e.bsp.blend_list.size();
     set_batching(e, true);

@@ -114,8 +114,9 @@ for m in maps:
         b = rows.get(base + "/bloom_off")
         if b:
             calls, pairs, others = b.get("drawcalls"), b.get("pairs"), b.get("other_calls")
+            stages = b.get("pair_stages")
             row("draw calls %s %s (triangles %s, blended entries %s)" % (m, size, fmt(b.get("triangles")), fmt(b.get("blended"))),
-                fmt(calls), "%s pairs + %s other" % (fmt(pairs), fmt(others)),
+                fmt(calls), "%s pairs%s + %s other" % (fmt(pairs), " (%s with stages apart)" % fmt(stages) if stages else "", fmt(others)),
                 fmt(ratio(calls, (pairs or 0) + (others or 0)), "x"), "<= 1x" if m == dm1 else "")
     for size in ("640x480", "1280x720"):
         un = counter("frame/%s/%s/bloom_off/unbatched" % (m, size), "fps")
