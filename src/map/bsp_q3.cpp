@@ -409,7 +409,11 @@ void Bsp::unload(Graphics& gfx) {
     index_buffer = vertex_buffer = 0;
     if (world_vertex_buffer) gfx.DeleteVertexBuffer(world_vertex_buffer);
     if (batch_index_buffer) gfx.DeleteIndexBuffer(batch_index_buffer);
-    world_vertex_buffer = batch_index_buffer = 0;
+    if (model_index_buffer) gfx.DeleteIndexBuffer(model_index_buffer);
+    world_vertex_buffer = batch_index_buffer = model_index_buffer = 0;
+    batch_models_resting.clear();
+    model_batches.clear();
+    model_lone_faces.clear();
     world_num_vertices = batch_index_capacity = 0;
     world_indices.clear();
     face_world_first.clear();

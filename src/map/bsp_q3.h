@@ -454,10 +454,20 @@ public:
     int batch_draws = 0;   // draws of map geometry in the last render (batches and lone entries)
 
     void gen_renderlists(int eye_leaf, std::vector<surface_t*>& shaders, vec3& eye);
+    // The brush models at rest are drawn with the world: their faces merged by texture record and
+    // lightmap, made again when the set of models at rest changes.
+    std::vector<char> batch_models_resting;      // per model: at rest when the batches were made
+    std::vector<draw_batch_t> model_batches;     // first: the face drawn with (its units)
+    std::vector<int> model_lone_faces;           // faces without world triangles, drawn alone
+    std::vector<unsigned> model_indices;
+    int model_index_buffer = 0;
     bool batch_upload_due = false;
     bool world_bound = false;       // the world buffers are the ones bound  // the batches changed since their indices were uploaded
     // The batches of the current lists (called by gen_renderlists; render uploads them).
     void build_batches();
+    // The brush models' batches for the models at rest (model 0, the world, is never one).
+    void build_model_batches(const std::vector<char>& resting);
+    void render_resting_models(Graphics& gfx);
     void add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i);
 
     void render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, class mLight2& light, int tick);

@@ -259,6 +259,89 @@ void Bsp::render_face(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stag
     unbind_stage(gfx, stage, has_shader);
 }
 
+void Bsp::build_model_batches(const std::vector<char>& resting) {
+    batch_models_resting = resting;
+    model_batches.clear();
+    model_lone_faces.clear();
+    model_indices.clear();
+    std::vector<std::pair<std::array<int, 2>, int>> keyed;  // (texture, lightmap), face
+    const bool geometry = face_world_first.size() == num_faces && face_world_count.size() == num_faces;
+    for (unsigned i = 1; i < num_models && i < (unsigned)max_models && i < resting.size(); i++) {
+        if (!resting[i]) continue;
+        const bspmodel_t& m = models[i];
+        for (int k = 0; k < m.num_faces; k++) {
+            const unsigned fi = (unsigned)(m.face + k);
+            if (fi >= num_faces) break;
+            const bspface_t& f = faces[fi];
+            const bool drawn_as_batch = geometry && face_world_first[fi] >= 0 &&
+                                        (f.type == FACE_POLYGON || f.type == FACE_MESH || f.type == FACE_PATCH);
+            if (drawn_as_batch)
+                keyed.push_back({{f.texture, face_lightmap(f)}, (int)fi});
+            else
+                model_lone_faces.push_back((int)fi);
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<std::array<int, 2>, int>& a, const std::pair<std::array<int, 2>, int>& b) {
+                         return a.first < b.first;
+                     });
+    for (size_t i = 0; i < keyed.size();) {
+        draw_batch_t b;
+        b.first = keyed[i].second;
+        b.first_index = (int)model_indices.size();
+        size_t j = i;
+        for (; j < keyed.size() && keyed[j].first == keyed[i].first; j++) {
+            const int f = keyed[j].second;
+            const unsigned* run = world_indices.data() + face_world_first[f];
+            model_indices.insert(model_indices.end(), run, run + face_world_count[f]);
+        }
+        b.count = (int)(j - i);
+        b.num_indices = (int)model_indices.size() - b.first_index;
+        model_batches.push_back(b);
+        i = j;
+    }
+}
+
+// Drawn as render_brush_entity draws them: stage 0's texture and the lightmap, lit.
+void Bsp::render_resting_models(Graphics& gfx) {
+    std::vector<char> resting(num_models, 0);
+    for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++) {
+        const vec3& o = model_offset[i];
+        resting[i] = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) < 0.001f;
+    }
+    if (!batching_on || !model_index_buffer) {
+        for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++)
+            if (resting[i]) render_brush_entity(i, gfx);
+        return;
+    }
+    if (resting != batch_models_resting) {
+        build_model_batches(resting);
+        gfx.UpdateIndexBuffer(model_index_buffer, model_indices.data(), (int)model_indices.size());
+    }
+    if (!model_batches.empty()) {
+        gfx.SelectVertexBuffer(world_vertex_buffer);
+        gfx.SelectIndexBuffer(model_index_buffer);
+        world_bound = false;
+        buffers_bound = false;
+        for (const draw_batch_t& b : model_batches) {
+            bspface_t* f = &faces[b.first];
+            if (textures_on) bind_face_units(f, gfx, 0, false, false, false);
+            gfx.DrawArrayTri(b.first_index, 0, (unsigned)b.num_indices, world_num_vertices);
+            batch_draws++;
+        }
+    }
+    for (int fi : model_lone_faces) {
+        bspface_t* f = &faces[fi];
+        batch_draws++;
+        if (f->type == FACE_POLYGON || f->type == FACE_MESH)
+            render_face(f, gfx, 0, false, false);
+        else if (f->type == FACE_PATCH)
+            render_patch(f, gfx, 0, false, false);
+        else
+            render_billboard(f, gfx, 0, false, false);
+    }
+}
+
 // A batch's faces share every texture unit with the first of them.
 void Bsp::render_batch(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
                        const draw_batch_t& batch) {
@@ -478,10 +561,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
 
     // The brush models are lit as the world's faces are.
     lighting(true);
-    for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++) {
-        const vec3& o = model_offset[i];
-        if (std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) < 0.001f) render_brush_entity(i, gfx);
-    }
+    render_resting_models(gfx);
 
     gfx.SelectTexture(0, 0);
     gfx.SelectTexture(8, 0);

@@ -330,6 +330,9 @@ void Bsp::generate_meshes(Graphics& gfx) {
     world_num_vertices = (int)world.size();
     world_vertex_buffer = gfx.CreateVertexBuffer(world.data(), world_num_vertices, false);
     batch_index_buffer = gfx.CreateIndexBuffer(nullptr, 0);
+    if (model_index_buffer) gfx.DeleteIndexBuffer(model_index_buffer);
+    model_index_buffer = gfx.CreateIndexBuffer(nullptr, 0);
+    batch_models_resting.clear();
     batch_index_capacity = 0;
     batch_state = -1;
     buffers_bound = false;

@@ -421,8 +421,8 @@ TEST_F(MapDrawData, PatchSwitchAndBrushModelsChooseHowPatchesDraw) {
         bsp.render(eye, gfx, shaders, light, 0);
         return gfx.drawcalls;
     };
-    // Batched, the map's patch is one draw; the brush model's piece draws its strips.
-    EXPECT_EQ(draws(), 1 + 8);
+    // Batched, the map's patch is one draw, and the resting brush model's patch another.
+    EXPECT_EQ(draws(), 1 + 1);
     // Unbatched ("r_batch 0"): 2 pieces of 8 strips, and the brush model's piece.
     bsp.batching_on = false;
     EXPECT_EQ(draws(), 2 * 8 + 8);
@@ -436,6 +436,12 @@ TEST_F(MapDrawData, PatchSwitchAndBrushModelsChooseHowPatchesDraw) {
     EXPECT_EQ(gfx.drawcalls, 8);
     bsp.render_brush_entity(2, gfx);  // prints "Invalid model index"
     EXPECT_EQ(gfx.drawcalls, 8);
+    // Batched, the moved model leaves the batches, and joins them again once back at rest.
+    bsp.batching_on = true;
+    bsp.patches_on = true;
+    EXPECT_EQ(draws(), 1);
+    bsp.model_offset[1] = vec3(0, 0, 0);
+    EXPECT_EQ(draws(), 1 + 1);
 }
 
 TEST_F(MapDrawData, ShadowVolumeTrianglesComeFromEachFacesOwnVertices) {
