@@ -162,6 +162,18 @@ void BM_CoreutilsMd5sum(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreutilsMd5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of the start-up check: one md5sum a file, all at once.
+void BM_CoreutilsMd5sumParallel(benchmark::State& state) {
+    std::vector<std::string> paths = listed_archives();
+    if (paths.empty()) return state.SkipWithError("no media/pk3list.txt");
+    std::string command = "(";
+    for (const std::string& p : paths) command += " md5sum '" + p + "' > /dev/null &";
+    command += " wait)";
+    for (auto _ : state)
+        if (system(command.c_str()) != 0) return state.SkipWithError("md5sum failed");
+}
+BENCHMARK(BM_CoreutilsMd5sumParallel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -189,9 +189,16 @@ void Engine::render_texture(int texture) {
 
 // ---- the bloom pass
 
+// One pass of the chain into post target t at its own size; xres and yres are the size of the
+// image the pass reads (the step of its taps).
 void Engine::draw_post_target(int t, unsigned input0, unsigned input1, int effect, int dir) {
+    draw_post_pass(t, input0, input1, effect, dir, bloom_amount, renderer.target_width, renderer.target_height);
+}
+
+void Engine::draw_post_pass(int t, unsigned input0, unsigned input1, int effect, int dir, float amount, int xres,
+                            int yres) {
     renderer.graphics.bindFramebuffer((int)renderer.fb_post[t], 1);
-    renderer.graphics.resize(renderer.target_width, renderer.target_height);
+    renderer.graphics.resize(renderer.post_width[t], renderer.post_height[t]);
     renderer.graphics.fbAttachTexture((int)renderer.fb_post_color[t]);
     renderer.graphics.fbAttachDepth((int)renderer.fb_post_depth[t]);
     renderer.graphics.clear();
@@ -199,27 +206,47 @@ void Engine::draw_post_target(int t, unsigned input0, unsigned input1, int effec
     renderer.graphics.SelectTexture(1, (int)input1);
     renderer.post.Select();
     renderer.post.Params(effect, tick);
-    renderer.post.BloomParams(dir, bloom_amount, bloom_strength, bloom_threshold, renderer.target_width, renderer.target_height);
+    renderer.post.BloomParams(dir, amount, bloom_strength, bloom_threshold, xres, yres);
     draw_quad(*this);
     renderer.graphics.bindFramebuffer(0, 1);
 }
 
-// The composite draws into the scene target, so the scene is read from its copy.
+// The bright pass reads the scene once into half size (each of its texels from the four scene
+// texels under it, each kept or dropped by the threshold), the chain halves it twice more, and
+// the blur runs at an eighth: a blur of the same reach in scene texels at a sixty-fourth of the
+// work. The composite adds the glow over the scene target by blending (the scene plus the glow
+// times the strength, as a pass that read the scene would write it), so a single-sampled scene is
+// never copied: only a multisampled one is resolved to be read. The debug view shows the bright
+// pass, and its glow, in place of the scene.
 void Engine::render_bloom(bool debug) {
-    renderer.resolve_scene();
-    draw_post_target(0, renderer.fb_resolve_color, renderer.fb_resolve_depth, 5, 0);
-    draw_post_target(1, renderer.fb_post_color[0], 0, 3, 0);
-    draw_post_target(2, renderer.fb_post_color[1], 0, 3, 1);
-    renderer.graphics.bindFramebuffer((int)renderer.fb_main, 2);
-    renderer.graphics.resize(renderer.target_width, renderer.target_height);
-    const unsigned effect = debug ? renderer.fb_post_color[0] : renderer.fb_post_color[2];
-    renderer.graphics.SelectTexture(0, (int)(debug ? renderer.fb_post_color[0] : renderer.fb_resolve_color));
-    renderer.graphics.SelectTexture(1, (int)effect);
-    renderer.graphics.SelectTexture(2, (int)effect);
-    renderer.post.Select();
-    renderer.post.Params(4, tick);
+    Renderer& r = renderer;
+    unsigned scene = r.fb_main_color, depth = r.fb_main_depth;
+    if (r.multisample > 0) {
+        r.resolve_scene();
+        scene = r.fb_resolve_color;
+        depth = r.fb_resolve_depth;
+    }
+    draw_post_pass(0, scene, depth, 6, 0, bloom_amount, r.target_width, r.target_height);
+    draw_post_pass(1, r.fb_post_color[0], 0, 8, 0, bloom_amount, r.post_width[0], r.post_height[0]);
+    draw_post_pass(2, r.fb_post_color[1], 0, 8, 0, bloom_amount, r.post_width[1], r.post_height[1]);
+    const float reach = bloom_amount / 8.0f;
+    draw_post_pass(3, r.fb_post_color[2], 0, 3, 0, reach, r.post_width[2], r.post_height[2]);
+    draw_post_pass(2, r.fb_post_color[3], 0, 3, 1, reach, r.post_width[3], r.post_height[3]);
+    r.graphics.bindFramebuffer((int)r.fb_main, 2);
+    r.graphics.resize(r.target_width, r.target_height);
+    const unsigned effect = debug ? r.fb_post_color[0] : r.fb_post_color[2];
+    r.graphics.SelectTexture(0, (int)(debug ? r.fb_post_color[0] : 0));
+    r.graphics.SelectTexture(1, (int)effect);
+    r.graphics.SelectTexture(2, (int)effect);
+    r.post.Select();
+    r.post.Params(debug ? 4 : 10, tick);
+    if (!debug) {
+        r.graphics.Blend(true);
+        r.graphics.BlendFunc(BLEND_ADD);
+    }
     draw_quad(*this);
-    for (int unit = 0; unit < 3; unit++) renderer.graphics.SelectTexture(unit, 0);
+    r.graphics.Blend(false);
+    for (int unit = 0; unit < 3; unit++) r.graphics.SelectTexture(unit, 0);
 }
 
 // ---- render targets

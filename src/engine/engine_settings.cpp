@@ -45,6 +45,7 @@ void Engine::add_settings() {
         flag("r_shader", bsp.stages_on).switched("Enabling q3 shaders", "Disabling q3 shaders"),
         flag("r_entities", r_entities).switched("Enabling entities", "Disabling entities"),
         flag("r_blend", bsp.blends_on).switched("Enabling blends", "Disabling blends"),
+        flag("r_batch", bsp.batching_on).switched("Batched map drawing on", "Batched map drawing off"),
         flag("r_portal", r_portal).switched("Enabling portals", "Disabling portals").steps(step_t::FLIP),
         flag("g_collision", g_collision).switched("Enabling rigid body dynamics", "Disabling rigid body dynamics"),
         flag("dynamic_res", dynamic_res).switched("Dynamic resolution on\n", "Dynamic resolution off\n"),

@@ -112,6 +112,10 @@ unsigned char* Archives::read(const char* member, int* size, int* archive) const
         if (get_zipfile(at, member, &data, &n) == 0 && data) {
             if (size) *size = n;
             if (archive) *archive = (int)k;
+            if (read_log) {
+                std::lock_guard<std::mutex> hold(read_log_lock);
+                read_log->emplace_back((int)k, member);
+            }
             return data;
         }
     }

@@ -2,7 +2,9 @@
 // reader of content goes through: one place decides which archive answers for a name.
 #pragma once
 
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the digest check found for a listed archive.
@@ -25,6 +27,10 @@ public:
     char digest[max_archives][33] = {};  // the digest computed by check, "" before
     archive_verdict_t verdict[max_archives] = {};
     char* file = nullptr;  // the list file's buffer behind the lines it read
+    // When set, every member read is appended as (archive index, member name): how the
+    // benchmarks learn which bytes a map load read. Reads may come from several threads.
+    std::vector<std::pair<int, std::string>>* read_log = nullptr;
+    mutable std::mutex read_log_lock;
 
     Archives() = default;
     Archives(const Archives&) = delete;

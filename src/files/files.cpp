@@ -142,12 +142,17 @@ void free_decoded_texture(decoded_texture_t& t) {
     t.pixels = nullptr;
 }
 
-int decode_and_upload(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy) {
-    decoded_texture_t t;
-    if (!decode_texture(data, size, t)) return 0;
+int upload_decoded(Graphics& gfx, decoded_texture_t& t, bool clamp, int anisotropy) {
+    if (!t.pixels) return 0;
     int id = gfx.LoadTexture(t.width, t.height, t.internal_format, t.format, t.pixels, clamp, anisotropy);
     free_decoded_texture(t);
     return t.format == GL_RGBA ? id : -id;
+}
+
+int decode_and_upload(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy) {
+    decoded_texture_t t;
+    if (!decode_texture(data, size, t)) return 0;
+    return upload_decoded(gfx, t, clamp, anisotropy);
 }
 
 int load_texture(Graphics& gfx, const char* path, bool clamp, int anisotropy) {

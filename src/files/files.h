@@ -58,6 +58,12 @@ int decode_and_upload(Graphics& gfx, const unsigned char* data, int size, bool c
 // (decode_and_upload, files_client.cpp); the server build decodes nothing and answers -1 for
 // any data found (win32/null_files.cpp).
 int upload_texture(Graphics& gfx, const unsigned char* data, int size, bool clamp, int anisotropy);
+// Whether this program's upload_texture decodes what it is given: loaders that decode ahead of
+// the upload (the map's textures, on a pool of threads) do so only then, and otherwise hand the
+// bytes to upload_texture.
+extern const bool upload_decodes_textures;
+// The upload half of decode_and_upload, for an image decoded beforehand (which it frees).
+int upload_decoded(Graphics& gfx, decoded_texture_t& texture, bool clamp, int anisotropy);
 
 // Reads the image file at path (a safe relative path) and uploads it; 0 when the file is missing.
 int load_texture(Graphics& gfx, const char* path, bool clamp, int anisotropy);

@@ -254,6 +254,13 @@ int Graphics::CreateIndexBuffer(void* indices, int count) {
 
 void Graphics::SelectIndexBuffer(int ibo) { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLuint)ibo); }
 
+void Graphics::UpdateIndexBuffer(int ibo, void* indices, int count) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (GLuint)ibo);
+    int64_t bytes = count > 0 ? (int64_t)count * 4 : 0;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)bytes, indices, GL_DYNAMIC_DRAW);
+    buffer_bytes += bytes;
+}
+
 void Graphics::DeleteIndexBuffer(int ibo) {
     GLuint name = (GLuint)ibo;
     glDeleteBuffers(1, &name);

@@ -407,6 +407,20 @@ void Bsp::unload(Graphics& gfx) {
     if (index_buffer) gfx.DeleteIndexBuffer(index_buffer);
     if (vertex_buffer) gfx.DeleteVertexBuffer(vertex_buffer);
     index_buffer = vertex_buffer = 0;
+    if (world_vertex_buffer) gfx.DeleteVertexBuffer(world_vertex_buffer);
+    if (batch_index_buffer) gfx.DeleteIndexBuffer(batch_index_buffer);
+    if (model_index_buffer) gfx.DeleteIndexBuffer(model_index_buffer);
+    world_vertex_buffer = batch_index_buffer = model_index_buffer = 0;
+    batch_models_resting.clear();
+    model_batches.clear();
+    model_lone_faces.clear();
+    world_num_vertices = batch_index_capacity = 0;
+    world_indices.clear();
+    face_world_first.clear();
+    face_world_count.clear();
+    opaque_batches.clear();
+    blend_batches.clear();
+    batch_state = -1;
 
     // Every distinct texture a record holds, once: stages share ids with the stage before them
     // and with the animation's first frame.

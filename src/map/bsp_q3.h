@@ -235,6 +235,17 @@ struct faceinfo_t {
     int fog_distance;
 };
 
+// One draw of a render list: entries order[first] to order[first + count - 1] of the list, which
+// share their texture record, lightmap, stage and fog, drawn by one indexed draw of num_indices
+// from first_index of the batch index buffer. num_indices 0: the one entry drawn alone (portals,
+// billboards, faces without world geometry).
+struct draw_batch_t {
+    int first = 0;
+    int count = 0;
+    int first_index = 0;
+    int num_indices = 0;
+};
+
 class Bsp {
 public:
     static const int max_models = 128;  // the per-model tables; a map with more is refused
@@ -404,6 +415,12 @@ public:
     void load_from_shader(char* name, std::vector<surface_t*>& shaders, texture_t* tex, Graphics& gfx,
                           const Archives& archives, int anisotropy);
     int load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archives& archives, int anisotropy);
+    // The one way the map's images are loaded: while load_textures runs, each image is read once
+    // (the first request; later ones share it) and stands in as a placeholder id until the pool
+    // has decoded it and the upload replaces every placeholder; otherwise load_texture_pk3.
+    int fetch_texture(char* path, bool clamp, Graphics& gfx, const Archives& archives, int anisotropy);
+    struct texture_queue_t;
+    texture_queue_t* texture_queue = nullptr;
     // Copies the 9 control points of piece number `piece` (from 1) of a patch `width` control
     // points across.
     static void get_control_points(bspvertex_t* out, const bspvertex_t* face_vertices, int piece, int width);
@@ -418,7 +435,39 @@ public:
     // vertex light when it has no lightmap.
     int lightmap_stage_mode(const bspface_t& face) const { return face_lightmap(face) ? 1 : 2; }
 
+    // Batched drawing ("r_batch"): the world geometry (flat faces, meshes and every patch piece)
+    // in one vertex buffer made at load, with each face's triangles as a list of world indices;
+    // each rebuild of the render lists merges the entries that draw alike into batches and
+    // uploads their indices, the only upload until the next rebuild.
+    bool batching_on = true;
+    int world_vertex_buffer = 0;
+    int world_num_vertices = 0;
+    int batch_index_buffer = 0;
+    int batch_index_capacity = 0;
+    std::vector<unsigned> world_indices;      // per face, from face_world_first[f]
+    std::vector<int> face_world_first;        // per face; -1: no world triangles
+    std::vector<int> face_world_count;        // per face
+    std::vector<int> opaque_order, blend_order;  // the drawing order of the lists' entries
+    std::vector<draw_batch_t> opaque_batches, blend_batches;
+    std::vector<unsigned> batch_indices;
+    int batch_state = -1;  // the switches the batches were made under (patches, batching)
+    int batch_draws = 0;   // draws of map geometry in the last render (batches and lone entries)
+
     void gen_renderlists(int eye_leaf, std::vector<surface_t*>& shaders, vec3& eye);
+    // The brush models at rest are drawn with the world: their faces merged by texture record and
+    // lightmap, made again when the set of models at rest changes.
+    std::vector<char> batch_models_resting;      // per model: at rest when the batches were made
+    std::vector<draw_batch_t> model_batches;     // first: the face drawn with (its units)
+    std::vector<int> model_lone_faces;           // faces without world triangles, drawn alone
+    std::vector<unsigned> model_indices;
+    int model_index_buffer = 0;
+    bool batch_upload_due = false;
+    bool world_bound = false;       // the world buffers are the ones bound  // the batches changed since their indices were uploaded
+    // The batches of the current lists (called by gen_renderlists; render uploads them).
+    void build_batches();
+    // The brush models' batches for the models at rest (model 0, the world, is never one).
+    void build_model_batches(const std::vector<char>& resting);
+    void render_resting_models(Graphics& gfx);
     void add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i);
 
     void render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, class mLight2& light, int tick);
@@ -426,6 +475,9 @@ public:
     static void set_tcmod(class mLight2& light, faceinfo_t& e, int tick, float seconds);
     void render_face(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader);
     void render_patch(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader);
+    // One batch of faces from the world buffers, drawn with the units of `face`, its first.
+    void render_batch(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
+                      const draw_batch_t& batch);
     void render_billboard(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader);
     void render_sky(Graphics& gfx, class mLight2& light, int tick, std::vector<surface_t*> shaders);
     void render_brush_entity(unsigned model, Graphics& gfx);

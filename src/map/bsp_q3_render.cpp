@@ -1,8 +1,10 @@
 // The map's render lists (one entry per face and drawn shader stage, opaque ones nearest leaf first,
 // blended ones farthest leaf first) and their drawing with the lighting program.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "map/bsp_q3.h"
 #include "engine/common.h"
@@ -42,6 +44,88 @@ void Bsp::gen_renderlists(int eye_leaf, std::vector<surface_t*>& shaders, vec3& 
     const int n = (int)leaf_list.size();
     for (int i = 0; i < n; i++) add_list(shaders, false, i);
     for (int i = n - 1; i >= 0; i--) add_list(shaders, true, i);
+    build_batches();
+}
+
+// Entries merge when they would set the same program state and bind the same textures: the same
+// texture record (so the same shader stage, animation frame and normal map), stage, lightmap and
+// fog volume. The opaque entries are ordered by that (stage first, so a face's stages keep their
+// order); the blended ones keep the list's order but for runs of stages over opaque faces of
+// their own (below), merging neighbours, so every blend is laid over what it was laid over before.
+void Bsp::build_batches() {
+    opaque_order.resize(opaque_list.size());
+    blend_order.resize(blend_list.size());
+    std::iota(opaque_order.begin(), opaque_order.end(), 0);
+    std::iota(blend_order.begin(), blend_order.end(), 0);
+    opaque_batches.clear();
+    blend_batches.clear();
+    batch_indices.clear();
+    batch_state = (patches_on ? 1 : 0) | (batching_on ? 2 : 0);
+    batch_upload_due = true;
+
+    auto key = [&](const faceinfo_t& e) {
+        const bspface_t& f = faces[e.face];
+        return std::array<int, 4>{stage_of(e), f.texture, face_lightmap(f), f.effect};
+    };
+    const bool geometry = face_world_first.size() == num_faces && face_world_count.size() == num_faces;
+    auto batchable = [&](const faceinfo_t& e) {
+        if (!batching_on || !geometry || e.sky || e.portal || face_world_first[e.face] < 0) return false;
+        const int type = faces[e.face].type;
+        return type == FACE_POLYGON || type == FACE_MESH || (type == FACE_PATCH && patches_on);
+    };
+    auto by_key = [&](const std::vector<faceinfo_t>& list) {
+        return [&](int a, int b) { return key(list[a]) < key(list[b]); };
+    };
+    if (batching_on) {
+        std::stable_sort(opaque_order.begin(), opaque_order.end(), by_key(opaque_list));
+        // A face whose first stage is opaque and not alpha-tested leaves its own depth in every
+        // pixel it covers, so its blended stages (drawn with an equal-depth test) touch only the
+        // pixels where it is the surface seen. Among a run of such entries with nothing else
+        // between, the order across faces changes no pixel; each face's stages keep theirs (the
+        // stage leads the key). Any other blended entry stays where it is.
+        std::vector<char> sealed(num_faces, 0);
+        for (const faceinfo_t& e : opaque_list)
+            if (!e.sky && !e.portal && stage_of(e) == 0 && e.alpha_func == ALPHA_NONE) sealed[e.face] = 1;
+        auto in_run = [&](int entry) {
+            const faceinfo_t& e = blend_list[entry];
+            return sealed[e.face] && batchable(e);
+        };
+        for (size_t i = 0; i < blend_order.size();) {
+            size_t j = i;
+            while (j < blend_order.size() && in_run(blend_order[j])) j++;
+            if (j > i + 1)
+                std::stable_sort(blend_order.begin() + (long)i, blend_order.begin() + (long)j, by_key(blend_list));
+            i = j > i ? j : i + 1;
+        }
+    }
+
+    auto merge = [&](const std::vector<faceinfo_t>& list, const std::vector<int>& order, std::vector<draw_batch_t>& out) {
+        for (size_t i = 0; i < order.size();) {
+            draw_batch_t b;
+            b.first = (int)i;
+            b.count = 1;
+            const faceinfo_t& e = list[order[i]];
+            if (!batchable(e)) {
+                out.push_back(b);
+                i++;
+                continue;
+            }
+            b.first_index = (int)batch_indices.size();
+            const std::array<int, 4> k = key(e);
+            size_t j = i;
+            for (; j < order.size() && batchable(list[order[j]]) && key(list[order[j]]) == k; j++) {
+                const int f = list[order[j]].face;
+                const unsigned* run = world_indices.data() + face_world_first[f];
+                batch_indices.insert(batch_indices.end(), run, run + face_world_count[f]);
+            }
+            b.count = (int)(j - i);
+            b.num_indices = (int)batch_indices.size() - b.first_index;
+            out.push_back(b);
+            i = j;
+        }
+    };
+    merge(opaque_list, opaque_order, opaque_batches);
+    merge(blend_list, blend_order, blend_batches);
 }
 
 void Bsp::add_list(std::vector<surface_t*>& shaders, bool blend_pass, int i) {
@@ -168,9 +252,108 @@ void Bsp::render_face(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stag
         gfx.SelectVertexBuffer(vertex_buffer);
         gfx.SelectIndexBuffer(index_buffer);
         buffers_bound = true;
+        world_bound = false;
     }
     if (textures_on) bind_face_units(f, gfx, stage, lightmap_stage, has_shader, false);
     gfx.DrawArrayTri(f->mesh_index, f->vertex, (unsigned)f->num_mesh_indices, f->num_vertices);
+    unbind_stage(gfx, stage, has_shader);
+}
+
+void Bsp::build_model_batches(const std::vector<char>& resting) {
+    batch_models_resting = resting;
+    model_batches.clear();
+    model_lone_faces.clear();
+    model_indices.clear();
+    std::vector<std::pair<std::array<int, 2>, int>> keyed;  // (texture, lightmap), face
+    const bool geometry = face_world_first.size() == num_faces && face_world_count.size() == num_faces;
+    for (unsigned i = 1; i < num_models && i < (unsigned)max_models && i < resting.size(); i++) {
+        if (!resting[i]) continue;
+        const bspmodel_t& m = models[i];
+        for (int k = 0; k < m.num_faces; k++) {
+            const unsigned fi = (unsigned)(m.face + k);
+            if (fi >= num_faces) break;
+            const bspface_t& f = faces[fi];
+            const bool drawn_as_batch = geometry && face_world_first[fi] >= 0 &&
+                                        (f.type == FACE_POLYGON || f.type == FACE_MESH || f.type == FACE_PATCH);
+            if (drawn_as_batch)
+                keyed.push_back({{f.texture, face_lightmap(f)}, (int)fi});
+            else
+                model_lone_faces.push_back((int)fi);
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<std::array<int, 2>, int>& a, const std::pair<std::array<int, 2>, int>& b) {
+                         return a.first < b.first;
+                     });
+    for (size_t i = 0; i < keyed.size();) {
+        draw_batch_t b;
+        b.first = keyed[i].second;
+        b.first_index = (int)model_indices.size();
+        size_t j = i;
+        for (; j < keyed.size() && keyed[j].first == keyed[i].first; j++) {
+            const int f = keyed[j].second;
+            const unsigned* run = world_indices.data() + face_world_first[f];
+            model_indices.insert(model_indices.end(), run, run + face_world_count[f]);
+        }
+        b.count = (int)(j - i);
+        b.num_indices = (int)model_indices.size() - b.first_index;
+        model_batches.push_back(b);
+        i = j;
+    }
+}
+
+// Drawn as render_brush_entity draws them: stage 0's texture and the lightmap, lit.
+void Bsp::render_resting_models(Graphics& gfx) {
+    std::vector<char> resting(num_models, 0);
+    for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++) {
+        const vec3& o = model_offset[i];
+        resting[i] = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) < 0.001f;
+    }
+    if (!batching_on || !model_index_buffer) {
+        for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++)
+            if (resting[i]) render_brush_entity(i, gfx);
+        return;
+    }
+    if (resting != batch_models_resting) {
+        build_model_batches(resting);
+        gfx.UpdateIndexBuffer(model_index_buffer, model_indices.data(), (int)model_indices.size());
+    }
+    if (!model_batches.empty()) {
+        gfx.SelectVertexBuffer(world_vertex_buffer);
+        gfx.SelectIndexBuffer(model_index_buffer);
+        world_bound = false;
+        buffers_bound = false;
+        for (const draw_batch_t& b : model_batches) {
+            bspface_t* f = &faces[b.first];
+            if (textures_on) bind_face_units(f, gfx, 0, false, false, false);
+            gfx.DrawArrayTri(b.first_index, 0, (unsigned)b.num_indices, world_num_vertices);
+            batch_draws++;
+        }
+    }
+    for (int fi : model_lone_faces) {
+        bspface_t* f = &faces[fi];
+        batch_draws++;
+        if (f->type == FACE_POLYGON || f->type == FACE_MESH)
+            render_face(f, gfx, 0, false, false);
+        else if (f->type == FACE_PATCH)
+            render_patch(f, gfx, 0, false, false);
+        else
+            render_billboard(f, gfx, 0, false, false);
+    }
+}
+
+// A batch's faces share every texture unit with the first of them.
+void Bsp::render_batch(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
+                       const draw_batch_t& batch) {
+    stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
+    if (!world_bound) {
+        gfx.SelectVertexBuffer(world_vertex_buffer);
+        gfx.SelectIndexBuffer(batch_index_buffer);
+        world_bound = true;
+    }
+    buffers_bound = false;
+    if (textures_on) bind_face_units(f, gfx, stage, lightmap_stage, has_shader, false);
+    gfx.DrawArrayTri(batch.first_index, 0, (unsigned)batch.num_indices, world_num_vertices);
     unbind_stage(gfx, stage, has_shader);
 }
 
@@ -188,6 +371,7 @@ void Bsp::render_patch(bspface_t* f, Graphics& gfx, int stage, bool lightmap_sta
     for (int p = first; p < first + count && p < num_patches; p++) {
         patch_piece_t& piece = patch_pieces[p];
         buffers_bound = false;
+        world_bound = false;
         gfx.SelectVertexBuffer(piece.vertex_buffer);
         gfx.SelectIndexBuffer(piece.index_buffer);
         if (textures_on && normal_maps_on) {
@@ -206,6 +390,7 @@ void Bsp::render_billboard(bspface_t* f, Graphics& gfx, int stage, bool lightmap
     if (quad_vbo < 0 || quad_ibo < 0) return;
     if (textures_on && !bind_face_units(f, gfx, stage, lightmap_stage, has_shader, true)) return;
     buffers_bound = false;
+    world_bound = false;
     gfx.SelectIndexBuffer(quad_ibo);
     gfx.SelectVertexBuffer(quad_vbo);
     gfx.DrawArrayTri(0, 0, 6, 4);
@@ -217,10 +402,18 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
     const float t = (float)tick / 125.0f;
     const int leaf = find_leaf(eye);
     buffers_bound = false;
-    if (leaf != last_leaf) {
+    world_bound = false;
+    const int state = (patches_on ? 1 : 0) | (batching_on ? 2 : 0);
+    if (leaf != last_leaf || state != batch_state) {
         gen_renderlists(leaf, shaders, eye);
         last_leaf = leaf;
     }
+    if (opaque_order.size() != opaque_list.size() || blend_order.size() != blend_list.size()) build_batches();
+    if (batch_upload_due) {
+        gfx.UpdateIndexBuffer(batch_index_buffer, batch_indices.data(), (int)batch_indices.size());
+        batch_upload_due = false;
+    }
+    batch_draws = 0;
     gfx.Blend(false);
     bool cull_changed = false;
     light.set_overbright(overbright);
@@ -253,7 +446,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         light.portal(255);
         portal_bound = portal_texture;
     };
-    auto draw = [&](faceinfo_t& e, bspface_t* f) {
+    auto draw = [&](faceinfo_t& e, bspface_t* f, const draw_batch_t& batch) {
         const int s = stage_of(e);
         const bool fogged = f->effect >= 0 && (unsigned)f->effect < num_effects && fog_on;
         if (fogged) {
@@ -267,7 +460,11 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             }
             light.set_fog(1.0f, 200.0f, 1500.0f, e.fog_color);
         }
-        switch (f->type) {
+        batch_draws++;
+        if (batch.num_indices > 0) {
+            render_batch(f, gfx, s, e.lightmap[s], e.has_shader, batch);
+        } else {
+            switch (f->type) {
             case 1:
             case 3: render_face(f, gfx, s, e.lightmap[s], e.has_shader); break;
             case 2:
@@ -277,6 +474,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
                     render_billboard(f, gfx, s, e.lightmap[s], e.has_shader);
                 break;
             default: render_billboard(f, gfx, s, e.lightmap[s], e.has_shader); break;
+            }
         }
         if (e.portal) {
             light.portal(0);
@@ -297,7 +495,8 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         if (e.turb) light.turb(s, 0);
     };
 
-    for (faceinfo_t& e : opaque_list) {
+    for (const draw_batch_t& batch : opaque_batches) {
+        faceinfo_t& e = opaque_list[opaque_order[batch.first]];
         if (e.sky) continue;
         bspface_t* f = &faces[e.face];
         const int s = stage_of(e);
@@ -315,7 +514,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             gfx.CullFace(3);
         }
         lighting(entry_lit(e));
-        draw(e, f);
+        draw(e, f, batch);
         if (shaded) {
             for (int i = 0; i < MAX_DRAWN_STAGE; i++) light.alphatest(i, 0);
             reset_stage(e);
@@ -329,7 +528,8 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         }
         // Other drawing changes the blend function between frames: the first entry sets it anew.
         last_blend = blend_t{};
-        for (faceinfo_t& e : blend_list) {
+        for (const draw_batch_t& batch : blend_batches) {
+            faceinfo_t& e = blend_list[blend_order[batch.first]];
             if (e.sky) continue;
             bspface_t* f = &faces[e.face];
             const int s = stage_of(e);
@@ -350,7 +550,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
             }
             if (e.blend.enabled) set_blend_mode(gfx, e.blend);
             lighting(entry_lit(e));
-            draw(e, f);
+            draw(e, f, batch);
             if (shaded) reset_stage(e);
         }
     }
@@ -361,10 +561,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
 
     // The brush models are lit as the world's faces are.
     lighting(true);
-    for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++) {
-        const vec3& o = model_offset[i];
-        if (std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) < 0.001f) render_brush_entity(i, gfx);
-    }
+    render_resting_models(gfx);
 
     gfx.SelectTexture(0, 0);
     gfx.SelectTexture(8, 0);
@@ -403,6 +600,7 @@ void Bsp::render_sky(Graphics& gfx, mLight2& light, int tick, std::vector<surfac
     if (!loaded || sky_face < 0 || (unsigned)sky_face >= num_faces || !sky_on) return;
     if (sky_vbo < 0 || sky_ibo < 0) return;
     buffers_bound = false;
+    world_bound = false;
     gfx.SelectVertexBuffer(sky_vbo);
     gfx.SelectIndexBuffer(sky_ibo);
     texture_t& r = texture_info[faces[sky_face].texture];

@@ -1,8 +1,15 @@
 // The map's GPU geometry (one buffer pair for all flat faces, one per tessellated patch piece),
 // its textures with those of their shader stages, its lightmaps and its normal maps.
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "map/bsp_q3.h"
 #include "engine/common.h"
@@ -38,6 +45,7 @@ bool media_path(char* out, size_t size, const char* name, const char* suffix) {
 }
 
 struct loader_t {
+    Bsp& bsp;
     Graphics& gfx;
     const Archives& archives;
     int anisotropy;
@@ -45,11 +53,85 @@ struct loader_t {
     int load(const char* name, bool clamp, char* path, size_t size) {
         path[0] = '\0';
         if (!media_path(path, size, name, "")) return 0;
-        return load_texture_pk3(gfx, path, archives, clamp, anisotropy);
+        return bsp.fetch_texture(path, clamp, gfx, archives, anisotropy);
     }
 };
 
+// Placeholder ids stand far above any name GL hands out.
+constexpr int first_placeholder = 0x40000000;
+
 }  // namespace
+
+// The images of one load_textures: read in request order, decoded on the pool, uploaded in
+// request order.
+struct Bsp::texture_queue_t {
+    struct image_t {
+        texture_data_t found;
+        std::string rewritten;  // the path as find_texture_data left it (".tga" may become ".jpg")
+        bool clamp = false;
+        decoded_texture_t decoded;
+        bool decoded_ok = false;
+        int id = 0;
+    };
+    std::vector<image_t> images;
+    std::map<std::pair<std::string, bool>, int> by_path;  // (requested path, clamp): index
+
+    void decode_all() {
+        if (!upload_decodes_textures || images.empty()) return;
+        std::atomic<size_t> next{0};
+        auto work = [&]() {
+            for (size_t i; (i = next.fetch_add(1)) < images.size();) {
+                image_t& im = images[i];
+                im.decoded_ok = decode_texture(im.found.data, im.found.size, im.decoded);
+            }
+        };
+        const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+        const unsigned helpers = (unsigned)std::min<size_t>(cores, images.size()) - 1;
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < helpers; t++) pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool) t.join();
+    }
+    void upload_all(Graphics& gfx, int anisotropy) {
+        for (image_t& im : images) {
+            if (upload_decodes_textures)
+                im.id = im.decoded_ok ? upload_decoded(gfx, im.decoded, im.clamp, anisotropy) : 0;
+            else
+                im.id = upload_texture(gfx, im.found.data, im.found.size, im.clamp, anisotropy);
+            delete[] im.found.data;
+            im.found.data = nullptr;
+        }
+    }
+    int resolve(int id) const {
+        if (id < first_placeholder) return id;
+        const size_t k = (size_t)(id - first_placeholder);
+        return k < images.size() ? images[k].id : 0;
+    }
+};
+
+int Bsp::fetch_texture(char* path, bool clamp, Graphics& gfx, const Archives& archives, int anisotropy) {
+    if (!texture_queue) return load_texture_pk3(gfx, path, archives, clamp, anisotropy);
+    texture_queue_t& q = *texture_queue;
+    const auto key = std::make_pair(std::string(path), clamp);
+    auto known = q.by_path.find(key);
+    if (known != q.by_path.end()) {
+        const texture_queue_t::image_t& im = q.images[(size_t)known->second];
+        snprintf(path, texture_path_max, "%s", im.rewritten.c_str());
+        return first_placeholder + known->second;
+    }
+    texture_queue_t::image_t im;
+    if (!find_texture_data(path, archives, im.found)) {
+        // As load_texture_pk3 says it; its disk fallback is the disk read find_texture_data made.
+        if (strnlen(path, texture_path_max) >= 6) debugf("Unable to load texture %s from pk3\n", path);
+        return 0;
+    }
+    im.rewritten = path;
+    im.clamp = clamp;
+    const int index = (int)q.images.size();
+    q.images.push_back(std::move(im));
+    q.by_path.emplace(key, index);
+    return first_placeholder + index;
+}
 
 int Bsp::patch_piece_count(int width, int height) {
     if (width < 3 || height < 3 || width % 2 == 0 || height % 2 == 0) return 0;
@@ -137,6 +219,21 @@ void Bsp::tessellate(int L, bspvertex_t* cp, vertex_t** vertices, int& num_verti
     num_indices = 2 * L * side;
 }
 
+namespace {
+
+// A strip's triangles as a list, each with the winding the strip gives it (every second one
+// turned), so culling and the picture are those of the strip.
+void unroll_strip(const int* strip, int count, unsigned base, std::vector<unsigned>& out) {
+    for (int k = 0; k + 2 < count; k++) {
+        const unsigned a = base + (unsigned)strip[k], b = base + (unsigned)strip[k + 1], c = base + (unsigned)strip[k + 2];
+        out.push_back(k % 2 ? b : a);
+        out.push_back(k % 2 ? a : b);
+        out.push_back(c);
+    }
+}
+
+}  // namespace
+
 void Bsp::generate_meshes(Graphics& gfx) {
     if (!loaded) return;
     tessellation_level = 8;
@@ -150,33 +247,6 @@ void Bsp::generate_meshes(Graphics& gfx) {
     printf("\n");
     fflush(stdout);
 
-    delete[] patch_pieces;
-    patch_pieces = num_patches > 0 ? new patch_piece_t[num_patches]() : nullptr;
-    face_piece.assign(num_faces, -1);
-    int next = 0;
-    for (unsigned f = 0; f < num_faces; f++) {
-        const bspface_t& face = faces[f];
-        if (face.type != FACE_PATCH) continue;
-        const int n = patch_piece_count(face.patch_size[0], face.patch_size[1]);
-        if (n <= 0) continue;
-        face_piece[f] = next;
-        for (int p = 1; p <= n; p++) {
-            patch_piece_t& piece = patch_pieces[next++];
-            bspvertex_t control[9];
-            get_control_points(control, vertices + face.vertex, p, face.patch_size[0]);
-            piece.piece_count = n;
-            piece.first_vertex = face.vertex;
-            tessellate(tessellation_level, control, &piece.vertices, piece.num_vertices, &piece.indices,
-                       piece.num_indices);
-            piece.vertex_buffer = gfx.CreateVertexBuffer(piece.vertices, piece.num_vertices, false);
-            piece.index_buffer = gfx.CreateIndexBuffer(piece.indices, piece.num_indices);
-            delete[] piece.vertices;
-            delete[] piece.indices;
-            piece.vertices = nullptr;
-            piece.indices = nullptr;
-        }
-    }
-
     delete[] render_vertices;
     render_vertices = new vertex_t[num_vertices > 0 ? num_vertices : 1]();
     for (unsigned i = 0; i < num_vertices; i++) {
@@ -188,10 +258,83 @@ void Bsp::generate_meshes(Graphics& gfx) {
         memcpy(&o.color, vertices[i].color, 4);
         o.tangent = vec4(0, 0, 0, 0);
     }
+
+    // The world geometry: the map's vertices, then every patch piece's; each face's triangles a
+    // run of world indices. A face whose indices leave its vertices gets none (drawn alone).
+    std::vector<vertex_t> world(render_vertices, render_vertices + num_vertices);
+    world_indices.clear();
+    face_world_first.assign(num_faces, -1);
+    face_world_count.assign(num_faces, 0);
+    for (unsigned f = 0; f < num_faces; f++) {
+        const bspface_t& face = faces[f];
+        if (face.type != FACE_POLYGON && face.type != FACE_MESH) continue;
+        if (face.num_mesh_indices <= 0 || face.mesh_index < 0 || face.vertex < 0 || face.num_vertices <= 0) continue;
+        if ((unsigned)face.mesh_index + (unsigned)face.num_mesh_indices > num_mesh_indices) continue;
+        if ((unsigned)face.vertex + (unsigned)face.num_vertices > num_vertices) continue;
+        const size_t start = world_indices.size();
+        bool inside = true;
+        for (int m = 0; m < face.num_mesh_indices && inside; m++) {
+            const int v = mesh_indices[face.mesh_index + m];
+            inside = v >= 0 && v < face.num_vertices;
+            world_indices.push_back((unsigned)(face.vertex + v));
+        }
+        if (!inside) {
+            world_indices.resize(start);
+            continue;
+        }
+        face_world_first[f] = (int)start;
+        face_world_count[f] = (int)(world_indices.size() - start);
+    }
+
+    delete[] patch_pieces;
+    patch_pieces = num_patches > 0 ? new patch_piece_t[num_patches]() : nullptr;
+    face_piece.assign(num_faces, -1);
+    int next = 0;
+    for (unsigned f = 0; f < num_faces; f++) {
+        const bspface_t& face = faces[f];
+        if (face.type != FACE_PATCH) continue;
+        const int n = patch_piece_count(face.patch_size[0], face.patch_size[1]);
+        if (n <= 0) continue;
+        face_piece[f] = next;
+        const size_t start = world_indices.size();
+        for (int p = 1; p <= n; p++) {
+            patch_piece_t& piece = patch_pieces[next++];
+            bspvertex_t control[9];
+            get_control_points(control, vertices + face.vertex, p, face.patch_size[0]);
+            piece.piece_count = n;
+            piece.first_vertex = face.vertex;
+            tessellate(tessellation_level, control, &piece.vertices, piece.num_vertices, &piece.indices,
+                       piece.num_indices);
+            piece.vertex_buffer = gfx.CreateVertexBuffer(piece.vertices, piece.num_vertices, false);
+            piece.index_buffer = gfx.CreateIndexBuffer(piece.indices, piece.num_indices);
+            const unsigned base = (unsigned)world.size();
+            world.insert(world.end(), piece.vertices, piece.vertices + piece.num_vertices);
+            const int strip = 2 * tessellation_level + 2;
+            for (int r = 0; (r + 1) * strip <= piece.num_indices; r++)
+                unroll_strip(piece.indices + r * strip, strip, base, world_indices);
+            delete[] piece.vertices;
+            delete[] piece.indices;
+            piece.vertices = nullptr;
+            piece.indices = nullptr;
+        }
+        face_world_first[f] = (int)start;
+        face_world_count[f] = (int)(world_indices.size() - start);
+    }
+
     if (vertex_buffer) gfx.DeleteVertexBuffer(vertex_buffer);
     if (index_buffer) gfx.DeleteIndexBuffer(index_buffer);
     vertex_buffer = gfx.CreateVertexBuffer(render_vertices, (int)num_vertices, false);
     index_buffer = gfx.CreateIndexBuffer(mesh_indices, (int)num_mesh_indices);
+    if (world_vertex_buffer) gfx.DeleteVertexBuffer(world_vertex_buffer);
+    if (batch_index_buffer) gfx.DeleteIndexBuffer(batch_index_buffer);
+    world_num_vertices = (int)world.size();
+    world_vertex_buffer = gfx.CreateVertexBuffer(world.data(), world_num_vertices, false);
+    batch_index_buffer = gfx.CreateIndexBuffer(nullptr, 0);
+    if (model_index_buffer) gfx.DeleteIndexBuffer(model_index_buffer);
+    model_index_buffer = gfx.CreateIndexBuffer(nullptr, 0);
+    batch_models_resting.clear();
+    batch_index_capacity = 0;
+    batch_state = -1;
     buffers_bound = false;
 }
 
@@ -209,7 +352,9 @@ void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, const A
                         int anisotropy) {
     if (!loaded) return;
     textures_on = true;
-    loader_t loader{gfx, archives, anisotropy};
+    loader_t loader{*this, gfx, archives, anisotropy};
+    texture_queue_t queue;
+    texture_queue = &queue;
 
     // The map's own lightmaps first, then (version 0x2F) the files lm_0000, lm_0001, ... up to
     // the first one missing.
@@ -264,13 +409,25 @@ void Bsp::load_textures(Graphics& gfx, std::vector<surface_t*>& shaders, const A
             }
         }
     }
+
+    // Every image was read once, in request order: decode them on the pool, upload them in that
+    // order, and put the texture names where the placeholders stand.
+    texture_queue = nullptr;
+    queue.decode_all();
+    queue.upload_all(gfx, anisotropy);
+    for (unsigned k = 0; k < num_lightmap_ids; k++) lightmap_ids[k] = queue.resolve(lightmap_ids[k]);
+    for (unsigned k = 0; k < num_textures; k++) {
+        texture_t& rec = texture_info[k];
+        for (int& id : rec.stage_tex) id = queue.resolve(id);
+        for (int& id : rec.anim_frames) id = queue.resolve(id);
+    }
 }
 
 int Bsp::load_from_file(char* name, texture_t& tex, Graphics& gfx, const Archives& archives, int anisotropy) {
     if (tex.base_count < 0 || tex.base_count > 3) return 0;
     char path[texture_path_max];
     if (!media_path(path, sizeof(path), name, ".tga")) return 0;
-    int id = load_texture_pk3(gfx, path, archives, false, anisotropy);
+    int id = fetch_texture(path, false, gfx, archives, anisotropy);
     tex.stage_tex[tex.base_count] = id;
     return id;
 }
@@ -289,7 +446,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
     }
     if (!s || s->num_stage == 0) return;
 
-    loader_t loader{gfx, archives, anisotropy};
+    loader_t loader{*this, gfx, archives, anisotropy};
     char path[texture_path_max] = {0};
     int id = 0;
     const int stages = s->num_stage < (unsigned)MAX_DRAWN_STAGE ? (int)s->num_stage : MAX_DRAWN_STAGE;
@@ -332,7 +489,7 @@ void Bsp::load_from_shader(char* name, std::vector<surface_t*>& shaders, texture
             tex->stage_tex[k] = id;
         } else if (loaded_now && strlen(path) >= 5 && !ends_with(path, ".jpg")) {
             memcpy(path + strlen(path) - 4, ".jpg", 4);
-            int jpg = load_texture_pk3(gfx, path, archives, false, anisotropy);
+            int jpg = fetch_texture(path, false, gfx, archives, anisotropy);
             if (jpg != 0) {
                 tex->stage_tex[k] = jpg;
                 id = jpg;

@@ -3,3 +3,5 @@
 #include "files/files.h"
 
 int upload_texture(Graphics&, const unsigned char* data, int, bool, int) { return data ? -1 : 0; }
+
+const bool upload_decodes_textures = false;

@@ -59,6 +59,7 @@ int Graphics::CreateIndexBuffer(void*, int) {
     return 1;
 }
 void Graphics::SelectIndexBuffer(int) {}
+void Graphics::UpdateIndexBuffer(int, void*, int) {}
 void Graphics::DeleteIndexBuffer(int) {}
 
 int Graphics::LoadTexture(int, int, int, int, void*, bool, int) { return 1; }

@@ -85,6 +85,9 @@ public:
     void UpdateVertexBuffer(int vbo, void* vertices, int count);
     int CreateIndexBuffer(void* indices, int count);
     void SelectIndexBuffer(int ibo);
+    // Replaces the whole content of an index buffer (the map's batches, once per rebuild of its
+    // render lists) and leaves it bound.
+    void UpdateIndexBuffer(int ibo, void* indices, int count);
     void DeleteIndexBuffer(int ibo);
 
     // Textures.

@@ -35,9 +35,12 @@ void Renderer::create_targets() {
     delete_targets();
     graphics.CreateFramebuffer(target_width, target_height, fb_main, fb_main_color, fb_main_depth, fb_main_color2,
                                multisample, true);
+    const int divisor[4] = {2, 4, 8, 8};
     for (int i = 0; i < 4; i++) {
         unsigned unused = 0;
-        graphics.CreateFramebuffer(target_width, target_height, fb_post[i], fb_post_color[i], fb_post_depth[i],
+        post_width[i] = target_width / divisor[i] > 0 ? target_width / divisor[i] : 1;
+        post_height[i] = target_height / divisor[i] > 0 ? target_height / divisor[i] : 1;
+        graphics.CreateFramebuffer(post_width[i], post_height[i], fb_post[i], fb_post_color[i], fb_post_depth[i],
                                    unused, 0, false);
     }
     graphics.bindFramebuffer(0, 1);

@@ -14,13 +14,17 @@ public:
     mLight2 lighting; // the map's and the models' lit drawing
 
     unsigned fb_main = 0, fb_main_color = 0, fb_main_depth = 0, fb_main_color2 = 0;
+    // The bloom's chain: half, quarter and eighth of the target size, and a second eighth for the
+    // blur's first direction.
     unsigned fb_post[4] = {0}, fb_post_color[4] = {0}, fb_post_depth[4] = {0};
+    int post_width[4] = {0}, post_height[4] = {0};
     unsigned fb_resolve = 0, fb_resolve_color = 0, fb_resolve_depth = 0;
     int target_width = 1024, target_height = 1024;
     int resolve_width = 0, resolve_height = 0;
     int multisample = 0;  // samples of the scene target, 0 for none
 
-    // Makes the scene and post targets at the target size; whatever targets there were go first.
+    // Makes the scene target at the target size and the post targets down its chain; whatever
+    // targets there were go first.
     void create_targets();
     void delete_targets();
     // Copies the scene target into fb_resolve (made or re-made at the target size).

@@ -615,3 +615,143 @@ TEST_F(MapDrawGL, FacesWithoutShaderBlendByTheirTexturesAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture batched and unbatched at each time given, for maps that exercise what batching may
+// not change: stage and blend order, per-entry texture-coordinate animation, and a face listed by
+// two leaves drawn once.
+struct batch_case_t {
+    const char* what;
+    void (*build)(DrawMap& map);
+    std::vector<int> ticks;
+};
+
+const char* scroll_script = R"(
+textures/t/scroll
+{
+    { map textures/t/stripes.tga
+      tcmod scroll 0.37 0 }
+}
+textures/t/lit1
+{
+    { map textures/t/a.tga }
+    { map textures/t/c.tga
+      blendfunc filter }
+}
+textures/t/lit2
+{
+    { map textures/t/b.tga }
+    { map textures/t/c.tga
+      blendfunc filter }
+    { map textures/t/b.tga
+      blendfunc add }
+}
+)";
+
+TEST_F(MapDrawGL, BatchedDrawingGivesTheUnbatchedPicture) {
+    write("media/textures/t/a.tga", tga_solid(4, 4, 64, 128, 32, 255, false));
+    write("media/textures/t/b.tga", tga_solid(4, 4, 64, 32, 96, 255, false));
+    write("media/textures/t/c.tga", tga_solid(4, 4, 128, 255, 64, 255, false));
+    write("media/textures/t/black.tga", tga_solid(4, 4, 0, 0, 0, 255, false));
+    std::vector<uint8_t> px;
+    for (int x = 0; x < 8; x++) px.insert(px.end(), {uint8_t(30 * x), uint8_t(10 * x), 0, 255});
+    write("media/textures/t/stripes.tga", tga_image(8, 1, px, false));
+
+    const batch_case_t cases[] = {
+        {"additive and filter stages, interleaved over one place",
+         [](DrawMap& m) {
+             for (float x = -1.0f; x < 0.9f; x += 0.5f) m.quad("textures/t/base", x, -1, x + 0.5f, 1);
+             m.quad("textures/t/add", -1.0f, -1, -0.5f, 1);
+             m.quad("textures/t/filter", -0.5f, -1, 0.0f, 1);
+             m.quad("textures/t/filter1", 0.0f, -1, 0.5f, 1);
+             // add, filter, add over the same rectangle: the second add must not join the first.
+             m.quad("textures/t/add", 0.5f, -1, 1.0f, 0);
+             m.quad("textures/t/filter", 0.5f, -1, 1.0f, 0);
+             m.quad("textures/t/add", 0.5f, -1, 1.0f, 0);
+             m.quad("textures/t/add", 0.5f, 0, 1.0f, 1);
+         },
+         {0}},
+        {"a scrolling stage on flat and curved faces at two times",
+         [](DrawMap& m) {
+             m.quad("textures/t/scroll", -1, -1, 0, 1);
+             m.patch("textures/t/scroll", 0, -1, 1, 1, 0.0f, -1, 5, 3);
+         },
+         {0, 5000}},
+        {"stages over faces of their own, with a face of blended stages alone among them",
+         [](DrawMap& m) {
+             m.quad("textures/t/lit1", -1.0f, -1, -0.5f, 1);
+             m.quad("textures/t/lit2", -0.5f, -1, 0.0f, 1);
+             m.quad("textures/t/add", -0.5f, -1, 0.5f, 0);
+             m.quad("textures/t/lit1", 0.0f, -1, 0.5f, 1);
+             m.quad("textures/t/lit2", 0.5f, -1, 1.0f, 1);
+             m.quad("textures/t/lit1", -1.0f, 0.5f, 1.0f, 1, 0.5f);
+         },
+         {0}},
+        {"a blended face listed by two leaves",
+         [](DrawMap& m) {
+             m.both_leaves = true;
+             m.quad("textures/t/base", -1, -1, 1, 1);
+             m.quad("textures/t/add", -1, -1, 0, 1);
+             m.quad("textures/t/add", 0, -1, 1, 1);
+         },
+         {0}},
+    };
+    for (const batch_case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (bsp.loaded) bsp.unload(gfx);
+        free_shaders(shaders);
+        DrawMap map;
+        c.build(map);
+        load(map, std::string(blend_script) + scroll_script);
+        for (int tick : c.ticks) {
+            bsp.batching_on = false;
+            frame(tick);
+            const std::vector<unsigned char> unbatched = GLTestWindow::read_rgba(0, 0, window_width, window_height);
+            const size_t entries = bsp.opaque_list.size() + bsp.blend_list.size();
+            const size_t lone = bsp.opaque_batches.size() + bsp.blend_batches.size();
+            bsp.batching_on = true;
+            frame(tick);
+            const std::vector<unsigned char> batched = GLTestWindow::read_rgba(0, 0, window_width, window_height);
+            EXPECT_EQ(lone, entries) << "unbatched: one draw an entry";
+            EXPECT_LT(bsp.opaque_batches.size() + bsp.blend_batches.size(), entries) << "batched: some entries merge";
+            EXPECT_EQ(batched, unbatched) << "tick " << tick;
+            EXPECT_NE(batched, std::vector<unsigned char>(batched.size(), 0)) << "something was drawn";
+        }
+    }
+    EXPECT_FALSE(gfx.error_check());
+}
+
+// One draw for each run of entries that share texture, stage and lightmap; a blended run stops at
+// an entry of another kind between.
+TEST_F(MapDrawGL, DrawCallsAreOneForEachTextureStageAndLightmap) {
+    write("media/textures/t/a.tga", tga_solid(4, 4, 64, 128, 32, 255, false));
+    write("media/textures/t/b.tga", tga_solid(4, 4, 64, 32, 96, 255, false));
+    write("media/textures/t/c.tga", tga_solid(4, 4, 128, 255, 64, 255, false));
+    DrawMap map;
+    for (int k = 0; k < 4; k++) map.quad("textures/t/base", -1.0f + 0.5f * k, -1, -0.5f + 0.5f * k, 1, 0.0f, k % 2);
+    map.quad("textures/t/add", -1, -1, 0, 0);
+    map.quad("textures/t/add", 0, -1, 1, 0);
+    map.quad("textures/t/filter", -1, 0, 1, 1);
+    map.quad("textures/t/add", -1, 0, 1, 1);
+    load(map, blend_script, {{10, 20, 30}, {30, 20, 10}});
+    struct {
+        bool batched;
+        int calls;
+    } const rows[] = {{false, 8}, {true, 2 + 1 + 1 + 1}};
+    for (const auto& r : rows) {
+        bsp.batching_on = r.batched;
+        frame(0);
+        gfx.drawcalls = 0;
+        frame(0);
+        EXPECT_EQ(gfx.drawcalls, r.calls) << (r.batched ? "batched" : "unbatched");
+        EXPECT_EQ(bsp.batch_draws, r.calls);
+    }
+    // The batch indices go up once per rebuild, not once per frame.
+    const int64_t uploaded = gfx.buffer_bytes;
+    frame(1);
+    frame(2);
+    EXPECT_EQ(gfx.buffer_bytes, uploaded);
+}
+
+}  // namespace

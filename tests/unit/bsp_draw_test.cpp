@@ -1,7 +1,7 @@
 // The map's drawing data without a display: patch pieces and their tessellation, texture records
 // from shaders, and the render lists.
 #include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -421,7 +421,10 @@ TEST_F(MapDrawData, PatchSwitchAndBrushModelsChooseHowPatchesDraw) {
         bsp.render(eye, gfx, shaders, light, 0);
         return gfx.drawcalls;
     };
-    // 2 pieces of 8 strips, and the brush model's piece.
+    // Batched, the map's patch is one draw, and the resting brush model's patch another.
+    EXPECT_EQ(draws(), 1 + 1);
+    // Unbatched ("r_batch 0"): 2 pieces of 8 strips, and the brush model's piece.
+    bsp.batching_on = false;
     EXPECT_EQ(draws(), 2 * 8 + 8);
     // r_patch 0: the map's patch is one billboard quad; the brush model still draws its patch.
     bsp.patches_on = false;
@@ -433,6 +436,12 @@ TEST_F(MapDrawData, PatchSwitchAndBrushModelsChooseHowPatchesDraw) {
     EXPECT_EQ(gfx.drawcalls, 8);
     bsp.render_brush_entity(2, gfx);  // prints "Invalid model index"
     EXPECT_EQ(gfx.drawcalls, 8);
+    // Batched, the moved model leaves the batches, and joins them again once back at rest.
+    bsp.batching_on = true;
+    bsp.patches_on = true;
+    EXPECT_EQ(draws(), 1);
+    bsp.model_offset[1] = vec3(0, 0, 0);
+    EXPECT_EQ(draws(), 1 + 1);
 }
 
 TEST_F(MapDrawData, ShadowVolumeTrianglesComeFromEachFacesOwnVertices) {
@@ -461,3 +470,44 @@ TEST_F(MapDrawData, ShadowVolumeTrianglesComeFromEachFacesOwnVertices) {
 }
 
 }  // namespace
+
+// However many stages and records name an image, the map's texture load reads it from the
+// archives once, and every one of them gets the one texture.
+TEST_F(MapDrawData, EachImageIsReadOnceAndSharedByEveryStageNamingIt) {
+    ZipWriter zip;
+    zip.add("textures/t/shared.tga", tga_solid(2, 2, 1, 2, 3, 255, false));
+    zip.add("textures/t/other.tga", tga_solid(2, 2, 3, 2, 1, 255, false));
+    ASSERT_TRUE(zip.write("media/test.pk3"));
+    archive_lines.push_back("00000000000000000000000000000000  media/test.pk3");
+    DrawMap map;
+    int one = map.quad("textures/t/one", -1, -1, 1, 1);
+    int two = map.quad("textures/t/two", -1, -1, 1, 1);
+    int plain = map.quad("textures/t/shared", -1, -1, 1, 1);
+    std::vector<std::pair<int, std::string>> read;
+    archives.read_log = &read;
+    load(map, R"(
+textures/t/one
+{
+    { map textures/t/shared.tga }
+    { map textures/t/other.tga
+      blendfunc add }
+}
+textures/t/two
+{
+    { map textures/t/other.tga }
+    { map textures/t/shared.tga
+      blendfunc filter }
+}
+)");
+    archives.read_log = nullptr;
+    std::vector<std::pair<int, std::string>> sorted = read;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a member read twice";
+    EXPECT_EQ(sorted.size(), 2u);
+    // Every stage and the record without shader still has its image (the server build's loader
+    // answers -1 for an image found).
+    auto rec = [&](int face) -> texture_t& { return bsp.texture_info[bsp.faces[face].texture]; };
+    for (int face : {one, two})
+        for (int stage : {0, 1}) EXPECT_NE(rec(face).stage_tex[stage], 0) << face << " " << stage;
+    EXPECT_NE(rec(plain).stage_tex[0], 0);
+}

@@ -1,7 +1,9 @@
 #version 440 core
 // The post effects by number: 0 colour grade, 1 blur, 2 emboss, 3 bloom blur (u_dir 0 across,
 // 1 down), 4 composite of the scene and the effect images, 5 bright pass of the scene (depth in
-// texture1), 7 radial sky rays, 9 underwater wave.
+// texture1), 6 the bright pass into half size (u_xres x u_yres the scene's size), 7 radial sky
+// rays, 8 half size of texture0 (the bloom's chain), 9 underwater wave, 10 the effect part of
+// the composite alone (added over the scene by blending).
 in vec2 tex_coord;
 
 uniform sampler2D texture0;
@@ -18,6 +20,15 @@ uniform float u_strength;
 uniform float u_scale;
 
 out vec4 frag_color;
+
+// Bright parts of the scene; the sky (depth at the far plane) counts for the rays.
+vec3 bright_part(vec2 at) {
+    vec3 c = texture(texture0, at).rgb;
+    float depth = texture(texture1, at).r;
+    float bright = max(max(c.r, c.g), c.b);
+    if (depth >= 0.9999) return c;
+    return bright > u_scale ? c : vec3(0.0);
+}
 
 vec4 neighbourhood(const float kernel[9]) {
     vec4 sum = vec4(0.0);
@@ -41,8 +52,8 @@ void main() {
     } else if (u_type == 3) {
         // Gaussian weights over u_amount taps in one direction.
         vec2 step = u_dir == 0 ? vec2(1.0 / float(max(u_xres, 1)), 0.0) : vec2(0.0, 1.0 / float(max(u_yres, 1)));
-        int taps = clamp(int(u_amount), 1, 64);
-        float sigma = max(float(taps) / 3.0, 1.0);
+        int taps = clamp(int(ceil(u_amount)), 1, 64);
+        float sigma = max(u_amount / 3.0, 1.0);
         vec4 sum = vec4(0.0);
         float total = 0.0;
         for (int i = -taps; i <= taps; i++) {
@@ -54,6 +65,10 @@ void main() {
     } else if (u_type == 4) {
         vec3 effect = (texture(texture1, tex_coord).rgb + texture(texture2, tex_coord).rgb) * 0.5;
         frag_color = vec4(scene.rgb + effect * u_strength, 1.0);
+    } else if (u_type == 10) {
+        // The composite's effect part alone, added over the scene by the blend.
+        vec3 effect = (texture(texture1, tex_coord).rgb + texture(texture2, tex_coord).rgb) * 0.5;
+        frag_color = vec4(effect * u_strength, 1.0);
     } else if (u_type == 5) {
         // Bright parts of the scene; the sky (depth at the far plane) counts for the rays.
         float depth = texture(texture1, tex_coord).r;
@@ -61,6 +76,17 @@ void main() {
         vec3 keep = bright > u_scale ? scene.rgb : vec3(0.0);
         if (depth >= 0.9999) keep = scene.rgb;
         frag_color = vec4(keep, 1.0);
+    } else if (u_type == 6) {
+        // The four scene texels under this one, each judged alone as at full size.
+        vec2 half_texel = vec2(0.5 / float(max(u_xres, 1)), 0.5 / float(max(u_yres, 1)));
+        vec3 sum = bright_part(tex_coord + vec2(-half_texel.x, -half_texel.y)) +
+                   bright_part(tex_coord + vec2(half_texel.x, -half_texel.y)) +
+                   bright_part(tex_coord + vec2(-half_texel.x, half_texel.y)) +
+                   bright_part(tex_coord + vec2(half_texel.x, half_texel.y));
+        frag_color = vec4(sum * 0.25, 1.0);
+    } else if (u_type == 8) {
+        // Between four texels of the larger image: the filter averages them.
+        frag_color = vec4(scene.rgb, 1.0);
     } else if (u_type == 7) {
         // Rays: a blur towards the centre of the screen.
         vec2 delta = (tex_coord - vec2(0.5)) / 32.0;
