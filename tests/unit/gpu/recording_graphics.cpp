@@ -74,6 +74,12 @@ int Graphics::CreateIndexBuffer(void* indices, int count) {
     gpu.created_index++;
     return name;
 }
+void Graphics::UpdateIndexBuffer(int ibo, void* indices, int count) {
+    auto it = gpu.index_buffers.find(ibo);
+    if (it == gpu.index_buffers.end()) return;
+    const unsigned* p = (const unsigned*)indices;
+    it->second.assign(p, p + (count > 0 ? count : 0));
+}
 void Graphics::SelectIndexBuffer(int ibo) { gpu.bound_index = ibo; }
 void Graphics::DeleteIndexBuffer(int ibo) {
     if (gpu.index_buffers.erase(ibo) == 0) gpu.bad_deletes++;
