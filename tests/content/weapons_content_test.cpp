@@ -240,10 +240,11 @@ TEST(WeaponsOnMaps, FourPlayersFiringEveryWeaponGiveEverySlotBack) {
         std::string log;
         const unsigned weapons[] = {WEAPON_MACHINEGUN, WEAPON_SHOTGUN, WEAPON_GRENADE,  WEAPON_ROCKET,
                                     WEAPON_RAILGUN,    WEAPON_LIGHTNING, WEAPON_PLASMA, WEAPON_GAUNTLET};
-        // A minute of match time: every player fires whenever it may, at a random point, the
+        // Five minutes of match time: every player fires whenever it may, at a random point, the
         // weapon changing every two seconds.
-        for (int t = 0; t < 7500; t++) {
+        for (int t = 0; t < 5 * 60 * 125; t++) {
             const unsigned weapon = weapons[(t / 250) % 8];
+            testing::internal::CaptureStdout();
             for (int i : players) {
                 Player& p = r.player(i);
                 if (p.health <= 0 || p.reload) continue;
@@ -255,10 +256,9 @@ TEST(WeaponsOnMaps, FourPlayersFiringEveryWeaponGiveEverySlotBack) {
                 r.entity(i).rigid->lookat(target);
                 input_t in = {};
                 in.attack = 1;
-                testing::internal::CaptureStdout();
                 r.game->handle_weapons(p, in, i, false);
-                log += testing::internal::GetCapturedStdout();
             }
+            log += testing::internal::GetCapturedStdout();
             log += r.ticks(1);
             if (log.size() > (1u << 20)) log.erase(0, log.size() - 4096);
             EXPECT_EQ(log.find("Unable to find free dynamic entity"), std::string::npos) << map << " tick " << t;
