@@ -1,62 +1,25 @@
 """The HUD of a match in the real client: on oa_dm1 and oa_ctf2, loaded through the console as a player
-types it, the window is captured during the warm-up, in play, and (in capture the flag, where the console can
-score) at the winner text. Each picture is checked against one drawn with that part of the HUD switched off: the
+types it, the window is captured during the warm-up, in play, and at the winner text (after a rocket at a bot with a frag limit
+of one, and after a capture with a capture limit of one). Each picture is checked against one drawn with that part of the HUD switched off: the
 health and armour numbers and the warm-up count-down go with "showhud", the crosshair with "cg_crosshair -1", and
 the winner text is where the in-play picture had none. The pictures are kept under build/artifacts/hud_match/."""
 import argparse
 import os
 import re
 import shutil
-import struct
 import sys
-import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
 from map_view import Client, colours  # noqa: E402
-
-
-def region_changed(a, b, w, h, x0, y0, x1, y1, threshold=40):
-    """Share of the pixels in the box (fractions of the picture, y from the top) that differ."""
-    changed = total = 0
-    for y in range(int(y0 * h), int(y1 * h)):
-        for x in range(int(x0 * w), int(x1 * w)):
-            i = (y * w + x) * 3
-            total += 1
-            if abs(a[i] - b[i]) + abs(a[i + 1] - b[i + 1]) + abs(a[i + 2] - b[i + 2]) > threshold:
-                changed += 1
-    return changed / max(total, 1)
+from game_view import entity_origins, flag_places, now_tick, region_changed  # noqa: E402
 
 
 # The boxes the HUD draws in: its text rows are laid out in fractions of the picture.
 STATUS = (0.10, 0.88, 0.45, 1.00)    # health/armour at (0.15, 0.95)
 BANNER = (0.30, 0.18, 0.75, 0.32)    # warm-up count-down, "Fight!" and the winner at y 0.25
 CENTRE = (0.45, 0.42, 0.55, 0.58)    # the crosshair
-
-
-def flag_places(source, name):
-    """The engine positions (y up) of the map's red and blue flags, read from its entity text."""
-    media = os.path.join(source, "media")
-    member = "maps/%s.bsp" % name
-    with open(os.path.join(media, "pk3list.txt")) as f:
-        archives = [line.split()[1] for line in f if len(line.split()) == 2]
-    for archive in reversed(archives):  # later archives win, as in the engine
-        with zipfile.ZipFile(os.path.join(source, archive)) as z:
-            if member not in z.namelist():
-                continue
-            data = z.read(member)
-            offset, length = struct.unpack_from("<ii", data, 8)
-            text = data[offset:offset + length].decode("latin1")
-            places = {}
-            for block in text.split("}"):
-                kind = re.search(r'"classname"\s+"team_CTF_(red|blue)flag"', block)
-                origin = re.search(r'"origin"\s+"(-?[\d.]+) (-?[\d.]+) (-?[\d.]+)"', block)
-                if kind and origin:
-                    x, y, z = (float(v) for v in origin.groups())
-                    places[kind.group(1)] = (x, z, -y)
-            return places
-    raise AssertionError("%s is in no archive" % member)
 
 
 def check_map(client, name, ctf, source):
@@ -97,6 +60,37 @@ def check_map(client, name, ctf, source):
     assert region_changed(play, play_bare, w, h, *STATUS) > 0.01, "%s: no numbers in play" % name
 
     result = {"warm-up status": status, "banner": banner, "crosshair": centre}
+    if not ctf:
+        # One frag ends it: a rocket at a bot, from beside one of their spawn points.
+        client.type_command("g_fraglimit 1")
+        client.type_command("bind insert attack")
+        spawns = [int(m.group(1)) for m in (re.match(r"Spawning on entity (\d+)", line)
+                                           for line in client.program.lines[since:]) if m]
+        origins = entity_origins(source, name)
+        won = False
+        for spawn in spawns[1:]:  # the local player respawns first, then the bots
+            for (dx, dz), look in ((110, 0), "lookright"), ((-110, 0), "lookleft"), ((0, 110), "lookforward"), \
+                                  ((0, -110), "lookback"):
+                bot = origins[spawn - 100]
+                client.type_command("weapon_rocketlauncher")
+                client.type_command("weapon 5")
+                client.type_command("setpos %.0f %.0f %.0f" % (bot[0] + dx, bot[1], bot[2] + dz))
+                client.type_command(look)
+                client.sync()
+                start = now_tick(client.build, client.env)
+                assert xdrive(client.build, client.env, "keydown", "Varnok2", "Insert") == 0
+                assert xdrive(client.build, client.env, "tick", "Varnok2", str(start + 250), "120") == 0
+                assert xdrive(client.build, client.env, "keyup", "Varnok2", "Insert") == 0
+                if any(line.endswith(" wins") for line in client.program.lines[since:]):
+                    won = True
+                    break
+            if won:
+                break
+        assert won, "%s: no frag ended the match" % name
+        _, _, winner_shot = client.shot(name + "_winner")
+        winner = region_changed(winner_shot, play, w, h, *BANNER)
+        assert winner > 0.005, "%s: no winner text (%.2f%% changed)" % (name, winner * 100)
+        result["winner"] = winner
     if ctf:
         # One capture ends it: whichever team the local player joined, standing on the red flag,
         # the blue one and the red one again takes the other team's flag and brings it home.

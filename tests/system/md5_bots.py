@@ -7,53 +7,18 @@ import argparse
 import os
 import re
 import shutil
-import struct
-import subprocess
 import sys
-import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FRAME_SECONDS, Program, XServer, scratch_media, xdrive  # noqa: E402
 from map_view import Client, colours  # noqa: E402
-from hud_match import region_changed  # noqa: E402
+from game_view import entity_origins, now_tick, region_changed  # noqa: E402
 
 MIDDLE = (0.35, 0.30, 0.65, 0.85)  # below the warm-up count-down
 # From the bot, where the viewer stands and the view that looks back at it (a view looks along -forward).
 SIDES = [((0, 0, 110), "lookforward"), ((0, 0, -110), "lookback"), ((110, 0, 0), "lookright"),
          ((-110, 0, 0), "lookleft")]
-
-
-def entity_origins(source, name):
-    """The origin of each entity block of the map, in the engine's frame (y up), in file order."""
-    media = os.path.join(source, "media")
-    member = "maps/%s.bsp" % name
-    with open(os.path.join(media, "pk3list.txt")) as f:
-        archives = [line.split()[1] for line in f if len(line.split()) == 2]
-    for archive in reversed(archives):
-        with zipfile.ZipFile(os.path.join(source, archive)) as z:
-            if member not in z.namelist():
-                continue
-            data = z.read(member)
-            offset, length = struct.unpack_from("<ii", data, 8)
-            text = data[offset:offset + length].decode("latin1")
-            out = []
-            for block in re.findall(r"\{([^{}]*)\}", text):
-                origin = re.search(r'"origin"\s+"(-?[\d.]+) (-?[\d.]+) (-?[\d.]+)"', block)
-                if origin:
-                    x, y, z = (float(v) for v in origin.groups())
-                    out.append((x, z, -y))
-                else:
-                    out.append(None)
-            return out
-    raise AssertionError("%s is in no archive" % member)
-
-
-def now_tick(build, env):
-    out = subprocess.run([os.path.join(build, "xdrive"), "now", "Varnok2"], env=env, capture_output=True,
-                         text=True, timeout=30)
-    assert out.returncode == 0, "no picture shown yet"
-    return int(out.stdout.strip())
 
 
 def main():

@@ -7,6 +7,8 @@
 //   xdrive resize <title> <w> <h>       resize the window, as a person dragging its border would
 //   xdrive move  <title> <x> <y>        move the pointer to that pixel of the window (real motion events)
 //   xdrive click <title> <button>       press and release a pointer button (1 left, 3 right, 4 and 5 wheel)
+//   xdrive keydown <title> <keysym>     press a key and leave it held (keyup lets it go)
+//   xdrive keyup <title> <keysym>
 //   xdrive shot  <title> <file>         write what the window shows as a binary PPM (P6)
 //   xdrive frames <title> <n> <seconds> exit 0 once the client has presented n more pictures than
 //                                       when this started (1 when the time runs out first)
@@ -181,7 +183,7 @@ static int wait_frame(Display* display, Window window, double seconds, F done) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: xdrive wait|keys|close|size|resize|move|click|shot|frames|tick|now <title> ...\n");
+        fprintf(stderr, "usage: xdrive wait|keys|close|size|resize|move|click|keydown|keyup|shot|frames|tick|now <title> ...\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -238,6 +240,15 @@ int main(int argc, char** argv) {
         unsigned button = (unsigned)atoi(argv[3]);
         XTestFakeButtonEvent(display, button, True, 0);
         XTestFakeButtonEvent(display, button, False, 0);
+        XSync(display, False);
+    } else if ((verb == "keydown" || verb == "keyup") && argc > 3) {
+        KeySym sym = XStringToKeysym(argv[3]);
+        if (sym == NoSymbol) {
+            fprintf(stderr, "xdrive: unknown key %s\n", argv[3]);
+            return 2;
+        }
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), verb == "keydown" ? True : False, 0);
         XSync(display, False);
     } else if (verb == "frames" && argc > 4) {
         const unsigned long n = strtoul(argv[3], nullptr, 10);
