@@ -1,0 +1,395 @@
+// Network play on loopback: a headless server hosting oa_dm1 and clients in the same test program
+// (each an Engine of its own on the null bodies), and scripted peers speaking the protocol by hand.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/net_state.h"
+#include "game/player.h"
+#include "game/quake3.h"
+#include "game/trigger.h"
+#include "net/netcode.h"
+#include "physics/rigidbody.h"
+#include "support/loopback.h"
+#include "support/scratch.h"
+
+namespace {
+
+uint32_t fake_ms = 1000;
+uint32_t fake_clock() { return fake_ms; }
+
+const char* const map_name = "maps/oa_dm1.bsp";
+
+std::unique_ptr<Engine> start_engine(const char* name) {
+    std::unique_ptr<Engine> e(new Engine());
+    unsigned long window = 0;
+    char cmdline[] = "Varnok2 ";
+    e->init(nullptr, &window, cmdline);
+    snprintf(e->menu.d_name, sizeof(e->menu.d_name), "%s", name);
+    e->netcode.clock_ms = fake_clock;
+    return e;
+}
+
+void run(Engine& e, const std::string& command) {
+    std::string line = command;
+    e.console(&line[0]);
+}
+
+int chat_rows(const char* line) {
+    int n = 0;
+    for (int k = 0; k < chatmsg.size(); k++)
+        if (strcmp(chatmsg.row(k), line) == 0) n++;
+    return n;
+}
+
+// A peer that speaks the client packet by hand.
+struct Peer {
+    Socket socket;
+    uint16_t qport;
+    uint16_t sequence = 100;
+    uint8_t buffer[max_server_packet + 1];
+    server_packet_t reply;
+
+    Peer(int port, uint16_t q) : qport(q) { EXPECT_EQ(socket.connect(loopback("127.0.0.1"), port), 0); }
+    void send(const char* text, uint16_t seq, uint16_t stamp) {
+        static client_packet_t p;
+        p.header = clientmsg_t{};
+        p.header.qport = qport;
+        p.header.sequence = seq;
+        p.header.count = 1;
+        p.header.up[1] = 1.0f;
+        p.header.forward[2] = -1.0f;
+        p.keys[0] = 0;
+        if (text)
+            set_reliable(p.reliable, stamp, text);
+        else
+            p.reliable.size = 0;
+        uint8_t out[max_client_packet];
+        size_t n = write_client_packet(p, out, sizeof(out));
+        ASSERT_GT(n, 0u);
+        socket.send((const char*)out, (int)n);
+    }
+    void send(const char* text) {
+        sequence++;
+        send(text, sequence, sequence);
+    }
+    // The reliable texts of every packet waiting, in order.
+    std::vector<std::string> texts() {
+        std::vector<std::string> out;
+        for (;;) {
+            long n = socket.recv((char*)buffer, (int)sizeof(buffer));
+            if (n <= 0) break;
+            if (read_server_packet(buffer, (size_t)n, reply) && reliable_present(reply.reliable))
+                out.push_back(reply.reliable.text);
+        }
+        return out;
+    }
+};
+
+bool contains(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& t : texts)
+        if (t.find(part) != std::string::npos) return true;
+    return false;
+}
+
+class Netplay : public ::testing::Test {
+public:
+    ScratchMedia scratch;
+    std::unique_ptr<Engine> server;
+    std::vector<std::unique_ptr<Engine>> clients;
+    int port = 0;
+    int tick = 0;
+
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "needs the OpenArena content (scripts/setup-content.sh)";
+        ASSERT_TRUE(scratch.link_content());
+        unsetenv("DISPLAY");
+        fake_ms = 1000;
+        testing::internal::CaptureStdout();
+        server = start_engine("Host");
+        run(*server, std::string("map ") + map_name);
+        int bound = server->netcode.bind(0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(server->bsp.loaded);
+        ASSERT_EQ(bound, 0);
+        port = server->netcode.socket.address.port;
+        ASSERT_GT(port, 0);
+    }
+    void TearDown() override {
+        testing::internal::CaptureStdout();
+        for (auto& c : clients) {
+            c->shell_quit = [] {};
+            c->destroy();
+        }
+        if (server) {
+            server->shell_quit = [] {};
+            server->destroy();
+        }
+        testing::internal::GetCapturedStdout();
+    }
+    static void pump(void* data) {
+        Netplay* t = (Netplay*)data;
+        Engine::receive_capped([&] { return t->server->netcode.server_recv(); });
+    }
+    Engine& join(const char* name) {
+        clients.push_back(start_engine(name));
+        Engine& c = *clients.back();
+        c.netcode.connect_pump = pump;
+        c.netcode.connect_pump_data = this;
+        char address[64];
+        snprintf(address, sizeof(address), "connect 127.0.0.1:%d", port);
+        loopback(address + 8);
+        run(c, address);
+        return c;
+    }
+    // Ticks of every engine, the server first; the clock moves by the step's 8 ms.
+    void ticks(int n) {
+        for (int k = 0; k < n; k++) {
+            tick++;
+            fake_ms += 8;
+            server->step(tick);
+            for (auto& c : clients)
+                if (c->bsp.loaded) c->step(tick);
+        }
+    }
+    std::string quiet_ticks(int n) {
+        testing::internal::CaptureStdout();
+        ticks(n);
+        return testing::internal::GetCapturedStdout();
+    }
+    // Every entity whose record the server sends has the same state on the client.
+    void expect_converged(Engine& c) {
+        std::vector<Entity*>& a = server->entity_list;
+        std::vector<Entity*>& b = c.entity_list;
+        ASSERT_EQ(a.size(), b.size());
+        int compared = 0;
+        for (size_t i = (size_t)server->max_dynamic; i < a.size(); i++) {
+            if (!a[i] || !b[i]) continue;
+            if (a[i]->trigger && b[i]->trigger) {
+                EXPECT_EQ(a[i]->trigger->hidden, b[i]->trigger->hidden) << "entity " << i;
+                compared++;
+            } else if (a[i]->rigid && b[i]->rigid && !a[i]->player) {
+                EXPECT_LT((a[i]->position - b[i]->position).magnitude(), 0.01f) << "entity " << i;
+                compared++;
+            }
+        }
+        EXPECT_GT(compared, 10);
+    }
+};
+
+TEST_F(Netplay, AClientJoinsPlaysChatsAndIsKicked) {
+    testing::internal::CaptureStdout();
+    Engine& c = join("Alice");
+    std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(c.netcode.client) << log;
+    ASSERT_TRUE(c.bsp.loaded) << log;
+    EXPECT_STREQ(c.bsp.map_name, map_name);
+    EXPECT_EQ(c.find_type(ENT_LOCAL_PLAYER, 0), -1) << "a client's player comes from the server's list";
+    log = quiet_ticks(60);
+
+    ASSERT_EQ(server->netcode.clients.size(), 1u) << log;
+    const int mine = server->netcode.clients[0]->entity;
+    ASSERT_GE(mine, 0);
+    EXPECT_EQ(server->entity_list[(size_t)mine]->ent_type, ENT_NET_CLIENT);
+    EXPECT_STREQ(server->entity_list[(size_t)mine]->player->name, "Alice");
+    EXPECT_EQ(c.netcode.own_entity, mine) << log;
+    EXPECT_EQ(c.find_type(ENT_LOCAL_PLAYER, 0), mine);
+    // The host's own player shows on the client as a remote player.
+    const int host = server->find_type(ENT_LOCAL_PLAYER, 0);
+    ASSERT_GE(host, 0);
+    EXPECT_EQ(c.entity_list[(size_t)host]->ent_type, ENT_REMOTE_PLAYER);
+    EXPECT_STREQ(c.entity_list[(size_t)host]->player->name, "Host");
+    expect_converged(c);
+
+    // The player the client steers moves on the server, and the client's copy follows.
+    const vec3 start = server->entity_list[(size_t)mine]->position;
+    c.input.moveup = 1;
+    quiet_ticks(100);
+    c.input.moveup = 0;
+    quiet_ticks(10);
+    const vec3 moved = server->entity_list[(size_t)mine]->position;
+    EXPECT_GT((moved - start).magnitude(), 20.0f) << "the client's keys move its player on the server";
+    EXPECT_LT((c.entity_list[(size_t)mine]->position - moved).magnitude(), 30.0f);
+
+    // Chat both ways; two lines queued before any acknowledgement each arrive once.
+    char first[] = "first line", second[] = "second line";
+    c.netcode.chat(nullptr, first);
+    c.netcode.chat(nullptr, second);
+    quiet_ticks(40);
+    EXPECT_EQ(chat_rows("Alice: first line"), 2) << "shown once by the server and once by the client";
+    EXPECT_EQ(chat_rows("Alice: second line"), 2);
+    run(*server, "say \"hello <data> there\"");
+    quiet_ticks(40);
+    EXPECT_EQ(chat_rows("Host: hello data there"), 2) << "tags are stripped before relaying";
+    EXPECT_STREQ(c.netcode.last_chat, "Host: hello data there");
+
+    // Kicked: the client leaves its map, the server frees the player.
+    testing::internal::CaptureStdout();
+    server->netcode.kick(0);
+    log = testing::internal::GetCapturedStdout();
+    quiet_ticks(5);
+    EXPECT_TRUE(server->netcode.clients.empty());
+    EXPECT_EQ(server->entity_list[(size_t)mine]->player, nullptr);
+    EXPECT_EQ(server->entity_list[(size_t)mine]->rigid, nullptr);
+    EXPECT_FALSE(c.netcode.client);
+    EXPECT_FALSE(c.bsp.loaded) << log;
+}
+
+// Drops every third state packet the client would read, and every one while `dropping`.
+int lossy_count = 0;
+bool dropping = false;
+bool lossy_receive(Netcode& n) {
+    static uint8_t buffer[max_server_packet + 1];
+    if (!n.socket.is_open()) return false;
+    long got = n.socket.recv((char*)buffer, (int)sizeof(buffer));
+    if (got <= 0) return false;
+    if (++lossy_count % 3 == 0 || dropping) return true;
+    n.client_handle(buffer, (size_t)got);
+    return true;
+}
+
+TEST_F(Netplay, ALateJoinerAndALossyClientConverge) {
+    quiet_ticks(50);
+    // An item taken before the join, and a second client losing packets.
+    int item = -1;
+    for (size_t i = (size_t)server->max_dynamic; i < server->entity_list.size(); i++)
+        if (server->entity_list[i] && server->entity_list[i]->trigger) {
+            item = (int)i;
+            break;
+        }
+    ASSERT_GE(item, 0);
+    // Taken: hidden until its countdown brings it back, long after this test.
+    server->entity_list[(size_t)item]->trigger->hidden = true;
+    server->entity_list[(size_t)item]->trigger->countdown = 1e6f;
+    quiet_ticks(50);
+    testing::internal::CaptureStdout();
+    Engine& late = join("Late");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(late.bsp.loaded);
+    quiet_ticks(60);
+    EXPECT_TRUE(late.entity_list[(size_t)item]->trigger->hidden) << "a late joiner sees the taken item hidden";
+    expect_converged(late);
+
+    testing::internal::CaptureStdout();
+    Engine& lossy = join("Lossy");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(lossy.bsp.loaded);
+    lossy.netcode.receive_source = lossy_receive;
+    quiet_ticks(60);
+    // A change whose packets are all lost, then nothing changes again: it must still arrive.
+    dropping = true;
+    server->entity_list[(size_t)item]->trigger->hidden = false;
+    quiet_ticks(3);
+    dropping = false;
+    quiet_ticks(60);
+    EXPECT_FALSE(lossy.entity_list[(size_t)item]->trigger->hidden);
+    expect_converged(lossy);
+    expect_converged(late);
+    EXPECT_EQ(server->netcode.clients.size(), 2u);
+}
+
+TEST_F(Netplay, ScriptedPeersMeetTheLimitsAndTheRemoteConsole) {
+    // Eight peers join by hand; the ninth is refused by connect and by a bare player text.
+    std::vector<std::unique_ptr<Peer>> peers;
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 8; k++) {
+        peers.emplace_back(new Peer(port, (uint16_t)(500 + k)));
+        peers.back()->send("<connect/>");
+        pump(this);
+        std::vector<std::string> t = peers.back()->texts();
+        EXPECT_TRUE(contains(t, std::string("<map>") + map_name + "</map>"));
+        char name[32];
+        snprintf(name, sizeof(name), "<player \"Peer%d\"/>", k);
+        peers.back()->send(name);
+        pump(this);
+    }
+    std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(server->netcode.clients.size(), 8u) << log;
+    Peer ninth(port, 999);
+    testing::internal::CaptureStdout();
+    ninth.send("<connect/>");
+    pump(this);
+    EXPECT_TRUE(contains(ninth.texts(), "full"));
+    ninth.send("<player \"Ninth\"/>");
+    pump(this);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(ninth.texts(), "full"));
+    EXPECT_EQ(server->netcode.clients.size(), 8u) << "no ninth client record, however it asks";
+
+    // getinfo answers anyone.
+    testing::internal::CaptureStdout();
+    ninth.send("getinfo");
+    pump(this);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(contains(ninth.texts(), std::string("/map ") + map_name + "/players 8/"));
+
+    // The remote console: off without a password, then right, wrong, unconnected, too fast and
+    // not a server command. A command that ran is seen by its effect on the host name.
+    Peer& admin = *peers[0];
+    struct RconCase {
+        const char* what;
+        Peer* from;
+        const char* password;
+        const char* command;
+        uint32_t wait_ms;
+        bool runs;
+    };
+    const RconCase cases[] = {
+        {"no password set", &admin, nullptr, "sv_hostname \"Unset\"", 2000, false},
+        {"right password", &admin, "s3cret", "sv_hostname \"Renamed\"", 2000, true},
+        {"too soon after the last", &admin, "s3cret", "sv_hostname \"Soon\"", 10, false},
+        {"wrong password", &admin, "guess", "sv_hostname \"Wrong\"", 2000, false},
+        {"unconnected sender", &ninth, "s3cret", "sv_hostname \"Stranger\"", 2000, false},
+        {"not a server command", &admin, "s3cret", "screenshot", 2000, false},
+        {"a file command", &admin, "s3cret", "record x.dm", 2000, false},
+    };
+    for (const RconCase& rc : cases) {
+        if (rc.password) snprintf(server->netcode.rcon_password, sizeof(server->netcode.rcon_password), "%s", "s3cret");
+        else server->netcode.rcon_password[0] = '\0';
+        snprintf(server->netcode.sv_hostname, sizeof(server->netcode.sv_hostname), "Before");
+        fake_ms += rc.wait_ms;
+        char text[128];
+        snprintf(text, sizeof(text), "rcon %s %s", rc.password ? rc.password : "s3cret", rc.command);
+        testing::internal::CaptureStdout();
+        rc.from->send(text);
+        pump(this);
+        log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(strcmp(server->netcode.sv_hostname, "Before") != 0, rc.runs) << rc.what << "\n" << log;
+        EXPECT_EQ(log.find("s3cret"), std::string::npos) << rc.what << ": the password reached the log";
+        EXPECT_EQ(log.find("guess"), std::string::npos) << rc.what;
+    }
+
+    // An old or repeated packet is dropped; a text runs once however many packets carry it.
+    const uint16_t seq = ++admin.sequence;
+    testing::internal::CaptureStdout();
+    admin.send("<chat>Peer0: once</chat>", seq, seq);
+    admin.send("<chat>Peer0: once</chat>", seq, seq);
+    admin.send("<chat>Peer0: once</chat>", (uint16_t)(seq + 1), seq);
+    admin.sequence = (uint16_t)(seq + 1);
+    pump(this);
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(chat_rows("Peer0: once"), 1) << log;
+    EXPECT_NE(log.find("Got old client packet"), std::string::npos);
+
+    // Silence: after 91 seconds, not 90, every silent peer goes in one pass.
+    for (size_t k = 0; k < peers.size(); k++) peers[k]->send(nullptr);
+    pump(this);
+    fake_ms += 90000;
+    for (size_t k = 2; k < peers.size(); k++) peers[k]->send(nullptr);
+    pump(this);
+    testing::internal::CaptureStdout();
+    server->netcode.server_send();
+    EXPECT_EQ(server->netcode.clients.size(), 8u);
+    fake_ms += 1000;
+    server->netcode.server_send();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(server->netcode.clients.size(), 6u) << "the two silent peers went, the others stayed";
+}
+
+}  // namespace
