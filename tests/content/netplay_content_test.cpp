@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -390,6 +391,162 @@ TEST_F(Netplay, ScriptedPeersMeetTheLimitsAndTheRemoteConsole) {
     server->netcode.server_send();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(server->netcode.clients.size(), 6u) << "the two silent peers went, the others stayed";
+}
+
+// A fake server: answers the first datagram with a text of its choosing, or stays silent.
+struct FakeServer {
+    Socket socket;
+    std::string answer;  // empty: never answers
+    int port = 0;
+    FakeServer() {
+        EXPECT_EQ(socket.bind(loopback("127.0.0.1"), 0), 0);
+        port = socket.address.port;
+    }
+    static void pump(void* data) {
+        FakeServer* f = (FakeServer*)data;
+        char buffer[max_client_packet + 1], from[32];
+        if (f->socket.recvfrom(buffer, (int)sizeof(buffer), from, (int)sizeof(from)) <= 0 || f->answer.empty()) return;
+        reliablemsg_t block;
+        set_reliable(block, 7, f->answer.c_str());
+        servermsg_t h = {};
+        h.sequence = 7;
+        uint8_t out[max_server_packet];
+        size_t n = write_server_text(h, &block, out, sizeof(out));
+        f->socket.sendto((const char*)out, (int)n, loopback(from));
+    }
+};
+
+class FakeServerTest : public ::testing::Test {
+public:
+    ScratchMedia scratch;
+    std::unique_ptr<Engine> client;
+    FakeServer fake;
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "needs the OpenArena content (scripts/setup-content.sh)";
+        ASSERT_TRUE(scratch.link_content());
+        unsetenv("DISPLAY");
+        testing::internal::CaptureStdout();
+        client = start_engine("Alice");
+        testing::internal::GetCapturedStdout();
+        client->netcode.connect_pump = FakeServer::pump;
+        client->netcode.connect_pump_data = &fake;
+    }
+    void TearDown() override {
+        if (!client) return;
+        testing::internal::CaptureStdout();
+        client->shell_quit = [] {};
+        client->destroy();
+        testing::internal::GetCapturedStdout();
+    }
+    std::string connect() {
+        char line[64];
+        snprintf(line, sizeof(line), "connect 127.0.0.1:%d", fake.port);
+        testing::internal::CaptureStdout();
+        run(*client, line);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(FakeServerTest, ASilentServerTimesOutAfterFiveSeconds) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string log = connect();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(log.find("Connection timed out"), std::string::npos) << log;
+    EXPECT_GE(seconds, 4.9);
+    EXPECT_LT(seconds, 7.0);
+    EXPECT_FALSE(client->bsp.loaded);
+    EXPECT_FALSE(client->netcode.client);
+}
+
+TEST_F(FakeServerTest, AHostileOrMissingMapNameIsRefused) {
+    for (const char* answer : {"<map>../../etc/passwd</map>", "<map>maps/no_such_map.bsp</map>", "full",
+                               "<map>maps/oa_dm1.bsp"}) {
+        fake.answer = answer;
+        std::string log = connect();
+        EXPECT_FALSE(client->bsp.loaded) << answer << "\n" << log;
+        EXPECT_FALSE(client->netcode.client) << answer;
+    }
+    EXPECT_NE(access("media/maps/no_such_map.bsp.ent", F_OK), 0) << "no side file for a map a server named";
+}
+
+TEST_F(FakeServerTest, EveryMalformedStatePacketChangesNothing) {
+    fake.answer = std::string("<map>") + map_name + "</map>";
+    std::string log = connect();
+    ASSERT_TRUE(client->bsp.loaded) << log;
+    std::vector<Entity*>& list = client->entity_list;
+    int item = -1;
+    for (size_t i = (size_t)client->max_dynamic; i < list.size() && item < 0; i++)
+        if (list[i] && list[i]->trigger && !list[i]->trigger->hidden) item = (int)i;
+    ASSERT_GE(item, 0);
+
+    struct Case {
+        const char* what;
+        int kind, index, count_extra, length_extra, uncompressed_extra, compressed;
+        int sequence;
+        float position;
+    };
+    const int n = (int)list.size();
+    const Case cases[] = {
+        {"length differs from the datagram", RECORD_TRIGGER, item, 0, 1, 0, -1, 20, 0},
+        {"older than the last accepted", RECORD_TRIGGER, item, 0, 0, 0, -1, 2, 0},
+        {"decompressed size differs", RECORD_TRIGGER, item, 0, 0, 1, -1, 20, 0},
+        {"compressed size beyond the datagram", RECORD_TRIGGER, item, 0, 0, 0, 60000, 20, 0},
+        {"record count beyond the data", RECORD_TRIGGER, item, 1, 0, 0, -1, 20, 0},
+        {"unknown kind", 9, item, 0, 0, 0, -1, 20, 0},
+        {"entity index beyond the list", RECORD_TRIGGER, n, 0, 0, 0, -1, 20, 0},
+        {"a vector that is not finite", RECORD_RIGID, item, 0, 0, 0, -1, 20, NAN},
+        {"the packet itself", RECORD_TRIGGER, item, 0, 0, 0, -1, 20, 0},
+    };
+    for (const Case& c : cases) {
+        const bool valid = &c == &cases[sizeof(cases) / sizeof(cases[0]) - 1];
+        uint8_t records[256];
+        ByteWriter w(records, sizeof(records));
+        net_trigger_t trigger = {{RECORD_TRIGGER, 0, (uint16_t)item, 0}, 1};
+        write_trigger(w, trigger);
+        if (c.kind == RECORD_RIGID) {
+            net_rigid_t rigid = {};
+            rigid.header = {RECORD_RIGID, 0, (uint16_t)item, 0};
+            rigid.position[0] = c.position;
+            write_rigid(w, rigid);
+        } else {
+            net_trigger_t second = {{(uint16_t)c.kind, 0, (uint16_t)c.index, 0}, 1};
+            ByteWriter raw(records + w.pos, sizeof(records) - w.pos);
+            write_trigger(raw, second);
+            records[w.pos] = (uint8_t)c.kind;  // the kind as given, sizable or not
+            w.pos += raw.pos;
+        }
+        reliablemsg_t block;
+        set_reliable(block, (uint16_t)c.sequence, "<chat>should not show</chat>");
+        servermsg_t h = {};
+        h.sequence = (uint16_t)c.sequence;
+        h.count = (uint16_t)(2 + c.count_extra);
+        uint8_t packet[max_server_packet + 8];
+        static huffman_scratch_t scratch;
+        size_t len = write_state_packet(h, records, w.pos, &block, packet, sizeof(packet) - 8, &scratch);
+        ASSERT_GT(len, 0u);
+        if (c.uncompressed_extra) packet[10] = (uint8_t)(packet[10] + c.uncompressed_extra);
+        if (c.count_extra) packet[8] = (uint8_t)(2 + c.count_extra);
+        if (c.compressed >= 0) {
+            packet[2] = (uint8_t)(c.compressed & 0xff);
+            packet[3] = (uint8_t)(c.compressed >> 8);
+        }
+        if (c.length_extra) packet[len++] = 0;  // one byte more than the length field says
+        const uint16_t last = client->netcode.last_server_sequence;
+        testing::internal::CaptureStdout();
+        bool taken = client->netcode.client_handle(packet, len);
+        log = testing::internal::GetCapturedStdout();
+        if (valid) {
+            EXPECT_TRUE(taken) << log;
+            EXPECT_TRUE(list[(size_t)item]->trigger->hidden);
+            EXPECT_EQ(chat_rows("should not show"), 1);
+            continue;
+        }
+        EXPECT_FALSE(taken) << c.what << "\n" << log;
+        EXPECT_FALSE(list[(size_t)item]->trigger->hidden) << c.what;
+        EXPECT_EQ(client->netcode.last_server_sequence, last) << c.what;
+        EXPECT_EQ(chat_rows("should not show"), 0) << c.what;
+        EXPECT_TRUE(client->bsp.loaded) << c.what;
+    }
 }
 
 }  // namespace
