@@ -26,9 +26,13 @@ client_packet_t outgoing;
 server_packet_t received;
 std::vector<net_record_t> records_read;
 
-bool finite_floats(const float* v, int n) {
-    for (int k = 0; k < n; k++)
-        if (!std::isfinite(v[k])) return false;
+// The records are packed: their floats are reached as bytes.
+bool finite_floats(const void* v, int n) {
+    for (int k = 0; k < n; k++) {
+        float f;
+        memcpy(&f, (const char*)v + 4 * k, 4);
+        if (!std::isfinite(f)) return false;
+    }
     return true;
 }
 
@@ -38,7 +42,11 @@ bool motion_finite(const R& r) {
            finite_floats(r.angular_velocity, 3) && finite_floats(r.position, 3);
 }
 
-vec3 vec_of(const float* v) { return vec3(v[0], v[1], v[2]); }
+vec3 vec_of(const void* v) {
+    float f[3];
+    memcpy(f, v, sizeof(f));
+    return vec3(f[0], f[1], f[2]);
+}
 
 template <class R>
 void apply_motion(Entity& e, const R& r, bool angular) {
@@ -267,7 +275,7 @@ bool Netcode::client_handle(const uint8_t* data, size_t length) {
         server_text_seen = true;
         server_text_stamp = p.reliable.sequence;
         handle_server_text(p.reliable);
-        if (!client || !engine->bsp.loaded) return true;  // the server sent us away
+        if ((!client && !replaying) || !engine->bsp.loaded) return true;  // the server sent us away
     }
     if (engine->entity_list.empty()) {
         debugf("Client failed load map correctly\n");

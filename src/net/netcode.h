@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -127,8 +128,12 @@ public:
     // Replication (server): the last record of each entity index and the tick it last changed.
     std::vector<std::vector<uint8_t>> baseline;
     std::vector<int> changed_at;
-    // Demo recording: each state packet's header and body go to this file as a frame.
-    bool (*record_frame)(Engine& engine, const uint8_t* packet, size_t length) = nullptr;
+    // Demos (net/demo.cpp): after the header, one frame a tick: a 16-byte record ("frame", a NUL,
+    // padding, the packet's length as 4 bytes at offset 8, 4 zero bytes) and a full state packet
+    // of that length (0: an empty frame), which playback applies like a server's.
+    bool record_frame(FILE* file);
+    bool play_frame(FILE* file);
+    bool replaying = false;
 
 private:
     int foreign_logs = 0;

@@ -29,8 +29,16 @@ uint32_t steady_ms() {
     return (uint32_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool finite3(const float* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-vec3 vec_of(const float* v) { return vec3(v[0], v[1], v[2]); }
+// The records are packed: their floats are reached as bytes.
+vec3 vec_of(const void* v) {
+    float f[3];
+    memcpy(f, v, sizeof(f));
+    return vec3(f[0], f[1], f[2]);
+}
+bool finite3(const void* v) {
+    vec3 a = vec_of(v);
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
+}
 
 // The text between open and close, the first of them, cut to size - 1; false without both tags.
 bool between(const char* text, const char* open, const char* close, char* out, size_t size) {
@@ -147,6 +155,7 @@ void Netcode::leave() {
     own.reset();
     own_entity = -1;
     server_text_seen = false;
+    replaying = false;
 }
 
 int Netcode::find_client(const char* address, int qp) const {
@@ -617,7 +626,6 @@ void Netcode::server_send() {
             long sent = socket.sendto((const char*)state_packet, (int)n, c.address);
             stats.send_failed = sent < 1;
             stats.partial_send = sent > 0 && (size_t)sent < n;
-            if (record_frame && i == 0) record_frame(*engine, state_packet, n);
         }
         c.records_sent = (int)count;
         c.bytes_sent = (int)n;

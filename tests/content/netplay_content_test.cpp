@@ -393,6 +393,46 @@ TEST_F(Netplay, ScriptedPeersMeetTheLimitsAndTheRemoteConsole) {
     EXPECT_EQ(server->netcode.clients.size(), 6u) << "the two silent peers went, the others stayed";
 }
 
+TEST_F(Netplay, ARecordedMatchPlaysBackTickForTick) {
+    const int host = server->find_type(ENT_LOCAL_PLAYER, 0);
+    ASSERT_GE(host, 0);
+    testing::internal::CaptureStdout();
+    run(*server, "record match.dem");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(server->recording);
+    server->input.moveup = 1;
+    std::vector<vec3> recorded;
+    for (int k = 0; k < 80; k++) {
+        quiet_ticks(1);
+        recorded.push_back(server->entity_list[(size_t)host]->position);
+    }
+    testing::internal::CaptureStdout();
+    run(*server, "stop");
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT((recorded.back() - recorded.front()).magnitude(), 10.0f) << "the host moved while recording";
+
+    testing::internal::CaptureStdout();
+    clients.push_back(start_engine("Viewer"));
+    Engine& viewer = *clients.back();
+    run(viewer, "play match.dem");
+    std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(viewer.playback) << log;
+    ASSERT_TRUE(viewer.bsp.loaded);
+    testing::internal::CaptureStdout();
+    size_t matched = 0;
+    for (size_t k = 0; k < recorded.size(); k++) {
+        viewer.step(viewer.tick + 1);
+        if (!viewer.bsp.loaded) break;
+        const Entity* e = viewer.entity_list[(size_t)host];
+        if ((e->position - recorded[k]).magnitude() < 0.01f) matched++;
+    }
+    viewer.step(viewer.tick + 1);  // past the last frame: the playback ends
+    log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(matched, recorded.size()) << log.substr(0, 2000);
+    EXPECT_FALSE(viewer.playback);
+    EXPECT_NE(log.find("Invalid frame"), std::string::npos);
+}
+
 // A fake server: answers the first datagram with a text of its choosing, or stays silent.
 struct FakeServer {
     Socket socket;
