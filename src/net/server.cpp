@@ -192,6 +192,12 @@ bool Netcode::server_recv() {
 
 void Netcode::server_handle(const uint8_t* data, size_t length, const char* from) {
     client_packet_t& p = incoming;
+    // A datagram whose length field is wrong is dropped before the reader would log it: a
+    // flood of them costs at most the capped lines.
+    if (length < 2 || (size_t)(data[0] | data[1] << 8) != length) {
+        if (foreign_log_allowed()) debugf("Packet size mismatch: %d bytes from %s\n", (int)length, from);
+        return;
+    }
     if (!read_client_packet(data, length, p)) return;
     const int index = find_client(from, p.header.qport);
     client_t* c = index >= 0 ? clients[(size_t)index] : nullptr;

@@ -138,9 +138,10 @@ public:
         Netplay* t = (Netplay*)data;
         Engine::receive_capped([&] { return t->server->netcode.server_recv(); });
     }
-    Engine& join(const char* name) {
+    Engine& join(const char* name, int start_sequence = 0) {
         clients.push_back(start_engine(name));
         Engine& c = *clients.back();
+        c.netcode.sequence = start_sequence;
         c.netcode.connect_pump = pump;
         c.netcode.connect_pump_data = this;
         char address[64];
@@ -240,6 +241,40 @@ TEST_F(Netplay, AClientJoinsPlaysChatsAndIsKicked) {
     EXPECT_EQ(server->entity_list[(size_t)mine]->rigid, nullptr);
     EXPECT_FALSE(c.netcode.client);
     EXPECT_FALSE(c.bsp.loaded) << log;
+
+    // It connects again and plays on.
+    char address[64];
+    snprintf(address, sizeof(address), "connect 127.0.0.1:%d", port);
+    testing::internal::CaptureStdout();
+    run(c, address);
+    ticks(60);
+    log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(server->netcode.clients.size(), 1u) << log.substr(0, 2000);
+    EXPECT_TRUE(c.bsp.loaded);
+    const int again = server->netcode.clients[0]->entity;
+    EXPECT_EQ(c.netcode.own_entity, again);
+    EXPECT_EQ(c.find_type(ENT_LOCAL_PLAYER, 0), again);
+    expect_converged(c);
+}
+
+TEST_F(Netplay, ASessionRunsPastTheSequenceWrap) {
+    server->netcode.sequence = 65536 - 200;
+    testing::internal::CaptureStdout();
+    Engine& c = join("Wrap", 65536 - 150);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(c.netcode.client);
+    std::string log = quiet_ticks(450);
+    EXPECT_GT(server->netcode.sequence, 65536 + 200);
+    EXPECT_GT(c.netcode.sequence, 65536 + 200);
+    ASSERT_EQ(server->netcode.clients.size(), 1u) << log.substr(0, 2000);
+    EXPECT_TRUE(c.netcode.client);
+    EXPECT_EQ(server->netcode.stats.old_packets, 0);
+    EXPECT_EQ(c.netcode.stats.old_packets, 0);
+    expect_converged(c);
+    char line[] = "after the wrap";
+    c.netcode.chat(nullptr, line);
+    quiet_ticks(40);
+    EXPECT_EQ(chat_rows("Wrap: after the wrap"), 2);
 }
 
 // Drops every third state packet the client would read, and every one while `dropping`.
