@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -466,6 +467,76 @@ TEST_F(Netplay, ARecordedMatchPlaysBackTickForTick) {
     EXPECT_EQ(matched, recorded.size()) << log.substr(0, 2000);
     EXPECT_FALSE(viewer.playback);
     EXPECT_NE(log.find("Invalid frame"), std::string::npos);
+}
+
+// A full server under load: eight scripted clients send their input every tick, a fifth of the
+// state packets they would read are lost on the way, and every client stays in and keeps up. The
+// server's tick time and the bytes each client gets a second are the bench figures.
+TEST_F(Netplay, EightClientsUnderLossKeepUpAndTheTickStaysShort) {
+    const int ticks_run = getenv("VARNOK_NET_LOAD_TICKS") ? atoi(getenv("VARNOK_NET_LOAD_TICKS")) : 1500;
+    std::vector<std::unique_ptr<Peer>> peers;
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < Netcode::max_clients; k++) {
+        peers.emplace_back(new Peer(port, (uint16_t)(700 + k)));
+        char name[32];
+        snprintf(name, sizeof(name), "<player \"Load%d\"/>", k);
+        peers.back()->send(name);
+        pump(this);
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(server->netcode.clients.size(), (size_t)Netcode::max_clients);
+    std::vector<uint16_t> acked(peers.size(), 0);
+    std::vector<int> taken(peers.size(), 0);
+    unsigned lost = 12345;
+    double tick_seconds = 0, worst = 0;
+    long long bytes = 0;
+    testing::internal::CaptureStdout();
+    for (int t = 0; t < ticks_run; t++) {
+        for (size_t k = 0; k < peers.size(); k++) {
+            Peer& p = *peers[k];
+            for (;;) {
+                long n = p.socket.recv((char*)p.buffer, (int)sizeof(p.buffer));
+                if (n <= 0) break;
+                lost = lost * 1103515245u + 12345u;
+                if ((lost >> 16) % 5 == 0) continue;  // the proxy's fifth
+                if (!read_server_packet(p.buffer, (size_t)n, p.reply)) continue;
+                if (sequence_newer(p.reply.header.sequence, acked[k])) acked[k] = p.reply.header.sequence;
+                taken[k]++;
+            }
+            static client_packet_t in;
+            in.header = clientmsg_t{};
+            in.header.qport = p.qport;
+            in.header.sequence = ++p.sequence;
+            in.header.ack = acked[k];
+            in.header.up[1] = 1.0f;
+            in.header.forward[2] = -1.0f;
+            in.header.count = 1;
+            in.keys[0] = (t / 50 + (int)k) % 2 ? KEY_MOVEUP : KEY_MOVELEFT;
+            in.reliable.size = 0;
+            uint8_t out[max_client_packet];
+            size_t n = write_client_packet(in, out, sizeof(out));
+            p.socket.send((const char*)out, (int)n);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        tick++;
+        fake_ms += 8;
+        server->step(tick);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        tick_seconds += took;
+        if (took > worst) worst = took;
+        for (client_t* c : server->netcode.clients) bytes += c->bytes_sent;
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(server->netcode.clients.size(), (size_t)Netcode::max_clients) << "nobody dropped out";
+    for (size_t k = 0; k < peers.size(); k++)
+        EXPECT_GT(taken[k], ticks_run * 6 / 10) << "peer " << k << " kept up through the losses";
+    const double mean_ms = tick_seconds / ticks_run * 1000.0;
+    const double per_client_second = (double)bytes / (double)peers.size() / (ticks_run * 0.008);
+    printf("server tick with %d clients: mean %.3f ms (%.1f%% of the 8 ms step), worst %.3f ms; %.0f bytes per client per second\n",
+           (int)peers.size(), mean_ms, mean_ms / 8.0 * 100.0, worst * 1000.0, per_client_second);
+    RecordProperty("mean_tick_ms", std::to_string(mean_ms));
+    RecordProperty("bytes_per_client_second", std::to_string((long long)per_client_second));
+    EXPECT_LT(mean_ms, 8.0) << "the server keeps up with its step";
 }
 
 // A fake server: answers the first datagram with a text of its choosing, or stays silent.
