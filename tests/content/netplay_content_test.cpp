@@ -278,6 +278,23 @@ TEST_F(Netplay, ASessionRunsPastTheSequenceWrap) {
     EXPECT_EQ(chat_rows("Wrap: after the wrap"), 2);
 }
 
+// A second program that cannot have the server's port gives up its whole map, not just the file.
+TEST_F(Netplay, AFailedBindUnloadsTheWholeMap) {
+    testing::internal::CaptureStdout();
+    clients.push_back(start_engine("Second"));
+    Engine& second = *clients.back();
+    run(second, std::string("map ") + map_name);
+    ASSERT_TRUE(second.bsp.loaded);
+    ASSERT_FALSE(second.entity_list.empty());
+    const int bound = second.netcode.bind(port);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bound, -1);
+    EXPECT_FALSE(second.netcode.server);
+    EXPECT_FALSE(second.bsp.loaded);
+    EXPECT_TRUE(second.entity_list.empty()) << "the entities go with the map";
+    EXPECT_EQ(second.graph.size(), 0) << "and so does the navigation graph";
+}
+
 // Drops every third state packet the client would read, and every one while `dropping`.
 int lossy_count = 0;
 bool dropping = false;
