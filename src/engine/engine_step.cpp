@@ -37,6 +37,7 @@ void Engine::step(int t) {
             netcode.client_send(input, camera);
         }
     }
+    if (!bsp.loaded) return;  // a kick or a bad packet left the map
 
     if (playback) {
         if (!demo_file || !netcode.play_frame(demo_file)) {
