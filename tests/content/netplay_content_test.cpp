@@ -345,7 +345,18 @@ TEST_F(Netplay, ALateJoinerAndALossyClientConverge) {
     EXPECT_FALSE(lossy.entity_list[(size_t)item]->trigger->hidden);
     expect_converged(lossy);
     expect_converged(late);
-    EXPECT_EQ(server->netcode.clients.size(), 2u);
+    ASSERT_EQ(server->netcode.clients.size(), 2u);
+    // Each sees the other, as a remote player under the name it chose.
+    const int late_entity = late.netcode.own_entity, lossy_entity = lossy.netcode.own_entity;
+    ASSERT_GE(late_entity, 0);
+    ASSERT_GE(lossy_entity, 0);
+    EXPECT_NE(late_entity, lossy_entity);
+    ASSERT_NE(late.entity_list[(size_t)lossy_entity]->player, nullptr);
+    EXPECT_EQ(late.entity_list[(size_t)lossy_entity]->ent_type, ENT_REMOTE_PLAYER);
+    EXPECT_STREQ(late.entity_list[(size_t)lossy_entity]->player->name, "Lossy");
+    ASSERT_NE(lossy.entity_list[(size_t)late_entity]->player, nullptr);
+    EXPECT_EQ(lossy.entity_list[(size_t)late_entity]->ent_type, ENT_REMOTE_PLAYER);
+    EXPECT_STREQ(lossy.entity_list[(size_t)late_entity]->player->name, "Late");
 }
 
 TEST_F(Netplay, ScriptedPeersMeetTheLimitsAndTheRemoteConsole) {
