@@ -393,6 +393,13 @@ TEST_F(Netplay, ScriptedPeersMeetTheLimitsAndTheRemoteConsole) {
     pump(this);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(contains(ninth.texts(), std::string("/map ") + map_name + "/players 8/"));
+    for (const char* unanswered : {"getstatus", "getchallenge"}) {
+        testing::internal::CaptureStdout();
+        ninth.send(unanswered);
+        pump(this);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ninth.texts().empty()) << unanswered;
+    }
 
     // The remote console: off without a password, then right, wrong, unconnected, too fast and
     // not a server command. A command that ran is seen by its effect on the host name.
