@@ -240,6 +240,10 @@ public:
     void set_crosshair_setting(int value) override { cg_crosshair = value; }
     void unload_map() override { unload(); }
     void net_chat(const char* name, const char* text) override;
+    // The network hooks of the match (net/server.cpp, net/client_side.cpp).
+    const input_t* client_input(int index) override;
+    void net_rename(const char* name) override;
+    void net_kick(int client) override;
     float light_scale() override { return res_scale; }
     void forget_light(Light* light) override;
     int flip_switch(const char* name) override;

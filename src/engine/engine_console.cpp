@@ -480,9 +480,36 @@ bool map(Engine& e, const command_t& c) {
     if (!arg(c, 0, a0, sizeof(a0))) return false;
     // A refused or missing map leaves the game in progress as it was, with the map's message.
     if (!e.map_available(a0)) return true;
+    // A server changing its map serves the new one on the same port; its clients join again.
+    const int serving = e.netcode.server ? (int)e.netcode.socket.address.port : -1;
     e.unload();
     reply(e, "Loading %s\n", a0);
     e.load(a0);
+    if (serving >= 0 && e.bsp.loaded) e.netcode.bind(serving);
+    return true;
+}
+
+// "host NAME": loads the map and serves it on the server port.
+bool host(Engine& e, const command_t& c) {
+    char a0[word_size];
+    if (!arg(c, 0, a0, sizeof(a0))) return false;
+    if (!e.map_available(a0)) return true;
+    e.unload();
+    reply(e, "Loading %s\n", a0);
+    e.load(a0);
+    if (!e.bsp.loaded) return true;
+    reply(e, "binding to port %d\n", (int)e.netcode.port);
+    e.netcode.bind(e.netcode.port);
+    return true;
+}
+
+// "rcon_password WORD": turns the remote console on (the word itself is never echoed or logged).
+bool rcon_password(Engine& e, const command_t& c) {
+    char a0[word_size];
+    if (!arg(c, 0, a0, sizeof(a0))) return false;
+    snprintf(e.netcode.rcon_password, sizeof(e.netcode.rcon_password), "%s", a0);
+    memset(a0, 0, sizeof(a0));
+    debugf("rcon password set\n");
     return true;
 }
 
@@ -934,6 +961,8 @@ const command_row_t commands[] = {
     {"clear", clear, "clear"},
     {"fullscreen", fullscreen, "fullscreen"},
     {"connect", connect, "connect ADDRESS"},
+    {"host", host, "host NAME"},
+    {"rcon_password", rcon_password, "rcon_password WORD"},
     {"r_apply", apply_resolution, "r_apply"},
     {"r_res", show_resolution, "r_res"},
     {"r_maxlight", max_lights, "r_maxlight N"},

@@ -228,6 +228,7 @@ void Engine::load_entities() {
 
 void Engine::unload() {
     if (!bsp.loaded) return;
+    netcode.leave();  // the clients are sent away, or the server is left
     if (game) game->unload();
     menu.show_menu = false;
     graph.destroy();

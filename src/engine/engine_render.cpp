@@ -50,6 +50,7 @@ void Engine::render(double ms) {
         netcode.server_recv();
     else if (netcode.client)
         netcode.client_recv();
+    if (!bsp.loaded) return;  // the server sent this client away
 
     // With portals off the views are still drawn once, by the first frame of a map: drawn from
     // inside the load, before the first frame, the pass left the window showing the loading

@@ -37,11 +37,10 @@ void Engine::step(int t) {
             netcode.client_send(input, camera);
         }
     }
+    if (!bsp.loaded) return;  // a kick or a bad packet left the map
 
     if (playback) {
-        char record[16];
-        bool whole = demo_file && fread(record, 1, sizeof(record), demo_file) == sizeof(record);
-        if (!whole || strncmp(record, "frame", sizeof(record)) != 0) {
+        if (!demo_file || !netcode.play_frame(demo_file)) {
             close_demo();
             unload();
             debugf("Invalid frame\n");
@@ -52,6 +51,10 @@ void Engine::step(int t) {
     if (game) game->step(tick);
     dynamics();
     update_audio();
+    if (recording && demo_file && !netcode.record_frame(demo_file)) {
+        debugf("Unable to write the demo; recording stops\n");
+        close_demo();
+    }
 }
 
 void Engine::close_demo() {

@@ -66,7 +66,8 @@ void Quake3::step(int t) {
     stepping = true;
     step_players(list);
     step_world(list);
-    tick_triggers(list);
+    // A client's items come back when its server says so, in the state packets.
+    if (!host->net_client()) tick_triggers(list);
     expire_effects();
     stepping = false;
     if (pending_unload) {

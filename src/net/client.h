@@ -3,9 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 
 #include "engine/frame.h"
 #include "math/vector.h"
+#include "net/packet.h"
+
+// A reliable text queue of one direction: the slot on the wire and the texts waiting behind it.
+struct reliable_queue_t {
+    static constexpr size_t max_waiting = 32;  // texts queued behind the slot
+    reliablemsg_t slot = {};                   // size 0: nothing in flight
+    std::deque<std::string> waiting;
+    // Queues a text (bytes, may hold NULs); false, after a message, when it does not fit a block
+    // or the queue is full.
+    bool push(const std::string& text);
+    // Clears the slot once the peer acknowledged its stamp, then loads the next text with `stamp`.
+    void acknowledge(uint16_t ack);
+    void load(uint16_t stamp);
+    bool empty() const { return slot.size == 0 && waiting.empty(); }
+    bool holds(const char* text) const;  // the slot or a waiting text is exactly this
+    void reset() {
+        slot = reliablemsg_t{};
+        slot.size = 0;
+        waiting.clear();
+    }
+};
 
 struct client_t {
     char address[32] = "";       // "a.b.c.d:port" of the sender
@@ -23,4 +46,26 @@ struct client_t {
     int old_packets = 0;
     uint8_t new_client = 1;      // cleared once its game-state record was queued
     vec3 prediction_error;       // the server's position of its entity minus the camera it reported
+    reliable_queue_t texts;      // the server's texts to it
+    bool text_seen = false;      // a text of its own was acted on
+    uint16_t text_stamp = 0;     // the stamp of that text
+    bool acked = false;          // it acknowledged a state packet since it joined
+    int acked_tick = 0;          // the server tick of that packet, widened from 16 bits
+    uint32_t rcon_last = 0;      // when its last remote command was tried
+    bool rcon_tried = false;
+    // What each recent state packet was built against, so an acknowledgement says what the
+    // client holds: the tick it was sent, the tick it was a delta from (-1: everything), and
+    // whether every record it needed fitted.
+    static constexpr int history = 64;
+    int sent_tick[history];
+    int sent_base[history];
+    bool sent_complete[history];
+    client_t() {
+        for (int k = 0; k < history; k++) {
+            sent_tick[k] = -1;
+            sent_base[k] = -1;
+            sent_complete[k] = false;
+        }
+        texts.reset();
+    }
 };

@@ -124,8 +124,14 @@ const ChainCase chain_cases[] = {
          EXPECT_TRUE(e.is_fullscreen);
          EXPECT_EQ(e.fullscreen_countdown, 125);
      }},
-    {"Connect", PLAYER, "connect 10.0.0.2", "Connecting to 10.0.0.2\n", nullptr, nullptr,
-     [](E e) { EXPECT_FALSE(e.bsp.loaded); }},
+    // Tests talk to this machine only: a port where nobody answers, and no time to wait.
+    {"Connect", PLAYER, "connect 127.0.0.1:1",
+     "Connecting to 127.0.0.1:1\n|Sending map request\n|Waiting for server info\n|Connection timed out\n", nullptr,
+     [](E e) { e.netcode.connect_wait_seconds = 0; },
+     [](E e) {
+         EXPECT_FALSE(e.bsp.loaded);
+         EXPECT_FALSE(e.netcode.client);
+     }},
     {"Apply", NO_MAP, "r_apply", "Setting resolution to 800x600 60Hz\n", nullptr,
      [](E e) {
          snprintf(e.menu.d_resolution, 64, "800x600 60Hz");
