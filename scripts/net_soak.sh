@@ -2,7 +2,7 @@
 # The network load run by hand: a server on oa_dm1 with eight scripted clients sending input every
 # tick, a fifth of the state packets lost, under ASan and UBSan, for 75,000 ticks (10 minutes of
 # play) by default. Prints the server's tick time and the bytes per client per second, and fails on
-# a sanitizer report or a client that dropped out. CI runs 1,500 ticks of the same test.
+# a sanitizer report or a client that dropped out. CI runs 7,500 ticks (a minute) of the same test.
 #   scripts/net_soak.sh [ticks]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

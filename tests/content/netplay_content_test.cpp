@@ -508,7 +508,7 @@ TEST_F(Netplay, ARecordedMatchPlaysBackTickForTick) {
 // state packets they would read are lost on the way, and every client stays in and keeps up. The
 // server's tick time and the bytes each client gets a second are the bench figures.
 TEST_F(Netplay, EightClientsUnderLossKeepUpAndTheTickStaysShort) {
-    const int ticks_run = getenv("VARNOK_NET_LOAD_TICKS") ? atoi(getenv("VARNOK_NET_LOAD_TICKS")) : 1500;
+    const int ticks_run = getenv("VARNOK_NET_LOAD_TICKS") ? atoi(getenv("VARNOK_NET_LOAD_TICKS")) : 7500;  // a minute of play
     std::vector<std::unique_ptr<Peer>> peers;
     testing::internal::CaptureStdout();
     for (int k = 0; k < Netcode::max_clients; k++) {
