@@ -243,6 +243,8 @@ public:
     float light_scale() override { return res_scale; }
     void forget_light(Light* light) override;
     int flip_switch(const char* name) override;
+    int nav_node_count() override { return graph.size(); }
+    void nav_find_path(int*& path, int& count, int start, int goal) override { find_path(path, count, start, goal); }
     bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);

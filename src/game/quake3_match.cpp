@@ -268,7 +268,6 @@ void Quake3::endgame(char* text) {
 // The weapons, bots, sentries, projectiles and drops are built elsewhere; until then these
 // leave the world as they find it.
 void Quake3::handle_weapons(Player&, input_t&, int, bool) {}
-void Quake3::handle_bot(int) {}
 void Quake3::build_sentry() {}
 void Quake3::step_sentry(int) {}
 void Quake3::check_projectiles(Player*, Entity*, Entity*, int, int, std::vector<Entity*>&) {}
