@@ -58,6 +58,13 @@ struct path_t {
     int follow_timer = 0;
     vec3 last_position;
     bool has_last_position = false;
+    // Progress toward the current point: the nearest the bot came, and ticks since it came nearer.
+    float best_distance = 0.0f;
+    int stalled = 0;
+    int stall_jumps = 0;  // jumps in a row that brought it no nearer
+    // A short walk another way that takes a held bot off what holds it: ticks left, heading.
+    int detour = 0;
+    vec3 detour_heading;
 };
 
 class Player {

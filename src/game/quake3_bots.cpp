@@ -29,6 +29,9 @@ const float POINT_HEIGHT = 40.0f;      // ...and at most a step above or below i
 const float TARGET_REACHED = 10.0f;    // across the floor, the end of a walk
 const float TELEPORTED = 800.0f;       // a bot that moved further in one tick was put elsewhere
 const int FOLLOW_PATIENCE = 1875;      // ticks (15 s) at one point before the route is given up
+const int STALL_TICKS = 60;           // no nearer to the point for this long: jump and sidestep
+const int STALL_JUMPS = 2;            // jumps that did not help: walk another way for a while
+const int DETOUR_TICKS = 125;
 const int SOUND_ALERT = 301, SOUND_IDLE = 302;
 const int ANIMATION_RUN = 0, ANIMATION_IDLE = 1;
 
@@ -221,6 +224,10 @@ int Quake3::bot_get_path(int target_index, int own_index, path_t& path) {
     path.position = 0;
     // A new walk: its own patience, and no jump measured from where the last one ended.
     path.follow_timer = 0;
+    path.stalled = 0;
+    path.stall_jumps = 0;
+    path.detour = 0;
+    path.best_distance = 0.0f;
     path.last_position = bot->position;
     path.has_last_position = true;
     return 0;
@@ -242,13 +249,49 @@ int Quake3::bot_follow(path_t& path, Entity* bot, float speed) {
         return 1;
     }
     // The bot's centre stands a little higher or lower than the point's, by its own box.
-    if (floor_distance(bot->position, point->position) < POINT_REACHED &&
-        std::fabs(bot->position.y - point->position.y) < POINT_HEIGHT) {
+    const float across = floor_distance(bot->position, point->position);
+    if (across < POINT_REACHED && std::fabs(bot->position.y - point->position.y) < POINT_HEIGHT) {
         path.follow_timer = 0;
+        path.stalled = 0;
+        path.best_distance = 0.0f;
         return 0;
     }
     RigidBody& body = *bot->rigid;
+    if (path.detour > 0) {
+        path.detour--;
+        vec3 toward = bot->position + path.detour_heading * 100.0f;
+        body.lookat_yaw(toward);
+        body.move_forward(speed);
+        path.last_position = bot->position;
+        path.has_last_position = true;
+        if (path.detour == 0) path.best_distance = 0.0f;
+        return 1;
+    }
     body.lookat_yaw(point->position);
+    // Held on a ledge, a step edge or another body: a jump with a sidestep frees it.
+    if (path.best_distance == 0.0f || across < path.best_distance - 1.0f) {
+        path.best_distance = across;
+        path.stalled = 0;
+        path.stall_jumps = 0;
+    } else if (++path.stalled >= STALL_TICKS) {
+        path.stalled = 0;
+        path.best_distance = across;
+        if (++path.stall_jumps > STALL_JUMPS) {
+            // Jumping did not free it: a while some other way, then on toward the point.
+            path.stall_jumps = 0;
+            path.detour = DETOUR_TICKS;
+            const float a = (float)(rand() % 628) / 100.0f;
+            path.detour_heading = vec3(std::cos(a), 0.0f, std::sin(a));
+        }
+        input_t keys = {};
+        keys.moveup = 1;
+        keys.jump = 1;
+        if (rand() & 1)
+            keys.moveleft = 1;
+        else
+            keys.moveright = 1;
+        body.move(keys, speed);
+    }
     body.move_forward(speed);
     if (path.has_last_position && distance(bot->position, path.last_position) > TELEPORTED) {
         // Put elsewhere (a teleporter, a jump pad's flight): the route starts from the wrong

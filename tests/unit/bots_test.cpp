@@ -332,6 +332,40 @@ TEST(Bots, EachBotHasItsOwnPatienceAndLastPosition) {
     EXPECT_EQ(p1.path.count, 0);
 }
 
+// A bot held in place (a ledge, a lip, another body) jumps with a sidestep after a second, and
+// after jumps that do not help walks off another way for a second before it heads on.
+TEST(Bots, AHeldBotJumpsThenTakesADetour) {
+    srand(3);
+    BotArena a(true);
+    const std::vector<int> line = a.chain(vec3(0, 0, 0), vec3(600, 0, 0), 2);
+    const int bot = a.bot_at(vec3(0, 40, 0));
+    Player& p = a.player(bot);
+    Entity* e = a.list[(size_t)bot];
+    RigidBody& body = *e->rigid;
+    a.game.nav_array = a.points;
+    p.path.nodes[0] = line[1];
+    p.path.count = 1;
+    int first_jump = -1, detour_at = -1;
+    for (int t = 0; t < 400 && detour_at < 0; t++) {
+        e->position = vec3(0, 28, 0);  // held
+        body.velocity = vec3();
+        body.set_flag(BODY_ON_GROUND, true);
+        body.jump_cooldown = 0;
+        a.game.bot_follow(p.path, e, 1.0f);
+        if (first_jump < 0 && body.velocity.y > 0.0f) first_jump = t;
+        if (p.path.detour > 0) detour_at = t;
+    }
+    EXPECT_EQ(first_jump, 60) << "a jump once held for 60 ticks after the first";
+    ASSERT_GE(detour_at, 0);
+    EXPECT_EQ(detour_at, 3 * 60) << "the detour with the third jump";
+    // The detour walks its own heading, not toward the point.
+    body.velocity = vec3();
+    a.game.bot_follow(p.path, e, 1.0f);
+    const vec3 h = p.path.detour_heading;
+    EXPECT_GT(body.velocity.x * h.x + body.velocity.z * h.z, 0.0f);
+    EXPECT_EQ(p.path.count, 1) << "the route is kept";
+}
+
 TEST(Bots, ATargetTakenOrRecycledIsDroppedEveryTick) {
     for (int recycle = 0; recycle < 2; recycle++) {
         BotArena a(true);
