@@ -185,6 +185,9 @@ public:
     // The navigation graph's nodes as entity indices: node n is the entity nav_array[n]. Sized
     // from the graph at every route search.
     std::vector<int> nav_array;
+    // The bots' minds skip their ticks: they stand where they are (their deaths and respawns
+    // still run).
+    bool bots_paused = false;
     // A route for the bot in slot own_index to the entity target_index over the graph: 0 planned
     // (path count -1 when the graph has no route), -1 the bot's nearest point is the target's, -2
     // no graph or no navigation point.

@@ -310,7 +310,7 @@ int Quake3::bot_follow(path_t& path, Entity* bot, float speed) {
 // ---- the game step's part -------------------------------------------------------------------
 
 void Quake3::handle_bot(int i) {
-    if (!host) return;
+    if (!host || bots_paused) return;
     std::vector<Entity*>& list = host->game_entities();
     Entity* e = at(list, i);
     if (!e || !e->player || !e->rigid) return;
