@@ -69,7 +69,8 @@ std::string largest_graph_map() {
 }
 
 void BM_GameTick(benchmark::State& state) {
-    static Game* game = new Game("oa_dm1");  // lives to the end, as the shell's engine does
+    static Game game_on_map("oa_dm1");  // lives to the end, as the shell's engine does
+    Game* game = &game_on_map;
     if (!game->ready) return state.SkipWithError("oa_dm1 did not load with its navigation file");
     Engine& engine = game->engine;
     static std::vector<int> scripted;
@@ -114,8 +115,9 @@ BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
 
 void BM_PathSearch(benchmark::State& state) {
     static std::string map = largest_graph_map();
-    static Game* game = map.empty() ? nullptr : new Game(map);
-    if (!game || !game->ready) return state.SkipWithError("no navigation file loaded");
+    static Game game_on_map(map.empty() ? "none" : map);
+    Game* game = &game_on_map;
+    if (!game->ready) return state.SkipWithError("no navigation file loaded");
     Engine& engine = game->engine;
     const int nodes = engine.graph.size();
     std::vector<int> path((size_t)nodes + 1);
