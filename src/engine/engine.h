@@ -253,6 +253,8 @@ public:
         hitscan(o, d, &hit, count, self, range);
         return count ? hit : -1;
     }
+    int nav_node_count() override { return graph.size(); }
+    void nav_find_path(int*& path, int& count, int start, int goal) override { find_path(path, count, start, goal); }
     bool mousepos_raw(int deltax, int deltay);
     void paste(char* text, unsigned length);
     void copy(char* buffer, unsigned size);

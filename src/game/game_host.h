@@ -78,6 +78,16 @@ public:
     }
     // Flips the program's display switch of that name; its new value, -1 when there is none.
     virtual int flip_switch(const char* name) { (void)name; return -1; }
+    // The navigation graph of the map: its node count (0 without one), and the shortest route
+    // from node start to node goal into path (room for node count + 1 entries), its length into
+    // count: 0 without a graph, -1 when there is no route.
+    virtual int nav_node_count() { return 0; }
+    virtual void nav_find_path(int*& path, int& count, int start, int goal) {
+        (void)path;
+        (void)start;
+        (void)goal;
+        count = 0;
+    }
 
 protected:
     ~GameHost() = default;

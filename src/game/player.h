@@ -3,10 +3,13 @@
 // The entity owns it (Entity::reset deletes it). All timers count 8 ms ticks unless said otherwise.
 #pragma once
 
+#include <vector>
+
 #include "engine/entity.h"
 #include "game/basegame.h"
 #include "render/model.h"
 
+class Bsp;
 class Graphics;
 
 // What a player is doing, as Player::move_state holds it.
@@ -50,6 +53,18 @@ struct path_t {
     int capacity = 0;  // entries nodes has room for
     int count = 0;
     int position = 0;
+    // Following it: calls since the last point was reached, and where the bot stood at the
+    // previous call (each bot its own, so that one bot's arrival never cuts another's walk).
+    int follow_timer = 0;
+    vec3 last_position;
+    bool has_last_position = false;
+    // Progress toward the current point: the nearest the bot came, and ticks since it came nearer.
+    float best_distance = 0.0f;
+    int stalled = 0;
+    int stall_jumps = 0;  // jumps in a row that brought it no nearer
+    // A short walk another way that takes a held bot off what holds it: ticks left, heading.
+    int detour = 0;
+    vec3 detour_heading;
 };
 
 class Player {
@@ -161,6 +176,16 @@ public:
     bool is_unreachable(const char* classname) const;
     // The ammunition counter of a weapon bit; null for the gauntlet or no weapon.
     unsigned short* ammo_of(unsigned bit);
+
+    // ---- a bot's mind (quake3_bots.cpp)
+    // Hunts the local player (never a bot or a network client): alert within 500, attack within
+    // 400 while the weapon is ready, back to idle beyond.
+    void handle_bot(std::vector<Entity*>& entities, int own_index);
+    // Picks the best held weapon, then the first item worth fetching: its entity index, with
+    // bot_state BOT_GET_ITEM; -1 when there is none (an idle bot starts exploring).
+    int bot_search_for_items(std::vector<Entity*>* entities, int own_index);
+    // Probes the map around the body and steers away from walls, jumping where the floor ends.
+    void avoid_walls(Bsp& map);
 
 private:
     void make_path_buffer();

@@ -15,6 +15,7 @@ class Audio;
 class Constructable;
 class Graphics;
 struct hud_item_t;
+struct path_t;
 struct hud_view_t;
 struct wave_t;
 
@@ -180,6 +181,21 @@ public:
     void run_console(int player, const char* cmd, Menu* menu, std::vector<Entity*>& list);
     // A message on the console (the menu when there is one) and the notification lines.
     void notify(const char* text);
+
+    // ---- bots (quake3_bots.cpp)
+    // The navigation graph's nodes as entity indices: node n is the entity nav_array[n]. Sized
+    // from the graph at every route search.
+    std::vector<int> nav_array;
+    // The bots' minds skip their ticks: they stand where they are (their deaths and respawns
+    // still run).
+    bool bots_paused = false;
+    // A route for the bot in slot own_index to the entity target_index over the graph: 0 planned
+    // (path count -1 when the graph has no route), -1 the bot's nearest point is the target's, -2
+    // no graph or no navigation point.
+    int bot_get_path(int target_index, int own_index, path_t& path);
+    // One tick along the path: 1 still walking (the count becomes -1 when it gives up, 0 when it
+    // must plan again), 0 arrived at the current point or at the end.
+    int bot_follow(path_t& path, Entity* bot, float speed);
 
     // ---- what other parts of the game fill in; empty here
     void handle_weapons(Player& player, input_t& input, int index, bool client_program);

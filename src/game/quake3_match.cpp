@@ -267,5 +267,3 @@ void Quake3::endgame(char* text) {
     prepare_said = false;
 }
 
-// The bots are built elsewhere; until then this leaves the world as it finds it.
-void Quake3::handle_bot(int) {}

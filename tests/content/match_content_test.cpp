@@ -104,12 +104,15 @@ TEST(MatchOnMaps, ADeathmatchRunsFromWarmUpToItsWinnerAndStartsAgain) {
     const std::vector<int> bots = m.bots();
     ASSERT_EQ(bots.size(), 3u) << "a local game fills up with three bots";
     EXPECT_STREQ(m.player(bots[0]).name, "Bot 0");
-    // Everyone stands at a spawn point, on the floor after a moment.
+    // Everyone stands at a spawn point, on the floor after a moment (the bots held there: they
+    // would hunt the local player).
+    m.game->bots_paused = true;
     m.ticks(125);
     for (int i : {me, bots[0], bots[1], bots[2]}) {
         EXPECT_LT(m.distance_to_spawn(i), 40.0f) << i;
         EXPECT_TRUE(m.engine.entity_list[(size_t)i]->rigid->flag(BODY_ON_GROUND)) << i;
     }
+    m.game->bots_paused = false;
 
     // The warm-up ends at 30 s and the match starts from a clean slate.
     EXPECT_TRUE(m.game->warmup);

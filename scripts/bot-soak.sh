@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Ten-minute matches with three bots on every OpenArena deathmatch map that has a navigation file
+# (or those named), under ASan and UBSan, stepped as fast as the machine goes. Prints one figure
+# line per map (seconds taken, ticks a second, minutes any bot stood still) and fails on a
+# sanitizer report, a stuck bot, a bot out of the world or a leaked slot. By hand; CI runs two maps.
+#   scripts/bot-soak.sh [map,map,...]      default: all
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+maps=${1:-all}
+
+bash scripts/setup-deps.sh
+bash scripts/setup-content.sh
+mkdir -p build-asan
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON > build-asan/configure.log 2>&1 \
+  || { cat build-asan/configure.log; exit 1; }
+ninja -C build-asan content_bots_content_test
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+unset DISPLAY
+log=build-asan/artifacts/bot-soak.log
+mkdir -p "$(dirname "$log")"
+start=$(date +%s)
+status=0
+(cd build-asan && VARNOK_BOT_MAPS=$maps ./tests/content_bots_content_test \
+  --gtest_filter='BotsOnMaps.TenMinuteMatchesOnChosenMaps') > "$log" 2>&1 || status=$?
+grep -E '^bots |Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY|runtime error' "$log" || true
+echo "bot-soak: $(grep -c '^bots ' "$log") maps, $(( $(date +%s) - start )) s; log $log"
+[ $status -eq 0 ] && echo "bot-soak: passed" || echo "bot-soak: FAILED ($status)"
+exit $status
