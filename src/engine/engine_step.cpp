@@ -76,6 +76,9 @@ void Engine::spatial_testing() {
     for (size_t i = 0; i < entity_list.size(); i++) {
         Entity* e = entity_list[i];
         if (!e) continue;
+        // Navigation points are only read by the path search: a map has thousands, and testing
+        // each one's visibility every tick was most of the step on the large maps.
+        if (e->ent_type == ENT_NAVPOINT) continue;
         // Bodies given something to steer against chase it or run from it, before anything moves.
         if (e->rigid && e->rigid->steer_target) {
             if (e->rigid->flag(BODY_PURSUE))

@@ -16,7 +16,6 @@
 
 namespace {
 
-const int ENT_NAVPOINT = 95;
 // Item type codes the bots look for.
 const int ENT_ARMOR_BODY = 3, ENT_ARMOR_SHARD = 4, ENT_HEALTH = 5, ENT_HEALTH_LARGE = 6, ENT_HEALTH_SMALL = 7;
 const int ENT_HEALTH_MEGA = 8, ENT_QUAD = 9, ENT_AMMO_FIRST = 18, ENT_AMMO_LAST = 25;

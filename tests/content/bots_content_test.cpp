@@ -248,8 +248,11 @@ void ten_minute_match(const std::string& map) {
         for (size_t k = 0; k < bots.size(); k++)
             if (moved[k] < 64.0f) stuck_minutes[k]++;
     }
-    const std::string log = testing::internal::GetCapturedStdout();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    // The bots stop; what they fired and dropped runs out before the slots are counted.
+    g.game->bots_paused = true;
+    for (int t = 0; t < 40 * TICKS_PER_SECOND; t++) g.tick();
+    const std::string log = testing::internal::GetCapturedStdout();
     for (size_t k = 0; k < bots.size(); k++)
         EXPECT_EQ(stuck_minutes[k], 0) << "bot " << bots[k] << " stayed within 64 units for a whole minute";
     EXPECT_FALSE(left_world);

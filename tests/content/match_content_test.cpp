@@ -112,7 +112,7 @@ TEST(MatchOnMaps, ADeathmatchRunsFromWarmUpToItsWinnerAndStartsAgain) {
         EXPECT_LT(m.distance_to_spawn(i), 40.0f) << i;
         EXPECT_TRUE(m.engine.entity_list[(size_t)i]->rigid->flag(BODY_ON_GROUND)) << i;
     }
-    m.game->bots_paused = false;
+    // The bots stay held for the scripted frags below: armed, they would fight their own match.
 
     // The warm-up ends at 30 s and the match starts from a clean slate.
     EXPECT_TRUE(m.game->warmup);

@@ -42,6 +42,7 @@ public:
         testing::internal::GetCapturedStdout();
         game = dynamic_cast<Quake3*>(engine.game);
         if (!game || !engine.bsp.loaded) return;
+        game->bots_paused = true;  // the scripted shots below aim at bots that stand still
         ticks(130);  // the bots join and everyone lands
         game->warmup = false;
         me = engine.find_type(ENT_LOCAL_PLAYER, 0);
