@@ -577,7 +577,7 @@ TEST(VirtualKeyName, NamesTheBoundKeysOnly) {
         {'A', "A"},       {'Z', "Z"},     {'0', "0"},     {'9', "9"},    {97, "numpad1"},
         {116, "F5"},      {123, "F12"},   {13, "enter"},  {27, "escape"}, {111, "numpad/"},
         {108, nullptr},   {186, nullptr}, {188, nullptr}, {190, nullptr}, {0, nullptr},
-        {'a', nullptr},   {124, nullptr},
+        {124, nullptr},   {222, nullptr},
     };
     for (const Case& c : cases) {
         const char* got = virtual_key_name(c.code);

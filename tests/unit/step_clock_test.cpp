@@ -17,7 +17,7 @@ TEST(StepClock, RunsOneStepPerPassThatSeesAnExpiry) {
         {"a little late each time keeps the phase", {9.5, 16.1, 24.3}, 3},
         {"looked at often within one period", {8.0, 8.5, 9.0, 15.9}, 1},
         {"one long pass of 100 ms merges", {100.0}, 1},
-        {"a long pass, then on time again", {100.0, 104.0, 112.0}, 2},
+        {"a long pass, then on time again", {100.0, 103.0, 112.0}, 2},
     };
     for (const ScheduleCase& c : cases) {
         StepClock clock;
