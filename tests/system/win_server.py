@@ -69,7 +69,7 @@ def main():
         programs.append(server)
         for archive in ("pak0", "pak1-maps"):
             server.expect(r"Checking hash for media/%s\.pk3\.\.\.Good!" % archive, 120)
-        server.expect(r"Command string: net_port %d$" % port, 120)
+        server.expect(r"Command string: net_port %d\r?$" % port, 120)
         server.expect(r"Map maps/oa_dm1\.bsp loaded", 300)
         server.expect(r"bound on: 0\.0\.0\.0:%d" % port, 60)
         # Ten seconds of the server's own clock: 1,250 steps is the rate, a window timer's ~640.
@@ -102,7 +102,7 @@ def main():
         # "quit" closes the window; the message loop ends and the program returns 0.
         quitter = Program(["wine", exe, "quit"], server_dir, env)
         programs.append(quitter)
-        quitter.expect(r"Command string: quit$", 120)
+        quitter.expect(r"Command string: quit\r?$", 120)
         code = quitter.wait(60)
         assert code == 0, "server exit status %d:\n%s" % (code, "\n".join(quitter.lines[-30:]))
         print("win_server: ok (%d steps in %d ms)" % (steps, ms))
