@@ -445,7 +445,8 @@ bool vote(Engine& e, const command_t& c) {
 bool screenshot(Engine& e, const command_t& c) {
     if (!c.bare) return false;
     unsigned average = 0;
-    e.screenshot(average, false);
+    // A refusal or a failed file has said why; nothing was taken.
+    if (!e.screenshot(average, false)) return true;
     reply(e, "screenshot taken with luminance average %d", (int)average);
     return true;
 }

@@ -215,12 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BindCommand, AQuotedBindingFiresWhenItsKeyIsPressedOrTyped) {
     Running e;
     e.run("bind y \"screenshot\"");
-    EXPECT_EQ(e.press("y"), "screenshot taken with luminance average 0");
+    EXPECT_EQ(e.press("y"), "screenshot refused: nothing is shown to capture\n");
     e.run("bind F12 \"echo pressed\"");
     EXPECT_EQ(e.press("F12"), "pressed\n");
     console_clear_view();
     e->keystroke('y', nullptr);
-    EXPECT_EQ(e.rows(), (std::vector<std::string>{"screenshot taken with luminance average 0"}))
+    EXPECT_EQ(e.rows(), (std::vector<std::string>{"screenshot refused: nothing is shown to capture\n"}))
         << "typed in the game, the one-character binding runs";
     EXPECT_TRUE(e.game->calls.empty()) << "nothing reached the game as an unknown command: " << e.game->calls[0].line;
 }
@@ -287,7 +287,7 @@ TEST(KeyPress, ReleaseWithTheMenuOpenStillClearsTheByte) {
 
 TEST(KeyPress, BoundCommandsRunOnceAPress) {
     Running e;
-    EXPECT_EQ(e.press("F11"), "screenshot taken with luminance average 0");
+    EXPECT_EQ(e.press("F11"), "screenshot refused: nothing is shown to capture\n");
     EXPECT_EQ(e.press("F11", false), "");
     e.press("F10");
     e.press("F10", false);
@@ -315,7 +315,7 @@ TEST(KeyPress, OpenConsoleMenuOrValueEntryHoldBackBoundCommands) {
     e->menu.string_mode = false;
     e->bsp.loaded = false;
     e->menu.show_menu = true;
-    EXPECT_EQ(e.press("F11"), "screenshot taken with luminance average 0");
+    EXPECT_EQ(e.press("F11"), "screenshot refused: nothing is shown to capture\n");
     e->bsp.loaded = true;
 }
 
