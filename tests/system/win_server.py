@@ -27,6 +27,21 @@ def free_port():
     return port
 
 
+# The headless server links only the system's own DLLs and the C runtime: no GL, X or OpenAL.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "user32.dll", "gdi32.dll", "ws2_32.dll", "winmm.dll",
+               "advapi32.dll"}
+
+
+def check_imports(exe):
+    objdump = shutil.which("x86_64-w64-mingw32-objdump")
+    if not objdump:
+        print("win_server: no mingw objdump, the DLL check is left out")
+        return
+    out = subprocess.run([objdump, "-p", exe], capture_output=True, text=True, timeout=60, check=True).stdout
+    dlls = {line.split(":", 1)[1].strip().lower() for line in out.splitlines() if "DLL Name:" in line}
+    assert dlls and dlls <= SYSTEM_DLLS, "the server imports %s" % sorted(dlls - SYSTEM_DLLS)
+
+
 def wine_env(prefix, display):
     env = dict(os.environ)
     env.update({"WINEPREFIX": prefix, "WINEDEBUG": "-all", "DISPLAY": display,
@@ -51,6 +66,7 @@ def main():
         print("win_server: skipped, Wine is not installed")
         sys.exit(SKIP)
 
+    check_imports(exe)
     port = free_port()
     server_config = "rcon_password secret\r\n"
     join_config = 'bind F5 "connect 127.0.0.1:%d"\r\nbind F8 "talk"\r\n' % port
