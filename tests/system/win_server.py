@@ -1,8 +1,8 @@
 """The Windows dedicated server under Wine hosts oa_dm1 on a free loopback port, given on its
 command line; it checks its archives, reports its step rate from its own performance counter, and
 a Linux client under Xvfb joins it: the client gets the map and the players, a chat line typed at
-the client reaches the server and comes back. A second run's command line ends in "quit", which
-closes the server's window and ends it with status 0. Skips (status 77) when the cross build or
+the client reaches the server and comes back, an rcon "kick" removes the client, and, joined again,
+its rcon "quit" closes the server's window and ends it with status 0. Skips (status 77) when the cross build or
 Wine is missing. Nothing leaves 127.0.0.1."""
 import argparse
 import os
@@ -69,7 +69,8 @@ def main():
     check_imports(exe)
     port = free_port()
     server_config = "rcon_password secret\r\n"
-    join_config = 'bind F5 "connect 127.0.0.1:%d"\r\nbind F8 "talk"\r\n' % port
+    join_config = ('bind F5 "connect 127.0.0.1:%d"\r\nbind F6 "rcon secret kick 0"\r\n'
+                   'bind F7 "rcon secret quit"\r\nbind F8 "talk"\r\n' % port)
     server_dir = scratch_media(a.source, "varnok-winserver-", {"config.cfg": server_config})
     join_dir = scratch_media(a.source, "varnok-winjoin-", {"config.cfg": join_config})
     # A fresh prefix per run, under the build tree.
@@ -110,17 +111,21 @@ def main():
         server.expect(r"client to server: <chat>[^<]*: hello</chat>", 60)
         joiner.expect(r"server to client: <chat>[^<]*: hello</chat>", 60, since=mark)
 
+        # A kick through rcon removes the client; joined again, its rcon "quit" closes the server's
+        # window, its message loop ends and the program returns 0.
+        assert xdrive(a.build, join_env, "keys", TITLE, "F6") == 0
+        server.expect(r"sent disconnect to client 0", 60)
+        joiner.expect(r"server to client: <disconnect/>", 60)
+        mark = server.mark()
+        assert xdrive(a.build, join_env, "keys", TITLE, "F5") == 0
+        server.expect(r"client 127\.0\.0\.1:\d+ qport \d+ spawned", 60, since=mark)
+        assert xdrive(a.build, join_env, "keys", TITLE, "F7") == 0
+        code = server.wait(60)
+        assert code == 0, "server exit status %d:\n%s" % (code, "\n".join(server.lines[-30:]))
+
         assert xdrive(a.build, join_env, "close", TITLE) == 0
         code = joiner.wait(FRAME_SECONDS)
         assert code == 0, "client exit status %d" % code
-        server.kill()
-
-        # "quit" closes the window; the message loop ends and the program returns 0.
-        quitter = Program(["wine", exe, "quit"], server_dir, env)
-        programs.append(quitter)
-        quitter.expect(r"Command string: quit\r?$", 120)
-        code = quitter.wait(60)
-        assert code == 0, "server exit status %d:\n%s" % (code, "\n".join(quitter.lines[-30:]))
         print("win_server: ok (%d steps in %d ms)" % (steps, ms))
     finally:
         for p in programs:

@@ -784,3 +784,14 @@ TEST(Steppers, NameEntryAndKeyCapture) {
 }
 
 }  // namespace
+
+// A client's "rcon" line goes to its server as one reliable text; without a server it is refused.
+TEST(RconCommand, QueuesTheLineForTheServerOnlyWhenConnected) {
+    ConsoleEngine e;
+    EXPECT_EQ(e.said("rcon secret quit"), "rcon: not connected to a server");
+    EXPECT_TRUE(e->netcode.own.empty());
+    e->netcode.client = true;
+    e.run("rcon secret kick 0");
+    EXPECT_TRUE(e->netcode.own.holds("rcon secret kick 0"));
+    e->netcode.client = false;
+}
