@@ -68,10 +68,9 @@ def main():
 
     check_imports(exe)
     port = free_port()
-    server_config = "rcon_password secret\r\n"
     join_config = ('bind F5 "connect 127.0.0.1:%d"\r\nbind F6 "rcon secret kick 0"\r\n'
                    'bind F7 "rcon secret quit"\r\nbind F8 "talk"\r\n' % port)
-    server_dir = scratch_media(a.source, "varnok-winserver-", {"config.cfg": server_config})
+    server_dir = scratch_media(a.source, "varnok-winserver-", {})
     join_dir = scratch_media(a.source, "varnok-winjoin-", {"config.cfg": join_config})
     # A fresh prefix per run, under the build tree.
     prefix = tempfile.mkdtemp(prefix="wineprefix-", dir=win_build)
@@ -82,10 +81,11 @@ def main():
         subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=240, check=True)
 
-        server = Program(["wine", exe, "net_port %d;host maps/oa_dm1.bsp" % port], server_dir, env)
+        server = Program(["wine", exe, "rcon_password secret;net_port %d;host maps/oa_dm1.bsp" % port], server_dir, env)
         programs.append(server)
         for archive in ("pak0", "pak1-maps"):
             server.expect(r"Checking hash for media/%s\.pk3\.\.\.Good!" % archive, 120)
+        server.expect(r"Command string: rcon_password \(hidden\)", 120)
         server.expect(r"Command string: net_port %d\r?$" % port, 120)
         server.expect(r"Map maps/oa_dm1\.bsp loaded", 300)
         server.expect(r"bound on: 0\.0\.0\.0:%d" % port, 60)
