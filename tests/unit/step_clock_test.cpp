@@ -68,6 +68,8 @@ TEST(CommandLineArguments, LeavesOutTheProgramPath) {
         {"Z:\\Varnok2.exe \"net_port 27999;host maps/oa_dm1.bsp\"", "net_port 27999;host maps/oa_dm1.bsp"},
         {"Varnok2.exe say \"hi there\"", "say \"hi there\""},
         {"Varnok2.exe map a.bsp  ", "map a.bsp"},
+        {"\"\" \"  \"", ""},
+        {"Varnok2.exe \" map a.bsp \"", "map a.bsp"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(command_line_arguments(c.full), c.arguments) << c.full;
