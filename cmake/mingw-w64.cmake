@@ -12,3 +12,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Debian ships stb only for the host; its headers are plain C and serve the cross build as well.
 set(STB_INCLUDE_DIR /usr/include/stb CACHE PATH "stb headers")
+# The server is one self-contained program: static libraries only (zlib among them), so it runs
+# without DLLs of ours beside it.
+set(ZLIB_USE_STATIC_LIBS ON)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: a normal build, an
-# ASan+UBSan build, and the Windows cross build of the engine library. Exits non-zero on any failure.
+# Installs what is missing, builds everything and runs every test: the Windows cross build of the
+# dedicated server (a system test runs it under Wine), a normal build and an ASan+UBSan build.
+# Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,6 +25,12 @@ run_suite() {  # name, build dir, extra cmake args...
 }
 
 mkdir -p build build-asan build-win
+# The Windows server first: the whole-program tests run it under Wine (system.win_server).
+echo "=== Windows cross build ==="
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake > build-win/configure.log 2>&1 \
+  || { cat build-win/configure.log; status=1; }
+ninja -C build-win || status=1
+
 run_suite normal build -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 # Leak checks stay on for our code; Mesa's and OpenAL's own allocations at exit are not ours.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
@@ -48,11 +55,6 @@ if cmake -S . -B build-fuzz -G Ninja "${fuzz_args[@]}" > build-fuzz/configure.lo
 else
   cat build-fuzz/configure.log; status=1
 fi
-
-echo "=== Windows cross build ==="
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake > build-win/configure.log 2>&1 \
-  || { cat build-win/configure.log; status=1; }
-ninja -C build-win || status=1
 
 if [ $status -eq 0 ]; then echo "=== all tests passed ==="; else echo "=== FAILURES ==="; fi
 exit $status

@@ -326,7 +326,11 @@ void Engine::run_cmdline(const char* cmdline) {
             if (!piece.empty()) debugf("Binary path: %s\n", piece.c_str());
             first = false;
         } else if (!piece.empty()) {
-            debugf("Command string: %s\n", piece.c_str());
+            // The operator's password never reaches the log.
+            if (piece.compare(0, 14, "rcon_password ") == 0)
+                debugf("Command string: rcon_password (hidden)\n");
+            else
+                debugf("Command string: %s\n", piece.c_str());
             std::vector<char> cmd(piece.begin(), piece.end());
             cmd.push_back('\0');
             console(cmd.data());

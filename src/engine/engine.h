@@ -289,7 +289,9 @@ public:
     char display_modes[max_display_modes][80] = {};
     int display_mode_count = 0;
     // Captures the frame; unless quiet writes it as a numbered bitmap. Sets the luminance average.
-    void screenshot(unsigned& average, bool quiet);
+    // True when a picture was captured (and, unless quiet, written); false after a message when
+    // there is nothing to capture (the server's window is never shown) or the file failed.
+    bool screenshot(unsigned& average, bool quiet);
 
     // Maps.
     void load(char* map);

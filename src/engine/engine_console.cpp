@@ -409,6 +409,18 @@ bool centerview(Engine& e, const command_t&) {
     return true;
 }
 
+// "rcon PASSWORD COMMAND" on a client: sends the line to its server, which runs the command when
+// the password is right. The line is never echoed (it holds the password).
+bool rcon(Engine& e, const command_t& c) {
+    if (c.bare) return false;
+    if (!e.netcode.client) {
+        reply(e, "rcon: not connected to a server");
+        return true;
+    }
+    e.netcode.own.push(std::string("rcon ") + c.rest);
+    return true;
+}
+
 bool talk(Engine& e, const command_t&) {
     e.menu.chat_mode = true;
     return true;
@@ -445,7 +457,8 @@ bool vote(Engine& e, const command_t& c) {
 bool screenshot(Engine& e, const command_t& c) {
     if (!c.bare) return false;
     unsigned average = 0;
-    e.screenshot(average, false);
+    // A refusal or a failed file has said why; nothing was taken.
+    if (!e.screenshot(average, false)) return true;
     reply(e, "screenshot taken with luminance average %d", (int)average);
     return true;
 }
@@ -963,6 +976,7 @@ const command_row_t commands[] = {
     {"connect", connect, "connect ADDRESS"},
     {"host", host, "host NAME"},
     {"rcon_password", rcon_password, "rcon_password WORD"},
+    {"rcon", rcon, "rcon PASSWORD COMMAND"},
     {"r_apply", apply_resolution, "r_apply"},
     {"r_res", show_resolution, "r_res"},
     {"r_maxlight", max_lights, "r_maxlight N"},

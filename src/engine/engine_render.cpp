@@ -283,10 +283,13 @@ void Engine::zoom(float factor) {
 
 // ---- screenshots and release
 
-void Engine::screenshot(unsigned& average, bool quiet) {
+bool Engine::screenshot(unsigned& average, bool quiet) {
     average = 0;
     const int w = renderer.target_width, h = renderer.target_height;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) {
+        debugf("screenshot refused: nothing is shown to capture\n");
+        return false;
+    }
     int source = (int)renderer.fb_main;
     if (renderer.multisample > 0) {
         renderer.resolve_scene();
@@ -294,7 +297,10 @@ void Engine::screenshot(unsigned& average, bool quiet) {
     }
     std::vector<unsigned char> rgba((size_t)w * (size_t)h * 4);
     // A renderer that draws nothing (the server build's) has no frame to read: nothing to write.
-    if (!renderer.graphics.ReadPixels(source, w, h, rgba.data())) return;
+    if (!renderer.graphics.ReadPixels(source, w, h, rgba.data())) {
+        debugf("screenshot refused: nothing is shown to capture\n");
+        return false;
+    }
     // Blue, green, red, zero; the rows stay bottom-up as the bitmap wants them.
     std::vector<int> pixels((size_t)w * (size_t)h);
     double sum = 0.0;
@@ -305,9 +311,11 @@ void Engine::screenshot(unsigned& average, bool quiet) {
         sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
     }
     average = (unsigned)(sum / (double)pixels.size() + 0.5);
-    if (quiet) return;
+    if (quiet) return true;
     char name[64];
-    if (write_screenshot("Screenshot", w, h, pixels.data(), name, (int)sizeof(name))) debugf("%s\n", name);
+    if (!write_screenshot("Screenshot", w, h, pixels.data(), name, (int)sizeof(name))) return false;
+    debugf("%s\n", name);
+    return true;
 }
 
 void Engine::destroy_buffers() {

@@ -14,6 +14,7 @@
 #include "support/console_fixture.h"
 #include "support/scratch.h"
 #include "x11/xkeys.h"
+#include "win32/win_keys.h"
 
 namespace {
 
@@ -214,12 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BindCommand, AQuotedBindingFiresWhenItsKeyIsPressedOrTyped) {
     Running e;
     e.run("bind y \"screenshot\"");
-    EXPECT_EQ(e.press("y"), "screenshot taken with luminance average 0");
+    EXPECT_EQ(e.press("y"), "screenshot refused: nothing is shown to capture\n");
     e.run("bind F12 \"echo pressed\"");
     EXPECT_EQ(e.press("F12"), "pressed\n");
     console_clear_view();
     e->keystroke('y', nullptr);
-    EXPECT_EQ(e.rows(), (std::vector<std::string>{"screenshot taken with luminance average 0"}))
+    EXPECT_EQ(e.rows(), (std::vector<std::string>{"screenshot refused: nothing is shown to capture\n"}))
         << "typed in the game, the one-character binding runs";
     EXPECT_TRUE(e.game->calls.empty()) << "nothing reached the game as an unknown command: " << e.game->calls[0].line;
 }
@@ -286,7 +287,7 @@ TEST(KeyPress, ReleaseWithTheMenuOpenStillClearsTheByte) {
 
 TEST(KeyPress, BoundCommandsRunOnceAPress) {
     Running e;
-    EXPECT_EQ(e.press("F11"), "screenshot taken with luminance average 0");
+    EXPECT_EQ(e.press("F11"), "screenshot refused: nothing is shown to capture\n");
     EXPECT_EQ(e.press("F11", false), "");
     e.press("F10");
     e.press("F10", false);
@@ -314,7 +315,7 @@ TEST(KeyPress, OpenConsoleMenuOrValueEntryHoldBackBoundCommands) {
     e->menu.string_mode = false;
     e->bsp.loaded = false;
     e->menu.show_menu = true;
-    EXPECT_EQ(e.press("F11"), "screenshot taken with luminance average 0");
+    EXPECT_EQ(e.press("F11"), "screenshot refused: nothing is shown to capture\n");
     e->bsp.loaded = true;
 }
 
@@ -565,3 +566,26 @@ TEST(Copy, TakesTheEditLineCutToTheBuffer) {
 }
 
 }  // namespace
+
+// The Windows shell's virtual-key table (its file uses no Windows header).
+TEST(VirtualKeyName, NamesTheBoundKeysOnly) {
+    struct Case {
+        unsigned code;
+        const char* name;  // null: the key sends no name
+    };
+    const Case cases[] = {
+        {'A', "A"},       {'Z', "Z"},     {'0', "0"},     {'9', "9"},    {97, "numpad1"},
+        {116, "F5"},      {123, "F12"},   {13, "enter"},  {27, "escape"}, {111, "numpad/"},
+        {108, nullptr},   {186, nullptr}, {188, nullptr}, {190, nullptr}, {0, nullptr},
+        {124, nullptr},   {222, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* got = virtual_key_name(c.code);
+        if (!c.name)
+            EXPECT_EQ(got, nullptr) << c.code;
+        else {
+            ASSERT_NE(got, nullptr) << c.code;
+            EXPECT_STREQ(got, c.name) << c.code;
+        }
+    }
+}

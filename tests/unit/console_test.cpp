@@ -74,7 +74,7 @@ const ChainCase chain_cases[] = {
     {"SayStopReachesTheGame", PLAYER, "say \"stop\"", "", "say \"stop\""},
     {"SayNiceMapsReachesTheGame", PLAYER, "say \"nice maps\"", "", "say \"nice maps\""},
     {"StopwatchIsNotStop", PLAYER, "stopwatch", "", "stopwatch"},
-    {"Screenshot", NO_MAP, "screenshot", "screenshot taken with luminance average 0", nullptr},
+    {"Screenshot", NO_MAP, "screenshot", "screenshot refused: nothing is shown to capture\n", nullptr},
     {"Hostname", NO_MAP, "sv_hostname \"Arena 51\"", "sv_hostname: Arena 51\n", nullptr, nullptr,
      [](E e) { EXPECT_STREQ(e.netcode.sv_hostname, "Arena 51"); }},
     {"HostnameWithSlashRefused", NO_MAP, "sv_hostname \"a/b\"", "Invalid name, must be alphanumeric + space\n",
@@ -784,3 +784,14 @@ TEST(Steppers, NameEntryAndKeyCapture) {
 }
 
 }  // namespace
+
+// A client's "rcon" line goes to its server as one reliable text; without a server it is refused.
+TEST(RconCommand, QueuesTheLineForTheServerOnlyWhenConnected) {
+    ConsoleEngine e;
+    EXPECT_EQ(e.said("rcon secret quit"), "rcon: not connected to a server");
+    EXPECT_TRUE(e->netcode.own.empty());
+    e->netcode.client = true;
+    e.run("rcon secret kick 0");
+    EXPECT_TRUE(e->netcode.own.holds("rcon secret kick 0"));
+    e->netcode.client = false;
+}
