@@ -81,7 +81,14 @@ public:
 
     int bind(int port);
     int connect(char* host);
-    void query_master() {}
+    // Master servers (net/master_query.cpp). A server reports itself to every listed master on
+    // the game socket after a map load (bind); the number of masters the whole report reached.
+    int report_master();
+    // Asks every listed master for its server list on a socket of its own and prints the list,
+    // collecting answers for up to master_wait_ms or until every master answered. Answers from
+    // an address not on the list are ignored. The number of servers listed.
+    int query_master();
+    int master_wait_ms = 1000;
 
     // The tick counter the step raises; packets carry its low 16 bits.
     int sequence = 0;

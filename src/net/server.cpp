@@ -135,6 +135,7 @@ int Netcode::bind(int port_number) {
     clients.clear();
     baseline.clear();
     changed_at.clear();
+    report_master();
     return 0;
 }
 
