@@ -120,6 +120,9 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     newlinelist("media/hacklist.txt", hack_lines, max_hacklist, hack_count, &hack_file);
     apply_hacklist(hack_lines, (int)hack_count);
 
+    // Off unless something before this turned it on; it never delays or fails the start-up.
+    netcode.name_query();
+
     debugf("Done\n");
     renderer.graphics.resize(width, height);
     menu.render(renderer.global, false);
