@@ -83,8 +83,8 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
 
     renderer.global.init(&renderer.graphics);
     sound.audio.init();
-    voice.init(sound.audio, netcode.port);
-    sound.audio.capture_start();
+    // The microphone stays closed: it opens only while voice is on and push-to-talk is held.
+    voice.init(sound.audio, netcode.qport);
 
     int lump_size = 0;
     char* lump = get_wadfile("media/doom1.wad", "DSTELEPT", &lump_size, &wad_file);

@@ -117,6 +117,9 @@ void Engine::add_settings() {
             .quoted(alphanumeric_space, to_log("Invalid name, must be alphanumeric + space\n"),
                     to_log("sv_motd: %s\n")),
 
+        // Voice chat: off until turned on; push-to-talk is the bindable command "voice_talk".
+        flag("voice", voice.enabled).switched("voice chat on", "voice chat off"),
+
         // The start-up name query: off unless turned on; the resolver and the name it asks for.
         flag("net_name_query", net.name_query_on)
             .switched("name query on", "name query off")
