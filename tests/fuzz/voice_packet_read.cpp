@@ -1,6 +1,7 @@
 // Fuzzes the voice packet reader and the sender rules: no read past the input, the Opus data lies
 // inside the packet, and no sender is taken from anyone but a listed client.
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "net/client.h"
