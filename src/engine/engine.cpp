@@ -301,9 +301,10 @@ void Engine::destroy() {
     debugf("Destroying gfx\n");
     renderer.graphics.destroy();
     debugf("Destroying audio\n");
+    // Voice first: its playback sources belong to the sound system's context.
+    voice.destroy();
     sound.audio.capture_stop();
     sound.audio.destroy();
-    voice.destroy();
     debugf("quit\n");
     quit();
 }

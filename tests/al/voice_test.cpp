@@ -251,4 +251,20 @@ TEST(VoiceSocket, ClosedOnUnloadAndRebindKeepsOneDescriptor) {
     e.netcode.leave();
 }
 
+TEST(VoiceSettings, OffByDefaultThenTheSettingAndAPushToTalkKey) {
+    Engine e;
+    EXPECT_FALSE(e.voice.enabled);
+    testing::internal::CaptureStdout();
+    std::string on = "voice 1", bind = "bind v \"voice_talk\"";
+    e.console(&on[0]);
+    e.console(&bind[0]);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(e.voice.enabled);
+    EXPECT_FALSE(e.voice.talking);
+    e.keypress("v", true);
+    EXPECT_TRUE(e.voice.talking);
+    e.keypress("v", false);
+    EXPECT_FALSE(e.voice.talking);
+}
+
 }  // namespace
