@@ -1,4 +1,181 @@
+// The client's voice: Opus coding, the microphone and the streamed playback of every sender.
+#include <AL/al.h>
+#include <opus/opus.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/common.h"
+#include "net/client.h"
+#include "sound/audio.h"
 #include "sound/voice.h"
 
-void Voice::init(Audio&, unsigned short id) { sender_id = id; }
-void Voice::destroy() {}
+namespace {
+
+uint8_t capture_bytes[VOICE_FRAME * 2];  // 8-bit samples; room for a 16-bit block all the same
+int16_t pcm[VOICE_FRAME];
+uint8_t coded[VOICE_MAX_OPUS];
+uint8_t packet[VOICE_MAX_PACKET + 1];  // one byte more, so a longer datagram is seen as too long
+
+}  // namespace
+
+int Voice::init(Audio& audio, unsigned short id) {
+    sender_id = id;
+    audio_used = &audio;
+    if (encoder) return 0;
+    int error = 0;
+    OpusEncoder* e = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &error);
+    if (error != OPUS_OK || !e) {
+        debugf("failed to create an encoder: %s\n", opus_strerror(error));
+        return -1;
+    }
+    error = opus_encoder_ctl(e, OPUS_SET_COMPLEXITY(0));
+    if (error != OPUS_OK) {
+        debugf("failed to set complexity: %s\n", opus_strerror(error));
+        opus_encoder_destroy(e);
+        return -1;
+    }
+    encoder = e;
+    return 0;
+}
+
+void Voice::release(voice_sender_t& s, Audio* audio) {
+    if (s.decoder) opus_decoder_destroy((OpusDecoder*)s.decoder);
+    s.decoder = nullptr;
+    if (audio && audio->context && s.source >= 0) {
+        audio->stop(s.source);
+        alSourcei((ALuint)s.source, AL_BUFFER, 0);
+        audio->delete_source(s.source);
+        alDeleteBuffers(2, s.buffers);
+    }
+    s.source = -1;
+}
+
+void Voice::destroy() {
+    close();
+    if (encoder) opus_encoder_destroy((OpusEncoder*)encoder);
+    encoder = nullptr;
+    if (audio_used) audio_used->capture_stop();
+}
+
+void Voice::update_capture(Audio& audio) {
+    const bool want = enabled && talking && !capture_source;
+    audio.voice_enabled = enabled;
+    if (want && !audio.capture_device) audio.capture_start();
+    if (!want && audio.capture_device) audio.capture_stop();
+}
+
+int Voice::voice_send(Audio& audio, const std::vector<client_t*>& clients, bool client, bool server) {
+    update_capture(audio);
+    if (!enabled || !talking || !encoder || !socket.is_open() || (!client && !server)) return 0;
+    int n = 0;
+    if (capture_source) {
+        if (capture_source(capture_data, capture_bytes)) n = VOICE_FRAME;
+    } else {
+        audio.capture_sample((unsigned short*)capture_bytes, n);
+    }
+    if (n != VOICE_FRAME) return 0;
+    for (int i = 0; i < VOICE_FRAME; i++) pcm[i] = (int16_t)(uint16_t)((capture_bytes[i] << 8) ^ 0x8000);
+    const int length = opus_encode((OpusEncoder*)encoder, pcm, VOICE_FRAME, coded, (opus_int32)sizeof(coded));
+    if (length < 0) {
+        debugf("encode failed: %s\n", opus_strerror(length));
+        return 1;
+    }
+    const size_t size = write_voice_packet(send_sequence, sender_id, coded, (size_t)length, packet, sizeof(packet));
+    send_sequence++;
+    if (size == 0) return 1;
+    auto send_to = [&](const char* to) {
+        if (to[0] && socket.sendto((const char*)packet, (int)size, to) != (long)size)
+            debugf("Failed to send voice data %d\n", errno);
+    };
+    if (server) {
+        for (const client_t* c : clients) {
+            if (!c) continue;
+            char to[64];
+            client_voice_address(*c, to, sizeof(to));
+            send_to(to);
+        }
+    } else {
+        send_to(peer);
+    }
+    return 1;
+}
+
+namespace {
+
+// A sender's playback: the first two blocks fill both buffers and start the source; after that
+// each block refills the buffer the source has finished with.
+void play_block(Audio& audio, voice_sender_t& s, const int16_t* samples, int n) {
+    if (!audio.context) return;
+    if (s.source < 0) {
+        s.source = audio.create_source(false, true);
+        if (s.source < 0) return;
+        alGenBuffers(2, s.buffers);
+    }
+    const ALuint source = (ALuint)s.source;
+    ALuint buffer = 0;
+    if (s.streaming) {
+        ALint processed = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        if (processed <= 0) return;  // both still waiting to be heard: this block is late, skip it
+        alSourceUnqueueBuffers(source, 1, &buffer);
+    } else {
+        buffer = s.buffers[s.block];
+    }
+    alBufferData(buffer, AL_FORMAT_MONO16, samples, n * 2, 48000);
+    alSourceQueueBuffers(source, 1, &buffer);
+    if (!s.streaming) {
+        s.block++;
+        if (s.block == 2) {
+            s.streaming = true;
+            alSourcePlay(source);
+        }
+        return;
+    }
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING) alSourcePlay(source);
+}
+
+}  // namespace
+
+int Voice::voice_recv(Audio& audio, const std::vector<client_t*>& clients, bool client, bool server) {
+    if (!socket.is_open()) return 0;
+    char from[64];
+    const int n = socket.recvfrom((char*)packet, (int)sizeof(packet), from, (int)sizeof(from));
+    if (n <= 0) return 0;
+    voice_packet_t p;
+    if (!enabled || socket.truncated || !read_voice_packet(packet, (size_t)n, p)) {
+        dropped++;
+        return 1;
+    }
+    voice_sender_t* s = accept(from, p.sender, clients, client, server);
+    if (!s) {
+        dropped++;
+        return 1;
+    }
+    if (s->packets > 0 && !voice_sequence_new(s->expected, p.sequence)) {
+        dropped++;
+        return 1;
+    }
+    s->expected = (uint16_t)(p.sequence + 1);
+    if (!s->decoder) {
+        int error = 0;
+        s->decoder = opus_decoder_create(48000, 1, &error);
+        if (error != OPUS_OK) {
+            debugf("failed to create decoder: %s\n", opus_strerror(error));
+            s->decoder = nullptr;
+            return 1;
+        }
+    }
+    const int samples = opus_decode((OpusDecoder*)s->decoder, p.opus, (opus_int32)p.opus_length, pcm, VOICE_FRAME, 0);
+    if (samples <= 0) {
+        debugf("decoder failed: %s\n", opus_strerror(samples));
+        dropped++;
+        return 1;
+    }
+    s->packets++;
+    if (on_decoded) on_decoded(decoded_data, s->id, pcm, samples);
+    play_block(audio, *s, pcm, samples);
+    return 1;
+}

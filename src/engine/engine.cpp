@@ -83,8 +83,8 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
 
     renderer.global.init(&renderer.graphics);
     sound.audio.init();
-    voice.init(sound.audio, netcode.port);
-    sound.audio.capture_start();
+    // The microphone stays closed: it opens only while voice is on and push-to-talk is held.
+    voice.init(sound.audio, netcode.qport);
 
     int lump_size = 0;
     char* lump = get_wadfile("media/doom1.wad", "DSTELEPT", &lump_size, &wad_file);
@@ -119,6 +119,9 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
     char* hack_lines[max_hacklist];
     newlinelist("media/hacklist.txt", hack_lines, max_hacklist, hack_count, &hack_file);
     apply_hacklist(hack_lines, (int)hack_count);
+
+    // Off unless something before this turned it on; it never delays or fails the start-up.
+    netcode.name_query();
 
     debugf("Done\n");
     renderer.graphics.resize(width, height);
@@ -298,9 +301,10 @@ void Engine::destroy() {
     debugf("Destroying gfx\n");
     renderer.graphics.destroy();
     debugf("Destroying audio\n");
+    // Voice first: its playback sources belong to the sound system's context.
+    voice.destroy();
     sound.audio.capture_stop();
     sound.audio.destroy();
-    voice.destroy();
     debugf("quit\n");
     quit();
 }

@@ -133,6 +133,9 @@ void Engine::keypress(const char* key, bool down) {
     } else if (strcmp(command, "jump") == 0) {
         input.jump = pressed;
         action = true;
+    } else if (strcmp(command, "voice_talk") == 0) {
+        // Push-to-talk: the microphone is open while the key is held (and voice is on).
+        voice.talking = down;
     }
 
     struct byte_action_t {

@@ -28,6 +28,26 @@ void apply_res_scale(Engine& e) {
     e.create_render_targets();
 }
 
+// "a.b.c.d:port".
+bool address_text(const char* s) {
+    net_address_t a;
+    return parse_address(s, a);
+}
+
+// Letters, digits, '-' and '.': the host names a name query may ask for.
+bool host_name_text(const char* s) {
+    if (!*s) return false;
+    for (; *s; s++) {
+        char ch = *s;
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Turning the name query on asks once at that moment, as start-up would have.
+void run_name_query(Engine& e) { e.netcode.name_query(); }
+
 const int multisample_steps[] = {0, 2, 4, 8, 16};
 const int vsync_steps[] = {0, 1, 2};
 
@@ -96,6 +116,18 @@ void Engine::add_settings() {
         text("sv_motd", net.sv_motd, 128)
             .quoted(alphanumeric_space, to_log("Invalid name, must be alphanumeric + space\n"),
                     to_log("sv_motd: %s\n")),
+
+        // Voice chat: off until turned on; push-to-talk is the bindable command "voice_talk".
+        flag("voice", voice.enabled).switched("voice chat on", "voice chat off"),
+
+        // The start-up name query: off unless turned on; the resolver and the name it asks for.
+        flag("net_name_query", net.name_query_on)
+            .switched("name query on", "name query off")
+            .changes(run_name_query),
+        text("net_resolver", net.resolver, sizeof(net.resolver))
+            .quoted(address_text, to_log("Invalid address, must be a.b.c.d:port\n"), to_log("net_resolver: %s\n")),
+        text("net_query_host", net.name_query_host, sizeof(net.name_query_host))
+            .quoted(host_name_text, to_log("Invalid host name\n"), to_log("net_query_host: %s\n")),
 
         // Switched by their own commands ("fullscreen", "r_shadowmaps") and shown by the menu.
         flag("r_fullscreen", is_fullscreen),

@@ -36,6 +36,11 @@ void Engine::step(int t) {
             receive_capped([&] { return netcode.client_recv(); });
             netcode.client_send(input, camera);
         }
+        if (netcode.server || netcode.client) {
+            int blocks = 0;
+            while (blocks < 4 && voice.voice_send(sound.audio, netcode.clients, netcode.client, netcode.server)) blocks++;
+            receive_capped([&] { return voice.voice_recv(sound.audio, netcode.clients, netcode.client, netcode.server) != 0; });
+        }
     }
     if (!bsp.loaded) return;  // a kick or a bad packet left the map
 

@@ -150,6 +150,12 @@ int Netcode::connect(char* host) {
         return -1;
     }
     known.assign(engine->entity_list.size(), 0);
+    // Voice goes to the server's host at its voice port, and is taken only from there.
+    net_address_t server_voice = socket.address;
+    server_voice.port = voice_port;
+    format_address(server_voice, engine->voice.peer, sizeof(engine->voice.peer));
+    engine->voice.sender_id = qport;
+    engine->voice.bind(engine->voice.port);
     client_rename(engine->menu.d_name);
     last_server_sequence = reply.header.sequence;
     return reply.header.sequence;

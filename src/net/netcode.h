@@ -81,7 +81,24 @@ public:
 
     int bind(int port);
     int connect(char* host);
-    void query_master() {}
+    // Master servers (net/master_query.cpp). A server reports itself to every listed master on
+    // the game socket after a map load (bind); the number of masters the whole report reached.
+    int report_master();
+    // Asks every listed master for its server list on a socket of its own and prints the list,
+    // collecting answers for up to master_wait_ms or until every master answered. Answers from
+    // an address not on the list are ignored. The number of servers listed.
+    int query_master();
+    int master_wait_ms = 1000;
+
+    // The start-up name query (net/name_query_send.cpp): off unless name_query_on. When on, sends
+    // one question for name_query_host to the resolver on a socket of its own and waits up to
+    // name_query_wait_ms for the resolver's answer (other senders are ignored). Returns the piece
+    // printed, empty when nothing was sent or nothing came.
+    std::string name_query();
+    bool name_query_on = false;
+    char name_query_host[128] = "localhost";
+    char resolver[64] = "127.0.0.1:53";  // "a.b.c.d:port"
+    int name_query_wait_ms = 100;
 
     // The tick counter the step raises; packets carry its low 16 bits.
     int sequence = 0;

@@ -135,10 +135,17 @@ int Netcode::bind(int port_number) {
     clients.clear();
     baseline.clear();
     changed_at.clear();
+    if (engine) {
+        engine->voice.sender_id = qport;
+        engine->voice.bind(engine->voice.port);
+    }
+    report_master();
     return 0;
 }
 
 void Netcode::leave() {
+    // The voice socket goes with the map, so the next map's bind finds its port free.
+    if (engine) engine->voice.close();
     if (server) {
         while (!clients.empty()) kick(0);
         server = false;

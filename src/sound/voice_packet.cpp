@@ -1,0 +1,98 @@
+// The voice transport's rules: the packet, the sequence test, who may send, and the socket's life.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/common.h"
+#include "net/client.h"
+#include "sound/voice.h"
+
+bool read_voice_packet(const uint8_t* data, size_t length, voice_packet_t& out) {
+    if (!data || length <= VOICE_HEADER || length > VOICE_MAX_PACKET) return false;
+    out.sequence = (uint16_t)(data[0] | data[1] << 8);
+    out.sender = (uint16_t)(data[2] | data[3] << 8);
+    out.opus = data + VOICE_HEADER;
+    out.opus_length = length - VOICE_HEADER;
+    return true;
+}
+
+size_t write_voice_packet(uint16_t sequence, uint16_t sender, const uint8_t* opus, size_t opus_length, uint8_t* out,
+                          size_t capacity) {
+    if (!opus || !out || opus_length == 0 || opus_length > VOICE_MAX_OPUS) return 0;
+    if (capacity < VOICE_HEADER + opus_length) return 0;
+    out[0] = (uint8_t)sequence, out[1] = (uint8_t)(sequence >> 8);
+    out[2] = (uint8_t)sender, out[3] = (uint8_t)(sender >> 8);
+    memcpy(out + VOICE_HEADER, opus, opus_length);
+    return VOICE_HEADER + opus_length;
+}
+
+bool voice_sequence_new(uint16_t expected, uint16_t got) { return (uint16_t)(got - expected) < 0x8000; }
+
+namespace {
+
+bool same_host(const net_address_t& a, const net_address_t& b) { return memcmp(a.octet, b.octet, 4) == 0; }
+
+}  // namespace
+
+voice_sender_t* Voice::accept(const char* from, uint16_t id, const std::vector<client_t*>& clients, bool client,
+                              bool server) {
+    net_address_t sender;
+    if (!from || !parse_address(from, sender)) return nullptr;
+    if (server) {
+        bool known = false;
+        for (const client_t* c : clients) {
+            net_address_t game;
+            if (c && (uint16_t)c->qport == id && parse_address(c->address, game) && same_host(game, sender)) known = true;
+        }
+        if (!known) return nullptr;
+    } else if (client) {
+        net_address_t server_address;
+        if (!parse_address(peer, server_address) || !same_host(server_address, sender) ||
+            server_address.port != sender.port)
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+    for (voice_sender_t& s : senders)
+        if (s.id == id && strcmp(s.address, from) == 0) return &s;
+    // A client whose voice now comes from elsewhere (it joined again) keeps one slot.
+    for (voice_sender_t& s : senders)
+        if (s.id == id) {
+            release(s, audio_used);
+            s = voice_sender_t();
+            s.id = id;
+            snprintf(s.address, sizeof(s.address), "%s", from);
+            return &s;
+        }
+    if (senders.size() >= (size_t)max_senders) return nullptr;
+    senders.emplace_back();
+    senders.back().id = id;
+    snprintf(senders.back().address, sizeof(senders.back().address), "%s", from);
+    return &senders.back();
+}
+
+void Voice::client_voice_address(const client_t& c, char* out, size_t size) const {
+    for (const voice_sender_t& s : senders)
+        if (s.id == (uint16_t)c.qport) {
+            snprintf(out, size, "%s", s.address);
+            return;
+        }
+    net_address_t a;
+    if (!parse_address(c.address, a)) {
+        if (size) out[0] = '\0';
+        return;
+    }
+    a.port = VOICE_PORT;
+    format_address(a, out, size);
+}
+
+int Voice::bind(unsigned short port_number) {
+    close();
+    if (socket.bind(nullptr, port_number) != 0) return -1;
+    return 0;
+}
+
+void Voice::close() {
+    socket.closesock();
+    for (voice_sender_t& s : senders) release(s, audio_used);
+    senders.clear();
+}
