@@ -20,6 +20,7 @@
 #include "render/md5model.h"
 #include "render/renderer.h"
 #include "ui/menu.h"
+#include "net/net_host.h"
 #include "net/netcode.h"
 #include "map/parse.h"
 #include "render/heightmap_sphere.h"
@@ -32,7 +33,7 @@
 // this digest switches to the demo menus.
 #define DEMO_PAK0_DIGEST "2b6a2dd8ac5cd3f1ab0fa6a23e4f6a54"
 
-class Engine final : public MenuHost, public GameHost {
+class Engine final : public MenuHost, public GameHost, public NetHost {
 public:
     static constexpr int max_cmds = 1024;
     static constexpr int max_shader_files = 256;
@@ -340,6 +341,24 @@ public:
     // True when the name passes the map-name rule and names a map that can be read and is not
     // refused; otherwise false after the message loading it would print. Changes nothing.
     bool map_available(const char* map);
+    // What the network layer reaches here (engine_net.cpp).
+    std::vector<Entity*>& net_entities() override { return entity_list; }
+    BaseGame* net_game() override { return game; }
+    Bsp& net_map() override { return bsp; }
+    Voice& net_voice() override { return voice; }
+    Frame& net_camera() override { return camera; }
+    Entity* net_spare_body() override { return spare_body; }
+    int net_player_slots() override { return max_player; }
+    int net_tick() override { return tick; }
+    const char* net_player_name() override { return menu.d_name; }
+    int net_find_type(int type, int from) override { return find_type(type, from); }
+    bool net_map_available(const char* name) override { return map_available(name); }
+    void net_load_peer_map(char* name) override { load_named_by_peer(name); }
+    void net_unload() override { unload(); }
+    void net_clean_entity(int index) override { clean_entity(index); }
+    void net_console(char* command) override { console(command); }
+    void net_print_chat(const char* text) override { menu.print_chat(text); }
+    void net_play_global(int wave) override { play_wave_global(wave); }
     int lights_created = 0;  // lights the entity text made for this map: each light's number
     void load_map(char* map, bool local);
     // What the entity text makes this engine's entities with.

@@ -8,7 +8,12 @@
 #include <thread>
 
 #include "engine/common.h"
-#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "game/basegame.h"
+#include "map/bsp_q3.h"
+#include "net/net_host.h"
+#include "sound/voice.h"
 #include "game/net_state.h"
 #include "game/player.h"
 #include "game/projectile.h"
@@ -71,7 +76,7 @@ void take_ammo(unsigned short& local, unsigned short server) {
 
 }  // namespace
 
-int Netcode::connect(char* host) {
+int Netcode::connect(char* address) {
     if (server) {
         debugf("Serving: disconnect before connecting\n");
         return -1;
@@ -79,13 +84,13 @@ int Netcode::connect(char* host) {
     client = false;
     char name[64];
     int port_number = port;
-    const char* colon = host ? strchr(host, ':') : nullptr;
-    size_t n = host ? (colon ? (size_t)(colon - host) : strlen(host)) : 0;
-    if (!host || n == 0 || n >= sizeof(name)) {
+    const char* colon = address ? strchr(address, ':') : nullptr;
+    size_t n = address ? (colon ? (size_t)(colon - address) : strlen(address)) : 0;
+    if (!address || n == 0 || n >= sizeof(name)) {
         debugf("Invalid server address\n");
         return -1;
     }
-    memcpy(name, host, n);
+    memcpy(name, address, n);
     name[n] = '\0';
     if (colon && (sscanf(colon + 1, "%5d", &port_number) != 1 || port_number < 1 || port_number > 65535)) {
         debugf("Invalid server address\n");
@@ -134,7 +139,7 @@ int Netcode::connect(char* host) {
         return -1;
     }
     // A name the server chose is held to the map-name rule and must be in the archives.
-    if (!engine->map_available(map)) {
+    if (!host->net_map_available(map)) {
         debugf("Refusing map %.63s from the server\n", map);
         socket.closesock();
         return -1;
@@ -143,20 +148,20 @@ int Netcode::connect(char* host) {
     server = false;
     debugf("Connected\n");
     debugf("Loading %s\n", map);
-    engine->load_named_by_peer(map);
-    if (!engine->bsp.loaded) {
+    host->net_load_peer_map(map);
+    if (!host->net_map().loaded) {
         client = false;
         socket.closesock();
         return -1;
     }
-    known.assign(engine->entity_list.size(), 0);
+    known.assign(host->net_entities().size(), 0);
     // Voice goes to the server's host at its voice port, and is taken only from there.
     net_address_t server_voice = socket.address;
     server_voice.port = voice_port;
-    format_address(server_voice, engine->voice.peer, sizeof(engine->voice.peer));
-    engine->voice.sender_id = qport;
-    engine->voice.bind(engine->voice.port);
-    client_rename(engine->menu.d_name);
+    format_address(server_voice, host->net_voice().peer, sizeof(host->net_voice().peer));
+    host->net_voice().sender_id = qport;
+    host->net_voice().bind(host->net_voice().port);
+    client_rename(host->net_player_name());
     last_server_sequence = reply.header.sequence;
     return reply.header.sequence;
 }
@@ -186,7 +191,7 @@ void Netcode::disconnect() {
 
 void Netcode::client_send(input_t& input, Frame& camera) {
     if (!client || !socket.is_open()) return;
-    if (!input.attack && cl_skip > 0 && engine->tick % cl_skip == 0) return;
+    if (!input.attack && cl_skip > 0 && host->net_tick() % cl_skip == 0) return;
     own.load((uint16_t)sequence);
     client_packet_t& p = outgoing;
     p.header = clientmsg_t{};
@@ -237,7 +242,7 @@ bool Netcode::client_handle(const uint8_t* data, size_t length) {
         if (size == 0) return false;
     }
     // Every record is read and checked before any is applied: a refused packet changes nothing.
-    const std::vector<Entity*>& list = engine->entity_list;
+    const std::vector<Entity*>& list = host->net_entities();
     records_read.resize(p.header.count);
     ByteReader in(expanded, size);
     for (unsigned k = 0; k < p.header.count; k++) {
@@ -281,11 +286,11 @@ bool Netcode::client_handle(const uint8_t* data, size_t length) {
         server_text_seen = true;
         server_text_stamp = p.reliable.sequence;
         handle_server_text(p.reliable);
-        if ((!client && !replaying) || !engine->bsp.loaded) return true;  // the server sent us away
+        if ((!client && !replaying) || !host->net_map().loaded) return true;  // the server sent us away
     }
-    if (engine->entity_list.empty()) {
+    if (host->net_entities().empty()) {
         debugf("Client failed load map correctly\n");
-        engine->unload();
+        host->net_unload();
         return true;
     }
     return apply_records(expanded, size, p.header.count);
@@ -297,14 +302,14 @@ void Netcode::handle_server_text(const reliablemsg_t& block) {
     if (length >= 7 && memcmp(text, " <data>", 7) == 0) {
         // The match state: a text of its own, a space and the record.
         debugf("client received server state\n");
-        if (engine->game) engine->game->set_state((const unsigned char*)text + 1, length - 1);
+        if (host->net_game()) host->net_game()->set_state((const unsigned char*)text + 1, length - 1);
         return;
     }
     debugf("server to client: %.200s\n", text);
     if (strcmp(text, "<disconnect/>") == 0) {
         client = false;
         socket.closesock();
-        engine->unload();
+        host->net_unload();
         return;
     }
     for (const char* at = strstr(text, "<chat>"); at; at = strstr(at, "<chat>")) {
@@ -315,9 +320,9 @@ void Netcode::handle_server_text(const reliablemsg_t& block) {
         if (n >= sizeof(last_chat)) n = sizeof(last_chat) - 1;
         memcpy(last_chat, at, n);
         last_chat[n] = '\0';
-        engine->menu.print_chat(last_chat);
-        if (engine->game) engine->game->chat_timer = 375;
-        engine->play_wave_global(268);
+        host->net_print_chat(last_chat);
+        if (host->net_game()) host->net_game()->chat_timer = 375;
+        host->net_play_global(268);
         at = end;
     }
     if (strstr(text, "<player>")) parse_player_string(text, length);
@@ -330,9 +335,9 @@ void Netcode::parse_player_string(const char* text, size_t length) {
     const char* close = strstr(body, "</player>");
     if (!close || (size_t)(close - text) > length) return;
     std::string list(body, (size_t)(close - body));
-    std::vector<Entity*>& entities = engine->entity_list;
+    std::vector<Entity*>& entities = host->net_entities();
     if (known.size() != entities.size()) known.resize(entities.size(), 0);
-    const int slots = engine->max_player < (int)entities.size() ? engine->max_player : (int)entities.size();
+    const int slots = host->net_player_slots() < (int)entities.size() ? host->net_player_slots() : (int)entities.size();
     size_t start = 0;
     bool first = true;
     while (start <= list.size()) {
@@ -360,18 +365,18 @@ void Netcode::parse_player_string(const char* text, size_t length) {
 }
 
 void Netcode::make_player(int index, const char* name, bool own_player) {
-    Entity* e = engine->entity_list[(size_t)index];
-    engine->clean_entity(index);
+    Entity* e = host->net_entities()[(size_t)index];
+    host->net_clean_entity(index);
     delete e->player;
     e->player = nullptr;
     RigidBody* body = new RigidBody(e);
     e->rigid = body;
     e->model = &body->model;
-    if (engine->spare_body && engine->spare_body->rigid) body->clone(*engine->spare_body->rigid);
+    if (host->net_spare_body() && host->net_spare_body()->rigid) body->clone(*host->net_spare_body()->rigid);
     body->model.entity = e;
     body->set_flag(BODY_PLAYER, true);
     const entity_type_t type = own_player ? ENT_LOCAL_PLAYER : ENT_REMOTE_PLAYER;
-    Player* p = new Player(e, 21, TEAM_NONE, type, engine->game ? engine->game->model_list : nullptr);
+    Player* p = new Player(e, 21, TEAM_NONE, type, host->net_game() ? host->net_game()->model_list : nullptr);
     e->player = p;
     e->ent_type = type;
     p->type = own_player ? PLAYER_LOCAL : PLAYER_REMOTE;
@@ -379,7 +384,7 @@ void Netcode::make_player(int index, const char* name, bool own_player) {
     p->local = own_player;
     if (own_player) {
         own_entity = index;
-        engine->camera.pos = e->position;
+        host->net_camera().pos = e->position;
         debugf("Adding client player \"%s\" at index %d\n", name, index);
     } else {
         debugf("Adding server player \"%s\" at index %d\n", name, index);
@@ -387,15 +392,15 @@ void Netcode::make_player(int index, const char* name, bool own_player) {
 }
 
 bool Netcode::apply_records(const uint8_t*, size_t, unsigned count) {
-    std::vector<Entity*>& list = engine->entity_list;
+    std::vector<Entity*>& list = host->net_entities();
     for (unsigned k = 0; k < count && k < records_read.size(); k++) {
         const net_record_t& r = records_read[k];
         const int index = r.header.index;
         if (index >= (int)list.size() || !list[(size_t)index]) return false;
         Entity& e = *list[(size_t)index];
         if (r.header.kind != RECORD_PLAYER && e.net_type != (int)r.header.net_kind && index >= dynamic_slot_first &&
-            index < dynamic_slot_end && engine->game)
-            engine->game->make_dynamic_ent((net_ent_t)r.header.net_kind, index);
+            index < dynamic_slot_end && host->net_game())
+            host->net_game()->make_dynamic_ent((net_ent_t)r.header.net_kind, index);
         switch (r.header.kind) {
         case RECORD_RIGID:
             if (e.rigid)
@@ -438,7 +443,7 @@ bool Netcode::apply_records(const uint8_t*, size_t, unsigned count) {
             e.rigid->model.center = vec_of(rp.center);
             apply_motion(e, rp, false);
             // Only the local player's own record moves the view.
-            if (index == own_entity) engine->camera.pos = e.position;
+            if (index == own_entity) host->net_camera().pos = e.position;
             break;
         }
         default: break;
@@ -446,25 +451,3 @@ bool Netcode::apply_records(const uint8_t*, size_t, unsigned count) {
     }
     return true;
 }
-
-// ---- the match's network hooks on the engine
-
-const input_t* Engine::client_input(int index) {
-    int c = netcode.server ? netcode.client_of_entity(index) : -1;
-    return c >= 0 ? &netcode.clients[(size_t)c]->input : nullptr;
-}
-
-void Engine::net_rename(const char* name) {
-    if (netcode.client) {
-        netcode.client_rename(name);
-        return;
-    }
-    if (!netcode.server) return;
-    int local = find_type(ENT_LOCAL_PLAYER, 0);
-    const char* old_name = local >= 0 && entity_list[(size_t)local]->player ? entity_list[(size_t)local]->player->name : "";
-    char clean[Player::name_size - 1];
-    strip_peer_text(name, clean, sizeof(clean));
-    netcode.server_rename(old_name, clean);
-}
-
-void Engine::net_kick(int client) { netcode.kick((unsigned)client); }

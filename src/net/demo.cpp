@@ -4,7 +4,12 @@
 #include <cstring>
 
 #include "engine/common.h"
-#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "game/basegame.h"
+#include "map/bsp_q3.h"
+#include "net/net_host.h"
+#include "sound/voice.h"
 #include "net/netcode.h"
 
 namespace {
@@ -21,7 +26,7 @@ uint16_t demo_list_stamp = 0;
 bool Netcode::record_frame(FILE* file) {
     update_baselines();
     everything.acked = false;
-    everything.entity = engine->find_type(ENT_LOCAL_PLAYER, 0);
+    everything.entity = host->net_find_type(ENT_LOCAL_PLAYER, 0);
     unsigned count = 0;
     bool complete = true;
     size_t size = serialize_for(everything, demo_records, sizeof(demo_records), count, complete);
@@ -56,7 +61,7 @@ bool Netcode::play_frame(FILE* file) {
         // The recording's own sequence starts the playback.
         replaying = true;
         server_text_seen = false;
-        known.assign(engine->entity_list.size(), 0);
+        known.assign(host->net_entities().size(), 0);
         last_server_sequence = (uint16_t)(demo_packet[4] | demo_packet[5] << 8);
     }
     return client_handle(demo_packet, n);

@@ -6,7 +6,12 @@
 #include <thread>
 
 #include "engine/common.h"
-#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "game/basegame.h"
+#include "map/bsp_q3.h"
+#include "net/net_host.h"
+#include "sound/voice.h"
 #include "game/basegame.h"
 #include "net/master.h"
 #include "net/netcode.h"
@@ -43,15 +48,15 @@ int Netcode::report_master() {
     r.type = MASTER_REPORT;
     r.server_id = qport;
     cut_copy(r.host, sizeof(r.host), sv_hostname);
-    if (engine) cut_copy(r.map, sizeof(r.map), engine->bsp.map_name);
+    if (host) cut_copy(r.map, sizeof(r.map), host->net_map().map_name);
     // What a player deciding where to join needs: the clients there now and the room left.
     r.players = (int32_t)clients.size();
     r.max_players = sv_maxclients < max_clients ? sv_maxclients : max_clients;
-    if (engine && engine->game) {
-        r.gametype = (int32_t)engine->game->gametype;
-        r.fraglimit = engine->game->fraglimit;
-        r.timelimit = engine->game->timelimit;
-        r.capturelimit = engine->game->capturelimit;
+    if (host && host->net_game()) {
+        r.gametype = (int32_t)host->net_game()->gametype;
+        r.fraglimit = host->net_game()->fraglimit;
+        r.timelimit = host->net_game()->timelimit;
+        r.capturelimit = host->net_game()->capturelimit;
     }
     uint8_t record[MASTER_RECORD_SIZE];
     write_master_record(r, record);

@@ -17,7 +17,7 @@
 #include "net/packet.h"
 #include "net/udp_socket.h"
 
-class Engine;
+class NetHost;
 class Entity;
 class Frame;
 struct input_t;
@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t rcon_interval_ms = 1000;  // one remote command a second per client
     static constexpr int max_foreign_logs = 32;         // log lines about unknown senders per second
 
-    Engine* engine;
+    NetHost* host;  // the program served: its world, game and voice
     bool server = false;
     bool client = false;
     unsigned short port = 65535;       // the server's game port
@@ -52,7 +52,7 @@ public:
     char* master_list[max_master] = {nullptr};  // "a.b.c.d:port" texts from media/sv_master.txt
     unsigned master_count = 0;
 
-    explicit Netcode(Engine* e);
+    explicit Netcode(NetHost* e);
     ~Netcode();
 
     // The game socket (closed at the engine's end and with the network layer), and the one
@@ -80,7 +80,7 @@ public:
     uint32_t now() const;
 
     int bind(int port);
-    int connect(char* host);
+    int connect(char* address);
     // Master servers (net/master_query.cpp). A server reports itself to every listed master on
     // the game socket after a map load (bind); the number of masters the whole report reached.
     int report_master();

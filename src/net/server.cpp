@@ -8,7 +8,12 @@
 #include <random>
 
 #include "engine/common.h"
-#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/frame.h"
+#include "game/basegame.h"
+#include "map/bsp_q3.h"
+#include "net/net_host.h"
+#include "sound/voice.h"
 #include "game/net_state.h"
 #include "game/player.h"
 #include "game/quake3.h"
@@ -96,7 +101,7 @@ bool rcon_allowed(const char* command) {
 
 // ---- the network layer's life
 
-Netcode::Netcode(Engine* e) : engine(e) {
+Netcode::Netcode(NetHost* e) : host(e) {
     // Drawn from the system's random source: two programs started together must not share one.
     std::random_device source;
     qport = (uint16_t)(source() & 0xffff);
@@ -126,7 +131,7 @@ int Netcode::bind(int port_number) {
     }
     if (socket.bind(nullptr, port_number) != 0) {
         // Serving was the point of this map: it goes whole, entities, game and graph with it.
-        engine->unload();
+        host->net_unload();
         return -1;
     }
     client = false;
@@ -135,9 +140,9 @@ int Netcode::bind(int port_number) {
     clients.clear();
     baseline.clear();
     changed_at.clear();
-    if (engine) {
-        engine->voice.sender_id = qport;
-        engine->voice.bind(engine->voice.port);
+    if (host) {
+        host->net_voice().sender_id = qport;
+        host->net_voice().bind(host->net_voice().port);
     }
     report_master();
     return 0;
@@ -145,7 +150,7 @@ int Netcode::bind(int port_number) {
 
 void Netcode::leave() {
     // The voice socket goes with the map, so the next map's bind finds its port free.
-    if (engine) engine->voice.close();
+    if (host) host->net_voice().close();
     if (server) {
         while (!clients.empty()) kick(0);
         server = false;
@@ -232,7 +237,7 @@ void Netcode::server_handle(const uint8_t* data, size_t length, const char* from
             }
         }
         c->texts.acknowledge(p.header.ack);
-        std::vector<Entity*>& list = engine->entity_list;
+        std::vector<Entity*>& list = host->net_entities();
         if (c->entity < 0 || c->entity >= (int)list.size() || !list[(size_t)c->entity]) {
             debugf("Invalid Entity\n");
             return;
@@ -281,7 +286,7 @@ void Netcode::handle_text(client_t* c, const char* from, int qp, uint16_t packet
         debugf("client to server: rcon (hidden)\n");  // the password never reaches a log
     else
         debugf("client to server: %.200s\n", text);
-    std::vector<Entity*>& list = engine->entity_list;
+    std::vector<Entity*>& list = host->net_entities();
     auto answer = [&](const char* reply) {
         reliablemsg_t out;
         set_reliable(out, (uint16_t)sequence, reply);
@@ -324,7 +329,7 @@ void Netcode::handle_text(client_t* c, const char* from, int qp, uint16_t packet
             return;
         }
         char reply[96];
-        snprintf(reply, sizeof(reply), "<map>%s</map>", engine->bsp.map_name);
+        snprintf(reply, sizeof(reply), "<map>%s</map>", host->net_map().map_name);
         answer(reply);
         debugf("sent client map data\n");
         return;
@@ -361,9 +366,9 @@ void Netcode::handle_text(client_t* c, const char* from, int qp, uint16_t packet
     if (strcmp(text, "getinfo") == 0) {
         debugf("getinfo request from %s\n", from);
         char reply[1400];
-        BaseGame* g = engine->game;
+        BaseGame* g = host->net_game();
         snprintf(reply, sizeof(reply), "/sv_hostname %.127s/map %s/players %d/maxplayers %d/gametype %d/fraglimit %d/timelimit %d/capturelimit %d/",
-                 sv_hostname, engine->bsp.map_name, (int)clients.size(), engine->max_player, g ? (int)g->gametype : 0,
+                 sv_hostname, host->net_map().map_name, (int)clients.size(), host->net_player_slots(), g ? (int)g->gametype : 0,
                  g ? g->fraglimit : 0, g ? g->timelimit : 0, g ? g->capturelimit : 0);
         answer(reply);
         return;
@@ -414,7 +419,7 @@ void Netcode::run_rcon(client_t* c, const char* text) {
         return;
     }
     debugf("rcon from %s: %s\n", c->address, command);
-    engine->console(command);
+    host->net_console(command);
 }
 
 void Netcode::add_client(const char* from, int qp, uint16_t packet_sequence, uint16_t stamp, const char* name) {
@@ -433,8 +438,8 @@ void Netcode::add_client(const char* from, int qp, uint16_t packet_sequence, uin
     int index = -1;
     char player_name[Player::name_size];
     snprintf(player_name, sizeof(player_name), "%s", name);
-    if (engine->game) engine->game->add_player(engine->entity_list, PLAYER_CLIENT, index, player_name);
-    if (index < 0 || index >= (int)engine->entity_list.size()) {
+    if (host->net_game()) host->net_game()->add_player(host->net_entities(), PLAYER_CLIENT, index, player_name);
+    if (index < 0 || index >= (int)host->net_entities().size()) {
         // No entity means no client: refused, not bound to entity 0.
         debugf("client %s qport %d refused: no player entity\n", from, qp);
         delete c;
@@ -459,10 +464,10 @@ void Netcode::add_client(const char* from, int qp, uint16_t packet_sequence, uin
 void Netcode::remove_client(size_t i, bool free_entity) {
     if (i >= clients.size()) return;
     client_t* c = clients[i];
-    std::vector<Entity*>& list = engine->entity_list;
+    std::vector<Entity*>& list = host->net_entities();
     if (free_entity && c->entity >= 0 && c->entity < (int)list.size() && list[(size_t)c->entity]) {
         Entity* e = list[(size_t)c->entity];
-        engine->clean_entity(c->entity);
+        host->net_clean_entity(c->entity);
         delete e->player;
         e->player = nullptr;
         e->reset();
@@ -474,7 +479,7 @@ void Netcode::remove_client(size_t i, bool free_entity) {
 // ---- texts to every client
 
 std::string Netcode::player_string(const client_t& c) const {
-    const std::vector<Entity*>& list = engine->entity_list;
+    const std::vector<Entity*>& list = host->net_entities();
     auto piece = [&](int index) {
         char out[160];
         const Entity* e = index >= 0 && index < (int)list.size() ? list[(size_t)index] : nullptr;
@@ -484,7 +489,7 @@ std::string Netcode::player_string(const client_t& c) const {
     };
     // Its own entity first, then every other player the server has: its own, bots and clients.
     std::string text = "<player>" + piece(c.entity);
-    const int slots = engine->max_player < (int)list.size() ? engine->max_player : (int)list.size();
+    const int slots = host->net_player_slots() < (int)list.size() ? host->net_player_slots() : (int)list.size();
     for (int i = 0; i < slots; i++)
         if (i != c.entity) text += piece(i);
     return text + " </player> ";
@@ -525,11 +530,11 @@ void Netcode::chat(char* name, char* text) {
         strip_peer_text(message, clean, sizeof(clean));
         snprintf(line, sizeof(line), "%.127s: %s", clean_name, clean);
     } else {
-        int local = engine->find_type(ENT_LOCAL_PLAYER, 0);
-        if (local < 0 || !engine->entity_list[(size_t)local]->player) return;
+        int local = host->net_find_type(ENT_LOCAL_PLAYER, 0);
+        if (local < 0 || !host->net_entities()[(size_t)local]->player) return;
         char clean[200];
         strip_peer_text(text, clean, sizeof(clean));
-        snprintf(line, sizeof(line), "%.127s: %s", engine->entity_list[(size_t)local]->player->name, clean);
+        snprintf(line, sizeof(line), "%.127s: %s", host->net_entities()[(size_t)local]->player->name, clean);
     }
     const std::string tagged = std::string("<chat>") + line + "</chat>";
     if (client) {
@@ -538,9 +543,9 @@ void Netcode::chat(char* name, char* text) {
     }
     if (!server) return;
     for (client_t* c : clients) c->texts.push(tagged);
-    engine->menu.print_chat(line);
-    if (engine->game) engine->game->chat_timer = 375;
-    if (engine->find_type(ENT_LOCAL_PLAYER, 0) >= 0) engine->play_wave_global(268);
+    host->net_print_chat(line);
+    if (host->net_game()) host->net_game()->chat_timer = 375;
+    if (host->net_find_type(ENT_LOCAL_PLAYER, 0) >= 0) host->net_play_global(268);
 }
 
 void Netcode::server_rename(const char* old_name, const char* new_name) {
@@ -553,7 +558,7 @@ void Netcode::server_rename(const char* old_name, const char* new_name) {
 // ---- the state packets
 
 void Netcode::update_baselines() {
-    std::vector<Entity*>& list = engine->entity_list;
+    std::vector<Entity*>& list = host->net_entities();
     if (baseline.size() != list.size()) {
         baseline.resize(list.size());
         changed_at.resize(list.size(), sequence);
@@ -612,9 +617,9 @@ void Netcode::server_send() {
             remove_client(i, true);
             continue;
         }
-        if (c.new_client && engine->game) {
+        if (c.new_client && host->net_game()) {
             serverdata_t state;
-            engine->game->get_state(&state);
+            host->net_game()->get_state(&state);
             unsigned char bytes[serverdata_size];
             write_serverdata(state, bytes);
             c.texts.push(std::string(" ") + std::string((const char*)bytes, sizeof(bytes)));
