@@ -6,6 +6,7 @@
 #include "engine/common.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
+#include "files/files.h"
 #include "game/basegame.h"
 #include "map/bsp_q3.h"
 #include "net/net_host.h"
@@ -62,7 +63,7 @@ bool Netcode::play_frame(FILE* file) {
         replaying = true;
         server_text_seen = false;
         known.assign(host->net_entities().size(), 0);
-        last_server_sequence = (uint16_t)(demo_packet[4] | demo_packet[5] << 8);
+        last_server_sequence = read_le16(demo_packet + 4);
     }
     return client_handle(demo_packet, n);
 }

@@ -3,20 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/files.h"
+#include "net/wire.h"
+
 namespace {
 
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
-}
-
-uint32_t get32(const uint8_t* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-void put_text(uint8_t* p, const char* text) {
-    memset(p, 0, MASTER_TEXT_SIZE);
+// The text and zeros to the field's end, so the field always holds its NUL.
+void put_text(ByteWriter& w, const char* text) {
     size_t n = strnlen(text, MASTER_TEXT_SIZE - 1);
-    memcpy(p, text, n);
+    w.bytes(text, n);
+    w.zeros(MASTER_TEXT_SIZE - n);
 }
 
 void get_text(const uint8_t* p, char* out) {
@@ -31,25 +27,25 @@ void get_text(const uint8_t* p, char* out) {
 }  // namespace
 
 void write_master_record(const master_record_t& r, uint8_t out[MASTER_RECORD_SIZE]) {
-    memset(out, 0, MASTER_RECORD_SIZE);
-    put32(out + 0, (uint32_t)r.type);
-    put_text(out + 4, r.address);
-    put32(out + 36, r.server_id);
-    put_text(out + 40, r.host);
-    put_text(out + 72, r.map);
+    ByteWriter w(out, MASTER_RECORD_SIZE);
+    w.i32(r.type);
+    put_text(w, r.address);
+    w.u32(r.server_id);
+    put_text(w, r.host);
+    put_text(w, r.map);
     const int32_t numbers[6] = {r.players, r.max_players, r.gametype, r.fraglimit, r.timelimit, r.capturelimit};
-    for (int i = 0; i < 6; i++) put32(out + 104 + 4 * i, (uint32_t)numbers[i]);
+    for (int32_t v : numbers) w.i32(v);
 }
 
 master_record_t read_master_record(const uint8_t in[MASTER_RECORD_SIZE]) {
     master_record_t r;
-    r.type = (int32_t)get32(in);
+    r.type = (int32_t)read_le32(in);
     get_text(in + 4, r.address);
-    r.server_id = get32(in + 36);
+    r.server_id = read_le32(in + 36);
     get_text(in + 40, r.host);
     get_text(in + 72, r.map);
     int32_t* numbers[6] = {&r.players, &r.max_players, &r.gametype, &r.fraglimit, &r.timelimit, &r.capturelimit};
-    for (int i = 0; i < 6; i++) *numbers[i] = (int32_t)get32(in + 104 + 4 * i);
+    for (int i = 0; i < 6; i++) *numbers[i] = (int32_t)read_le32(in + 104 + 4 * i);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/trigger.h"
+#include "files/files.h"
 #include "net/huffman.h"
 #include "physics/rigidbody.h"
 
@@ -345,7 +346,7 @@ void write_projectile(ByteWriter& w, const net_projectile_t& r) {
 bool read_record(ByteReader& in, net_record_t& rec) {
     // The kind comes first: a record is read only when the whole of it is there.
     if (in.remaining() < net_header_size) return false;
-    unsigned kind = (unsigned)in.data[in.pos] | (unsigned)in.data[in.pos + 1] << 8;
+    unsigned kind = read_le16(in.data + in.pos);
     size_t size = record_size(kind);
     if (size == 0 || size > in.remaining()) return false;
     read_header(in, rec.header);

@@ -10,6 +10,7 @@
 #include "engine/common.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
+#include "files/files.h"
 #include "game/basegame.h"
 #include "map/bsp_q3.h"
 #include "net/net_host.h"
@@ -206,7 +207,7 @@ void Netcode::server_handle(const uint8_t* data, size_t length, const char* from
     client_packet_t& p = incoming;
     // A datagram whose length field is wrong is dropped before the reader would log it: a
     // flood of them costs at most the capped lines.
-    if (length < 2 || (size_t)(data[0] | data[1] << 8) != length) {
+    if (length < 2 || (size_t)read_le16(data) != length) {
         if (foreign_log_allowed()) debugf("Packet size mismatch: %d bytes from %s\n", (int)length, from);
         return;
     }

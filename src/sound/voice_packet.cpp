@@ -3,13 +3,15 @@
 #include <cstring>
 
 #include "engine/common.h"
+#include "files/files.h"
 #include "net/client.h"
+#include "net/wire.h"
 #include "sound/voice.h"
 
 bool read_voice_packet(const uint8_t* data, size_t length, voice_packet_t& out) {
     if (!data || length <= VOICE_HEADER || length > VOICE_MAX_PACKET) return false;
-    out.sequence = (uint16_t)(data[0] | data[1] << 8);
-    out.sender = (uint16_t)(data[2] | data[3] << 8);
+    out.sequence = read_le16(data);
+    out.sender = read_le16(data + 2);
     out.opus = data + VOICE_HEADER;
     out.opus_length = length - VOICE_HEADER;
     return true;
@@ -19,10 +21,11 @@ size_t write_voice_packet(uint16_t sequence, uint16_t sender, const uint8_t* opu
                           size_t capacity) {
     if (!opus || !out || opus_length == 0 || opus_length > VOICE_MAX_OPUS) return 0;
     if (capacity < VOICE_HEADER + opus_length) return 0;
-    out[0] = (uint8_t)sequence, out[1] = (uint8_t)(sequence >> 8);
-    out[2] = (uint8_t)sender, out[3] = (uint8_t)(sender >> 8);
-    memcpy(out + VOICE_HEADER, opus, opus_length);
-    return VOICE_HEADER + opus_length;
+    ByteWriter w(out, capacity);
+    w.u16(sequence);
+    w.u16(sender);
+    w.bytes(opus, opus_length);
+    return w.pos;
 }
 
 bool voice_sequence_new(uint16_t expected, uint16_t got) { return (uint16_t)(got - expected) < 0x8000; }
