@@ -1,6 +1,5 @@
 // The server side of the game protocol: joins, input, texts, the remote console and the state
 // packets every client gets each tick.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "engine/entity.h"
 #include "engine/frame.h"
 #include "files/files.h"
+#include "files/utility.h"
 #include "game/basegame.h"
 #include "map/bsp_q3.h"
 #include "net/net_host.h"
@@ -29,11 +29,6 @@ uint8_t client_datagram[max_client_packet + 1];
 uint8_t state_records[max_records_size];
 uint8_t state_packet[max_server_packet];
 client_packet_t incoming;
-
-uint32_t steady_ms() {
-    using namespace std::chrono;
-    return (uint32_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // The records are packed: their floats are reached as bytes.
 vec3 vec_of(const void* v) {
@@ -114,7 +109,7 @@ Netcode::~Netcode() {
     clients.clear();
 }
 
-uint32_t Netcode::now() const { return clock_ms ? clock_ms() : steady_ms(); }
+uint32_t Netcode::now() const { return clock_ms ? clock_ms() : (uint32_t)(uint64_t)ping_clock_ms(); }
 
 bool Netcode::foreign_log_allowed() {
     uint32_t second = now() / 1000;
