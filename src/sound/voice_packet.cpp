@@ -28,7 +28,7 @@ size_t write_voice_packet(uint16_t sequence, uint16_t sender, const uint8_t* opu
     return w.pos;
 }
 
-bool voice_sequence_new(uint16_t expected, uint16_t got) { return (uint16_t)(got - expected) < 0x8000; }
+bool voice_sequence_new(uint16_t expected, uint16_t got) { return sequence_delta(got, expected) >= 0; }
 
 namespace {
 
