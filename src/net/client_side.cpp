@@ -157,7 +157,7 @@ int Netcode::connect(char* address) {
     known.assign(host->net_entities().size(), 0);
     // Voice goes to the server's host at its voice port, and is taken only from there.
     net_address_t server_voice = socket.address;
-    server_voice.port = voice_port;
+    server_voice.port = VOICE_PORT;
     format_address(server_voice, host->net_voice().peer, sizeof(host->net_voice().peer));
     host->net_voice().sender_id = qport;
     host->net_voice().bind(host->net_voice().port);

@@ -48,7 +48,6 @@ public:
     bool server = false;
     bool client = false;
     unsigned short port = 65535;       // the server's game port
-    unsigned short voice_port = 65530;
     char* master_list[max_master] = {nullptr};  // "a.b.c.d:port" texts from media/sv_master.txt
     unsigned master_count = 0;
 
