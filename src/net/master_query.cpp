@@ -18,10 +18,6 @@
 
 namespace {
 
-bool same_address(const net_address_t& a, const net_address_t& b) {
-    return memcmp(a.octet, b.octet, 4) == 0 && a.port == b.port;
-}
-
 // The index of the listed master that `from` is, or -1.
 int listed_master(char* const* list, unsigned count, const char* from) {
     net_address_t sender;

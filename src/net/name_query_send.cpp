@@ -33,7 +33,7 @@ std::string Netcode::name_query() {
             continue;
         }
         net_address_t sender;
-        if (!parse_address(from, sender) || memcmp(sender.octet, to.octet, 4) != 0 || sender.port != to.port) continue;
+        if (!parse_address(from, sender) || !same_address(sender, to)) continue;
         std::string text;
         if (!read_name_answer(answer, (size_t)n, text)) continue;
         debugf("%s\n", text.c_str());

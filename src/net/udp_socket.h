@@ -14,6 +14,12 @@ struct net_address_t {
     uint16_t port;
 };
 
+// The same machine (the four octets), and the same machine and port.
+inline bool same_host(const net_address_t& a, const net_address_t& b) {
+    return a.octet[0] == b.octet[0] && a.octet[1] == b.octet[1] && a.octet[2] == b.octet[2] && a.octet[3] == b.octet[3];
+}
+inline bool same_address(const net_address_t& a, const net_address_t& b) { return same_host(a, b) && a.port == b.port; }
+
 // A strict dotted quad: four decimal octets of 0 to 255 (one to three digits each), nothing else.
 bool parse_host(const char* text, size_t length, uint8_t octet[4]);
 // "a.b.c.d:port" with a port of 1 to 65535; nothing may follow. False for anything else.

@@ -30,12 +30,6 @@ size_t write_voice_packet(uint16_t sequence, uint16_t sender, const uint8_t* opu
 
 bool voice_sequence_new(uint16_t expected, uint16_t got) { return sequence_delta(got, expected) >= 0; }
 
-namespace {
-
-bool same_host(const net_address_t& a, const net_address_t& b) { return memcmp(a.octet, b.octet, 4) == 0; }
-
-}  // namespace
-
 voice_sender_t* Voice::accept(const char* from, uint16_t id, const std::vector<client_t*>& clients, bool client,
                               bool server) {
     net_address_t sender;
@@ -49,9 +43,7 @@ voice_sender_t* Voice::accept(const char* from, uint16_t id, const std::vector<c
         if (!known) return nullptr;
     } else if (client) {
         net_address_t server_address;
-        if (!parse_address(peer, server_address) || !same_host(server_address, sender) ||
-            server_address.port != sender.port)
-            return nullptr;
+        if (!parse_address(peer, server_address) || !same_address(server_address, sender)) return nullptr;
     } else {
         return nullptr;
     }
