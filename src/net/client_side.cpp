@@ -1,7 +1,6 @@
 // The client side of the game protocol: the join, the input packet of every tick and the server's
 // state packets, every count, index and length in them checked before anything changes.
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -31,26 +30,10 @@ client_packet_t outgoing;
 server_packet_t received;
 std::vector<net_record_t> records_read;
 
-// The records are packed: their floats are reached as bytes.
-bool finite_floats(const void* v, int n) {
-    for (int k = 0; k < n; k++) {
-        float f;
-        memcpy(&f, (const char*)v + 4 * k, 4);
-        if (!std::isfinite(f)) return false;
-    }
-    return true;
-}
-
 template <class R>
 bool motion_finite(const R& r) {
-    return finite_floats(r.row2, 3) && finite_floats(r.row0, 3) && finite_floats(r.velocity, 3) &&
-           finite_floats(r.angular_velocity, 3) && finite_floats(r.position, 3);
-}
-
-vec3 vec_of(const void* v) {
-    float f[3];
-    memcpy(f, v, sizeof(f));
-    return vec3(f[0], f[1], f[2]);
+    return packed_finite(r.row2) && packed_finite(r.row0) && packed_finite(r.velocity) &&
+           packed_finite(r.angular_velocity) && packed_finite(r.position);
 }
 
 template <class R>
@@ -60,13 +43,13 @@ void apply_motion(Entity& e, const R& r, bool angular) {
     memcpy(m, r.row0, 3 * sizeof(float));
     memcpy(m + 6, r.row2, 3 * sizeof(float));
     // The middle row is the one the two sent rows leave for a rotation.
-    vec3 middle = vec3::crossproduct(vec_of(r.row2), vec_of(r.row0));
+    vec3 middle = vec3::crossproduct(packed_vec(r.row2), packed_vec(r.row0));
     m[3] = middle.x;
     m[4] = middle.y;
     m[5] = middle.z;
-    b.velocity = vec_of(r.velocity);
-    if (angular) b.angular_velocity = vec_of(r.angular_velocity);
-    e.position = vec_of(r.position);
+    b.velocity = packed_vec(r.velocity);
+    if (angular) b.angular_velocity = packed_vec(r.angular_velocity);
+    e.position = packed_vec(r.position);
 }
 
 // Ammunition from the server only when it has clearly more than the client counted.
@@ -260,7 +243,7 @@ bool Netcode::client_handle(const uint8_t* data, size_t length) {
         bool finite = true;
         switch (r.header.kind) {
         case RECORD_RIGID: finite = motion_finite(r.rigid); break;
-        case RECORD_PLAYER: finite = motion_finite(r.player) && finite_floats(r.player.center, 3); break;
+        case RECORD_PLAYER: finite = motion_finite(r.player) && packed_finite(r.player.center); break;
         case RECORD_PROJECTILE: finite = motion_finite(r.projectile); break;
         default: break;
         }
@@ -440,7 +423,7 @@ bool Netcode::apply_records(const uint8_t*, size_t, unsigned count) {
             take_ammo(pl.lightning, rp.lightning);
             take_ammo(pl.slugs, rp.slugs);
             take_ammo(pl.cells, rp.plasma);
-            e.rigid->model.center = vec_of(rp.center);
+            e.rigid->model.center = packed_vec(rp.center);
             apply_motion(e, rp, false);
             // Only the local player's own record moves the view.
             if (index == own_entity) host->net_camera().pos = e.position;

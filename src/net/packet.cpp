@@ -1,6 +1,7 @@
 // Writers and readers of the game protocol's records, field by field in wire order.
 #include "net/packet.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/common.h"
@@ -341,6 +342,17 @@ void write_projectile(ByteWriter& w, const net_projectile_t& r) {
     w.u8(0);
     w.i16(r.owner);
     write_motion(w, r);
+}
+
+vec3 packed_vec(const void* v) {
+    float f[3];
+    memcpy(f, v, sizeof(f));
+    return vec3(f[0], f[1], f[2]);
+}
+
+bool packed_finite(const void* v) {
+    vec3 a = packed_vec(v);
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
 
 bool read_record(ByteReader& in, net_record_t& rec) {

@@ -250,6 +250,10 @@ struct net_record_t {
     net_trigger_t trigger;
     net_projectile_t projectile;
 };
+// The packed records hold their vectors as three floats at any alignment: read as bytes.
+vec3 packed_vec(const void* v);
+bool packed_finite(const void* v);  // all three floats are finite
+
 // Reads the next record; false when the kind cannot be sized or the record does not fit in the
 // bytes left (the reader stops interpreting the stream there).
 bool read_record(ByteReader& in, net_record_t& record);

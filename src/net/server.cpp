@@ -1,6 +1,5 @@
 // The server side of the game protocol: joins, input, texts, the remote console and the state
 // packets every client gets each tick.
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,17 +28,6 @@ uint8_t client_datagram[max_client_packet + 1];
 uint8_t state_records[max_records_size];
 uint8_t state_packet[max_server_packet];
 client_packet_t incoming;
-
-// The records are packed: their floats are reached as bytes.
-vec3 vec_of(const void* v) {
-    float f[3];
-    memcpy(f, v, sizeof(f));
-    return vec3(f[0], f[1], f[2]);
-}
-bool finite3(const void* v) {
-    vec3 a = vec_of(v);
-    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
 
 // The text between open and close, the first of them, cut to size - 1; false without both tags.
 bool between(const char* text, const char* open, const char* close, char* out, size_t size) {
@@ -242,15 +230,15 @@ void Netcode::server_handle(const uint8_t* data, size_t length, const char* from
         c->input = p.header.count ? key_state(p.keys[0]) : input_t{};
         Entity& e = *list[(size_t)c->entity];
         const clientmsg_t& h = p.header;
-        if (finite3(h.up) && finite3(h.forward) && finite3(h.position)) {
+        if (packed_finite(h.up) && packed_finite(h.forward) && packed_finite(h.position)) {
             if (e.rigid) {
                 Frame f;
-                f.up = vec_of(h.up);
-                f.forward = vec_of(h.forward);
-                f.pos = vec_of(h.position);
+                f.up = packed_vec(h.up);
+                f.forward = packed_vec(h.forward);
+                f.pos = packed_vec(h.position);
                 if (f.up.magnitude_sq() > 1e-6f && f.forward.magnitude_sq() > 1e-6f) e.rigid->frame2ent(&f);
             }
-            c->prediction_error = e.position - vec_of(h.position);
+            c->prediction_error = e.position - packed_vec(h.position);
         } else if (foreign_log_allowed()) {
             debugf("Client %s camera refused: not finite\n", c->address);
         }
