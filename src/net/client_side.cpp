@@ -151,8 +151,7 @@ int Netcode::connect(char* address) {
 
 void Netcode::client_rename(const char* name) {
     char clean[Player::name_size - 1];
-    strip_peer_text(name, clean, sizeof(clean));
-    if (!clean[0] || !valid_player_name(clean)) snprintf(clean, sizeof(clean), "UnnamedPlayer");
+    clean_player_name(name, clean, sizeof(clean), false);
     char text[160];
     snprintf(text, sizeof(text), "<player \"%s\"/>", clean);
     own.push(text);
@@ -340,8 +339,7 @@ void Netcode::parse_player_string(const char* text, size_t length) {
         first = false;
         if (known[(size_t)index]) continue;
         char clean[Player::name_size - 1];
-        strip_peer_text(name, clean, sizeof(clean));
-        if (!valid_player_name(clean)) snprintf(clean, sizeof(clean), "UnnamedPlayer");
+        clean_player_name(name, clean, sizeof(clean), true);
         known[(size_t)index] = 1;
         make_player(index, clean, own_player);
     }

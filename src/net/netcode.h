@@ -170,6 +170,9 @@ private:
 // A chat or a name from a peer as the server relays it: "<", ">", "\"", "," and control
 // characters go, and the text is cut to `size` - 1.
 void strip_peer_text(const char* in, char* out, size_t size);
+// A player name from a peer: stripped, and "UnnamedPlayer" when what is left breaks the name rule
+// (or is empty, unless allow_empty).
+void clean_player_name(const char* name, char* out, size_t size, bool allow_empty);
 // Equal without stopping at the first difference, so timing says nothing about the secret.
 bool constant_time_equal(const char* a, const char* b);
 // The first word of an rcon command is one of the server-administration commands.

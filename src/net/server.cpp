@@ -63,6 +63,12 @@ void strip_peer_text(const char* in, char* out, size_t size) {
     out[n] = '\0';
 }
 
+void clean_player_name(const char* name, char* out, size_t size, bool allow_empty) {
+    if (!out || size == 0) return;
+    strip_peer_text(name, out, size);
+    if ((!allow_empty && !out[0]) || !valid_player_name(out)) snprintf(out, size, "UnnamedPlayer");
+}
+
 bool constant_time_equal(const char* a, const char* b) {
     size_t na = strlen(a), nb = strlen(b);
     size_t n = na > nb ? na : nb;
@@ -325,8 +331,7 @@ void Netcode::handle_text(client_t* c, const char* from, int qp, uint16_t packet
             return;
         }
         char clean[Player::name_size - 1];
-        strip_peer_text(name, clean, sizeof(clean));
-        if (!valid_player_name(clean)) snprintf(clean, sizeof(clean), "UnnamedPlayer");
+        clean_player_name(name, clean, sizeof(clean), true);
         if (c) {
             Entity* e = list[(size_t)c->entity];
             if (e && e->player && strcmp(e->player->name, clean) != 0) {
