@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <thread>
 
 #include "engine/common.h"
 #include "engine/entity.h"
@@ -101,13 +100,8 @@ int Netcode::connect(char* address) {
     debugf("Waiting for server info\n");
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(connect_wait_seconds);
-    long got = -1;
-    while (got <= 0 && std::chrono::steady_clock::now() < deadline) {
-        got = socket.recv((char*)server_datagram, (int)sizeof(server_datagram));
-        if (got > 0) break;
-        if (connect_pump) connect_pump(connect_pump_data);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const long got = receive_until(socket, (char*)server_datagram, (int)sizeof(server_datagram), nullptr, 0, deadline,
+                                   connect_pump, connect_pump_data);
     if (got <= 0) {
         debugf("Connection timed out\n");
         socket.closesock();

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "engine/common.h"
 #include "engine/entity.h"
@@ -90,13 +89,10 @@ int Netcode::query_master() {
     unsigned heard = 0;
     static uint8_t answer[MASTER_MAX_RECORDS * MASTER_RECORD_SIZE + 1];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(master_wait_ms);
-    while (heard < asked && std::chrono::steady_clock::now() < deadline) {
+    while (heard < asked) {
         char from[64];
-        const int n = query.recvfrom((char*)answer, (int)sizeof(answer), from, (int)sizeof(from));
-        if (n <= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
+        const int n = receive_until(query, (char*)answer, (int)sizeof(answer), from, (int)sizeof(from), deadline);
+        if (n <= 0) break;
         const int master = listed_master(master_list, master_count, from);
         if (master < 0) {
             debugf("Ignored a master answer from %s: not a listed master\n", from);

@@ -1,6 +1,5 @@
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "engine/common.h"
 #include "net/name_query.h"
@@ -24,14 +23,11 @@ std::string Netcode::name_query() {
     }
     static uint8_t answer[NAME_ANSWER_SIZE];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(name_query_wait_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         char from[64];
         memset(answer, 0, sizeof(answer));
-        const int n = s.recvfrom((char*)answer, (int)sizeof(answer), from, (int)sizeof(from));
-        if (n <= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
+        const int n = receive_until(s, (char*)answer, (int)sizeof(answer), from, (int)sizeof(from), deadline);
+        if (n <= 0) return "";
         net_address_t sender;
         if (!parse_address(from, sender) || !same_address(sender, to)) continue;
         std::string text;
@@ -39,5 +35,4 @@ std::string Netcode::name_query() {
         debugf("%s\n", text.c_str());
         return text;
     }
-    return "";
 }

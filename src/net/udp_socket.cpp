@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "engine/common.h"
 #include "net/udp_platform.h"
@@ -176,4 +177,15 @@ long Socket::sendto(const char* buffer, int length, const char* to) {
 void Socket::closesock() {
     if (fd >= 0) udp_close(fd);
     fd = -1;
+}
+
+int receive_until(Socket& socket, char* buffer, int size, char* from, int from_size,
+                  std::chrono::steady_clock::time_point deadline, void (*pump)(void* data), void* pump_data) {
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int n = socket.recvfrom(buffer, size, from, from_size);
+        if (n > 0) return n;
+        if (pump) pump(pump_data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0;
 }

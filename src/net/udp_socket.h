@@ -5,6 +5,7 @@
 // src/win32 for Winsock).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,3 +66,9 @@ public:
     void closesock();
     bool is_open() const { return fd >= 0; }
 };
+
+// Polls the socket for one datagram until `deadline`, calling pump (when given) and sleeping 2 ms
+// between polls: the bytes stored, with the sender as for recvfrom, or 0 once the deadline passed.
+int receive_until(Socket& socket, char* buffer, int size, char* from, int from_size,
+                  std::chrono::steady_clock::time_point deadline, void (*pump)(void* data) = nullptr,
+                  void* pump_data = nullptr);
