@@ -38,12 +38,7 @@ struct client_t {
     uint16_t last_ack = 0;       // the last server sequence it acknowledged
     uint32_t last_heard = 0;     // seconds of the system clock
     input_t input = {};          // from its last key word
-    // statistics of the last packet sent to it and of what arrives
-    int records_sent = 0;
-    int bytes_sent = 0;
-    int sequence_gap = 0;
-    int loss = 0;
-    int old_packets = 0;
+    int bytes_sent = 0;          // the size of the last state packet sent to it
     uint8_t new_client = 1;      // cleared once its game-state record was queued
     vec3 prediction_error;       // the server's position of its entity minus the camera it reported
     reliable_queue_t texts;      // the server's texts to it

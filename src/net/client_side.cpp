@@ -186,9 +186,7 @@ void Netcode::client_send(input_t& input, Frame& camera) {
     }
     size_t length = write_client_packet(p, input_packet, sizeof(input_packet));
     if (!length) return;
-    long sent = socket.send((const char*)input_packet, (int)length);
-    stats.send_failed = sent <= 0;
-    stats.partial_send = sent > 0 && (size_t)sent < length;
+    socket.send((const char*)input_packet, (int)length);
 }
 
 bool Netcode::client_recv() {
@@ -252,11 +250,6 @@ bool Netcode::client_handle(const uint8_t* data, size_t length) {
 
     own.acknowledge(p.header.ack);
     last_server_sequence = p.header.sequence;
-    stats.records = p.header.count;
-    stats.bytes = (int)length;
-    stats.uncompressed = (int)(p.header.uncompressed + server_header_size);
-    stats.sequence_gap = sequence_delta((uint16_t)sequence, p.header.sequence);
-    stats.loss = stats.sequence_gap * 8;
     if (reliable_present(p.reliable) &&
         (!server_text_seen || sequence_newer(p.reliable.sequence, server_text_stamp))) {
         server_text_seen = true;
@@ -269,7 +262,7 @@ bool Netcode::client_handle(const uint8_t* data, size_t length) {
         host->net_unload();
         return true;
     }
-    return apply_records(expanded, size, p.header.count);
+    return apply_records(p.header.count);
 }
 
 void Netcode::handle_server_text(const reliablemsg_t& block) {
@@ -366,7 +359,7 @@ void Netcode::make_player(int index, const char* name, bool own_player) {
     }
 }
 
-bool Netcode::apply_records(const uint8_t*, size_t, unsigned count) {
+bool Netcode::apply_records(unsigned count) {
     std::vector<Entity*>& list = host->net_entities();
     for (unsigned k = 0; k < count && k < records_read.size(); k++) {
         const net_record_t& r = records_read[k];

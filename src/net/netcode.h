@@ -22,18 +22,9 @@ class Entity;
 class Frame;
 struct input_t;
 
-// What the HUD shows of the traffic.
+// Counts of the traffic.
 struct net_stats_t {
-    int sequence_gap = 0;
-    int ping = 0;
-    int loss = 0;
-    int old_packets = 0;
-    int records = 0;
-    int bytes = 0;
-    int uncompressed = 0;
-    bool send_failed = false;
-    bool partial_send = false;
-    bool receive_idle = false;
+    int old_packets = 0;  // packets refused as no newer than the last one accepted
 };
 
 class Netcode {
@@ -162,7 +153,7 @@ private:
     void run_rcon(client_t* c, const char* text);
     void update_baselines();
     size_t serialize_for(client_t& c, uint8_t* out, size_t capacity, unsigned& count, bool& complete);
-    bool apply_records(const uint8_t* records, size_t size, unsigned count);
+    bool apply_records(unsigned count);
     void handle_server_text(const reliablemsg_t& block);
     void make_player(int index, const char* name, bool own_player);
 };

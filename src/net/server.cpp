@@ -179,11 +179,7 @@ bool Netcode::server_recv() {
     if (!socket.is_open()) return false;
     char from[32] = "";
     int n = socket.recvfrom((char*)client_datagram, (int)sizeof(client_datagram), from, (int)sizeof(from));
-    if (n <= 0) {
-        stats.receive_idle = true;
-        return false;
-    }
-    stats.receive_idle = false;
+    if (n <= 0) return false;
     if (socket.truncated || (size_t)n > max_client_packet) {
         if (foreign_log_allowed()) debugf("Client packet refused: longer than %d bytes\n", (int)max_client_packet);
         return true;
@@ -209,7 +205,6 @@ void Netcode::server_handle(const uint8_t* data, size_t length, const char* from
     } else {
         if (!accept_sequence(c->last_sequence, p.header.sequence)) {
             debugf("Got old client packet\n");
-            c->old_packets++;
             stats.old_packets++;
             return;
         }
@@ -248,9 +243,6 @@ void Netcode::server_handle(const uint8_t* data, size_t length, const char* from
         } else if (foreign_log_allowed()) {
             debugf("Client %s camera refused: not finite\n", c->address);
         }
-        c->sequence_gap = sequence_delta((uint16_t)sequence, h.ack);
-        c->loss = c->sequence_gap * 8;
-        stats.sequence_gap = c->sequence_gap;
     }
     if (!reliable_present(p.reliable)) return;
     if (c) {
@@ -629,16 +621,8 @@ void Netcode::server_send() {
         c.sent_tick[k] = sequence;
         c.sent_base[k] = c.acked ? c.acked_tick : -1;
         c.sent_complete[k] = complete && n > 0;
-        if (n) {
-            long sent = socket.sendto((const char*)state_packet, (int)n, c.address);
-            stats.send_failed = sent < 1;
-            stats.partial_send = sent > 0 && (size_t)sent < n;
-        }
-        c.records_sent = (int)count;
+        if (n) socket.sendto((const char*)state_packet, (int)n, c.address);
         c.bytes_sent = (int)n;
-        stats.records = (int)count;
-        stats.bytes = (int)n;
-        stats.uncompressed = (int)(size + server_header_size);
         i++;
     }
 }

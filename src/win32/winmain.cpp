@@ -20,7 +20,6 @@ static const UINT WM_RENDER = WM_USER + 1;
 static HWND window = nullptr;
 static HDC device_context = nullptr;
 static double ticks_per_ms = 0.0;
-static int xcenter = 0, ycenter = 0;
 static bool engine_started = false;
 
 // The engine lives as long as the process; it is built before the window, does no network work in
@@ -94,8 +93,6 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
             PostQuitMessage(0);
             return 0;
         case WM_SIZE:
-            xcenter = LOWORD(lparam) / 2;
-            ycenter = HIWORD(lparam) / 2;
             if (engine_started) engine().resize(LOWORD(lparam), HIWORD(lparam));
             return 0;
         case WM_SYSCOMMAND:
