@@ -332,11 +332,8 @@ int Engine::flip_switch(const char* name) {
 }
 
 void Engine::net_chat(const char* name, const char* text) {
-    // The network layer takes writable lines; the game's stay its own.
-    char sender[128], line[512];
-    snprintf(sender, sizeof(sender), "%s", name ? name : "");
-    snprintf(line, sizeof(line), "%s", text ? text : "");
-    netcode.chat(sender, line);
+    // A missing name is an empty sender here, not the local player that a null means to chat.
+    netcode.chat(name ? name : "", text ? text : "");
 }
 bool Engine::map_loaded() { return bsp.loaded || hlbsp.loaded; }
 int Engine::menu_countdown_left() { return menu_countdown; }

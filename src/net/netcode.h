@@ -104,7 +104,7 @@ public:
     // Handles one client datagram from `from` (the receive path and the fuzz target).
     void server_handle(const uint8_t* data, size_t length, const char* from);
     void server_send();
-    void chat(char* name, char* text);
+    void chat(const char* name, const char* text);
     void server_rename(const char* old_name, const char* new_name);
     void kick(unsigned int client);
     // The player list for one client: its own entity first, then the server's player, then the rest.

@@ -500,7 +500,7 @@ void Netcode::kick(unsigned int i) {
     remove_client(i, true);
 }
 
-void Netcode::chat(char* name, char* text) {
+void Netcode::chat(const char* name, const char* text) {
     if (!text) return;
     char line[256];
     if (name) {
@@ -530,10 +530,9 @@ void Netcode::chat(char* name, char* text) {
 }
 
 void Netcode::server_rename(const char* old_name, const char* new_name) {
-    char name[] = "Server";
     char text[300];
     snprintf(text, sizeof(text), "say \"%.126s renamed to %.126s\"", old_name, new_name);
-    chat(name, text);
+    chat("Server", text);
 }
 
 // ---- the state packets
