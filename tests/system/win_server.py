@@ -7,24 +7,15 @@ Wine is missing. Nothing leaves 127.0.0.1."""
 import argparse
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import FRAME_SECONDS, Program, XServer, scratch_media, xdrive  # noqa: E402
+from xsession import FRAME_SECONDS, Program, XServer, free_port, scratch_media, xdrive  # noqa: E402
 
 TITLE = "Varnok2"
 SKIP = 77
-
-
-def free_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 # The headless server links only the system's own DLLs and the C runtime: no GL, X or OpenAL.
