@@ -18,16 +18,6 @@ const char* const HOST = "127.0.0.1";
 
 std::string text_address(int port) { return std::string(HOST) + ":" + std::to_string(port); }
 
-// recvfrom polls: loopback delivery is immediate, but give the system a moment all the same.
-int poll_from(Socket& s, char* buffer, int size, char* from, int from_size) {
-    for (int tries = 0; tries < 200; tries++) {
-        int n = s.recvfrom(buffer, size, from, from_size);
-        if (n > 0) return n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return 0;
-}
-
 long poll_recv(Socket& s, char* buffer, int size) {
     for (int tries = 0; tries < 200; tries++) {
         long n = s.recv(buffer, size);
