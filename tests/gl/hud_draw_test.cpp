@@ -28,32 +28,13 @@
 #include "support/gl_context.h"
 #include "support/scratch.h"
 #include "ui/menu.h"
+#include "fixtures/glyph_atlas.h"
 #include "fixtures/zip_writer.h"
 
 namespace {
 
 const int W = 320, H = 240;
 const int SLOTS = 16;
-
-// The glyph atlas of the menu tests: the cell of code c is opaque in its upper half with red = c,
-// green 255, blue 128, so a pixel read back names the character and the text colour.
-std::string atlas_tga() {
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[13] = 1;  // 256 wide
-    t[15] = 1;  // 256 high
-    t[16] = 32;
-    t[17] = 0x28;
-    for (int y = 0; y < 256; y++)
-        for (int x = 0; x < 256; x++) {
-            int code = (y / 16) * 16 + x / 16;
-            bool upper = y % 16 < 8;
-            unsigned char bgra[4] = {(unsigned char)(upper ? 128 : 0), (unsigned char)(upper ? 255 : 0),
-                                     (unsigned char)(upper ? code : 0), (unsigned char)(upper ? 255 : 0)};
-            t.append((const char*)bgra, 4);
-        }
-    return t;
-}
 
 struct Pixel {
     int r, g, b;

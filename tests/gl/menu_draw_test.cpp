@@ -23,34 +23,12 @@
 #include "render/shader.h"
 #include "support/gl_context.h"
 #include "support/scratch.h"
+#include "fixtures/glyph_atlas.h"
 #include "fixtures/zip_writer.h"
 
 namespace {
 
 const int W = 320, H = 240;
-
-// A glyph atlas whose cell for code c is opaque in its upper half with red = c, green 255 and blue
-// 128, and clear in its lower half: a pixel read back names the cell and which half it came from.
-std::string atlas_tga() {
-    std::string t(18, '\0');
-    t[2] = 2;  // uncompressed true colour
-    t[12] = (char)(256 & 255);
-    t[13] = (char)(256 >> 8);
-    t[14] = (char)(256 & 255);
-    t[15] = (char)(256 >> 8);
-    t[16] = 32;
-    t[17] = 0x28;  // 8 alpha bits, first row at the top
-    for (int y = 0; y < 256; y++) {
-        for (int x = 0; x < 256; x++) {
-            int code = (y / 16) * 16 + x / 16;
-            bool upper = y % 16 < 8;
-            unsigned char bgra[4] = {(unsigned char)(upper ? 128 : 0), (unsigned char)(upper ? 255 : 0),
-                                     (unsigned char)(upper ? code : 0), (unsigned char)(upper ? 255 : 0)};
-            t.append((const char*)bgra, 4);
-        }
-    }
-    return t;
-}
 
 struct Pixel {
     int r, g, b;
