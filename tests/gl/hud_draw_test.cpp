@@ -26,6 +26,7 @@
 #include "render/shader.h"
 #include "sound/sound.h"
 #include "support/gl_context.h"
+#include "support/gl_fixture.h"
 #include "support/scratch.h"
 #include "ui/menu.h"
 #include "fixtures/glyph_atlas.h"
@@ -81,12 +82,8 @@ struct TestHost : GameHost {
     }
 };
 
-class HudDraw : public ::testing::Test {
+class HudDraw : public GLFixture {
 protected:
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    Graphics gfx;
-    unsigned vao = 0;
     Menu menu;
     ParticleRender particles;
     TestHost host;
@@ -95,17 +92,14 @@ protected:
     char list_line[80] = "00000000000000000000000000000000  media/font.pk3";
     Archives font_archives;
 
+    HudDraw() : GLFixture(W, H) {}
+
     void SetUp() override {
-        ASSERT_TRUE(window.open(W, H));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
+        GLFixture::SetUp();
+        if (HasFatalFailure()) return;
         ZipWriter zip;
         zip.add("gfx/2d/bigchars.tga", atlas_tga());
         ASSERT_TRUE(zip.write("media/font.pk3"));
-        gfx.init(window.display, &window.window);
-        gfx.resize(W, H);
-        gfx.CreateVertexArrayObject(vao);
-        gfx.SelectVertexArrayObject(vao);
         font_archives.add(list_line);
         menu.init(&gfx, nullptr, font_archives);
         ASSERT_TRUE(menu.font.usable());
@@ -135,8 +129,7 @@ protected:
         for (Entity* e : host.entities) delete e;
         particles.destroy();
         menu.destroy();
-        scratch.reset();
-        window.close();
+        GLFixture::TearDown();
     }
 
     void make_menu_quad() {

@@ -61,7 +61,7 @@ protected:
         model.render(gfx, frame);
         return GLTestWindow::read_rgba(0, 0, window_width, window_height);
     }
-    static const unsigned char* at(const std::vector<unsigned char>& px, int x, int y) {
+    const unsigned char* at(const std::vector<unsigned char>& px, int x, int y) {
         return &px[(size_t)(y * window_width + x) * 4];
     }
 };

@@ -22,6 +22,7 @@
 #include "ui/menu.h"
 #include "render/shader.h"
 #include "support/gl_context.h"
+#include "support/gl_fixture.h"
 #include "support/scratch.h"
 #include "fixtures/glyph_atlas.h"
 #include "fixtures/zip_writer.h"
@@ -34,12 +35,8 @@ struct Pixel {
     int r, g, b;
 };
 
-class MenuDraw : public ::testing::Test {
+class MenuDraw : public GLFixture {
 protected:
-    GLTestWindow window;
-    Graphics gfx;
-    unsigned vao = 0;
-    std::unique_ptr<ScratchMedia> scratch;
     Global global;
     Menu menu;
     // The one setting the items show: a volume at half.
@@ -49,17 +46,14 @@ protected:
     char list_line[80] = "00000000000000000000000000000000  media/font.pk3";
     Archives archives;
 
+    MenuDraw() : GLFixture(W, H) {}
+
     void SetUp() override {
-        ASSERT_TRUE(window.open(W, H));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
+        GLFixture::SetUp();
+        if (HasFatalFailure()) return;
         ZipWriter zip;
         zip.add("gfx/2d/bigchars.tga", atlas_tga());
         ASSERT_TRUE(zip.write("media/font.pk3"));
-        gfx.init(window.display, &window.window);
-        gfx.resize(W, H);
-        gfx.CreateVertexArrayObject(vao);
-        gfx.SelectVertexArrayObject(vao);
         ASSERT_EQ(global.init(&gfx), 0);
         make_quad();
         archives.add(list_line);
@@ -76,8 +70,7 @@ protected:
     void TearDown() override {
         menu.destroy();
         global.destroy();
-        scratch.reset();
-        window.close();
+        GLFixture::TearDown();
     }
 
     void make_quad() {
