@@ -344,19 +344,9 @@ TEST(HudContent, GameIconsAndCrosshairFromTheContent) {
     ScratchMedia scratch;
     ASSERT_TRUE(scratch.link("glsl"));
     ASSERT_TRUE(scratch.link_content());
-    std::vector<std::string> lines;
-    {
-        FILE* f = fopen("media/pk3list.txt", "r");
-        ASSERT_NE(f, nullptr);
-        char line[512];
-        while (fgets(line, sizeof(line), f)) {
-            line[strcspn(line, "\r\n")] = '\0';
-            if (strlen(line) > 35) lines.push_back(line);
-        }
-        fclose(f);
-    }
     TestHost host;
-    for (std::string& l : lines) host.archives.add(&l[0]);
+    host.archives.load_list("media/pk3list.txt");
+    ASSERT_GT(host.archives.count, 0u);
     Graphics gfx;
     gfx.init(window.display, &window.window);
     gfx.resize(w, h);

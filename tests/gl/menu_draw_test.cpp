@@ -260,19 +260,9 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
     ASSERT_TRUE(scratch.link_content());
     ASSERT_TRUE(scratch.link("fullmenu.txt"));
     ASSERT_TRUE(scratch.link("fullstate.txt"));
-    std::vector<std::string> lines;
-    {
-        FILE* f = fopen("media/pk3list.txt", "r");
-        ASSERT_NE(f, nullptr);
-        char line[512];
-        while (fgets(line, sizeof(line), f)) {
-            line[strcspn(line, "\r\n")] = '\0';
-            if (strlen(line) > 35) lines.push_back(line);
-        }
-        fclose(f);
-    }
     Archives archives;
-    for (std::string& l : lines) archives.add(&l[0]);
+    archives.load_list("media/pk3list.txt");
+    ASSERT_GT(archives.count, 0u);
 
     Graphics gfx;
     gfx.init(window.display, &window.window);
