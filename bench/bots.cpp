@@ -16,6 +16,7 @@
 #include "game/player.h"
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
+#include "support/headless_game.h"
 #include "support/scratch.h"
 
 namespace {
@@ -23,30 +24,16 @@ namespace {
 const double STEP_SECONDS = 0.008;
 
 // A headless local game on a map, with its navigation file.
-struct Game {
-    ScratchMedia scratch;
-    Engine engine;
+struct Game : HeadlessGame {
     bool ready = false;
 
     explicit Game(const std::string& map) {
+        quiet = false;
         if (!ScratchMedia::content_available()) return;
-        std::error_code ec;
-        std::filesystem::create_directories("media/maps", ec);
-        const std::string nav = "maps/" + map + ".bsp.nav";
-        std::filesystem::create_symlink(ScratchMedia::source_media() + "/" + nav, "media/" + nav, ec);
-        if (ec || !scratch.link_content()) return;
-        unsetenv("DISPLAY");
-        unsigned long window = 0;
-        char cmdline[] = "Varnok2 ";
-        engine.init(nullptr, &window, cmdline);
+        if (!start({"maps/" + map + ".bsp.nav"})) return;
         srand(1);
-        std::string command = "map maps/" + map + ".bsp";
-        engine.console(&command[0]);
+        run("map maps/" + map + ".bsp");
         ready = engine.bsp.loaded && engine.graph.size() > 0;
-    }
-    ~Game() {
-        engine.shell_quit = [] {};
-        engine.destroy();
     }
 };
 

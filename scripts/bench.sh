@@ -14,6 +14,13 @@ jobs=${BENCH_JOBS:-4}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" -j"$jobs" bench_map_render bench_archives bench_bsp bench_dynamics >/dev/null
+# The other programs (bots, network coding, voice, md5 models, the physics library's step) where
+# this build has them: each benchmark of theirs gets a row of its own.
+extra=""
+for name in bench_bots bench_net bench_voice bench_md5 bench_physlib_step; do
+    if ninja -C "$build" -t query "$name" >/dev/null 2>&1; then extra="$extra $name"; fi
+done
+[ -z "$extra" ] || ninja -C "$build" -j"$jobs" $extra >/dev/null
 
 out=${BENCH_KEEP:-$(mktemp -d)}
 mkdir -p "$out"
@@ -34,12 +41,16 @@ run bench_dynamics
 # Frames are drawn by llvmpipe's threads, which other work on the machine delays: each is run
 # three times and the least disturbed run counts.
 run bench_map_render --benchmark_repetitions="${BENCH_REPETITIONS:-3}"
+for name in $extra; do
+    if [ -x "$build/bench/$name" ]; then run "$name"; fi
+done
 
-python3 - "$out" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" <<'EOF'
+python3 - "$out" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" $extra <<'EOF'
 import json, os, sys
 
-out, cores, load = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+out, cores, load, extra = sys.argv[1], int(sys.argv[2]), sys.argv[3], set(sys.argv[4:])
 rows = {}
+program = {}  # benchmark name -> the program that ran it
 for f in os.listdir(out):
     if f.endswith(".json"):
         with open(os.path.join(out, f)) as fp:
@@ -49,6 +60,7 @@ for f in os.listdir(out):
                 name = b["name"].split("/real_time")[0].split("/min_time")[0].split("/iterations")[0]
                 if name not in rows or b["real_time"] < rows[name]["real_time"]:
                     rows[name] = b
+                    program[name] = f[:-len(".json")]
 
 def ms(name):
     b = rows.get(name)
@@ -124,6 +136,17 @@ for m in maps:
             b = counter("frame/%s/%s/bloom_off" % (m, size), "fps")
             row("batched over unbatched %s %s (bloom off)" % (m, size), fmt(b), fmt(un, " unbatched"),
                 fmt(ratio(b, un), "x"), ">= 3x")
+
+# The other programs' benchmarks as they are: the time of one run and the figures it counted.
+PLAIN = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+         "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "label",
+         "error_occurred", "error_message", "aggregate_name", "aggregate_unit", "bytes_per_second",
+         "items_per_second"}
+for name in sorted(n for n in rows if program.get(n) in extra):
+    b = rows[name]
+    figures = ", ".join("%s %s" % (k, fmt(float(v))) for k, v in sorted(b.items())
+                        if k not in PLAIN and isinstance(v, (int, float)))
+    row("%s %s" % (program[name][len("bench_"):], name), fmt(ms(name), " ms"), figures, "")
 
 w = [max(len(str(r[i])) for r in table + [("measure", "value", "floor", "ratio", "goal")]) for i in range(5)]
 print("%d cores, load average %s (other work shares this machine)" % (cores, load))

@@ -7,26 +7,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. scripts/asan-soak.lib.sh
 maps=${1:-all}
 
 bash scripts/setup-deps.sh
 bash scripts/setup-content.sh
-mkdir -p build-asan
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON > build-asan/configure.log 2>&1 \
-  || { cat build-asan/configure.log; exit 1; }
-ninja -C build-asan content_bots_content_test
+asan_build content_bots_content_test
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
-export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-unset DISPLAY
-log=build-asan/artifacts/bot-soak.log
-mkdir -p "$(dirname "$log")"
-start=$(date +%s)
-status=0
-(cd build-asan && VARNOK_BOT_MAPS=$maps ./tests/content_bots_content_test \
-  --gtest_filter='BotsOnMaps.TenMinuteMatchesOnChosenMaps') > "$log" 2>&1 || status=$?
-grep -E '^bots |Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY|runtime error' "$log" || true
+asan_env strict_string_checks=1
+asan_run bot-soak '^bots |Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY|runtime error' \
+  env VARNOK_BOT_MAPS="$maps" ./tests/content_bots_content_test --gtest_filter='BotsOnMaps.TenMinuteMatchesOnChosenMaps'
 echo "bot-soak: $(grep -c '^bots ' "$log") maps, $(( $(date +%s) - start )) s; log $log"
 [ $status -eq 0 ] && echo "bot-soak: passed" || echo "bot-soak: FAILED ($status)"
 exit $status

@@ -7,25 +7,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+. scripts/asan-soak.lib.sh
 ticks=${1:-75000}
 
 bash scripts/setup-content.sh
-mkdir -p build-asan
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON > build-asan/configure.log 2>&1 \
-  || { cat build-asan/configure.log; exit 1; }
-ninja -C build-asan -j4 tests/content_netplay_content_test
+asan_build tests/content_netplay_content_test
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS=suppressions=$root/tests/support/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-unset DISPLAY
-log=build-asan/artifacts/net_soak.log
-mkdir -p "$(dirname "$log")"
-start=$(date +%s)
-status=0
-(cd build-asan && VARNOK_NET_LOAD_TICKS=$ticks \
-  ./tests/content_netplay_content_test --gtest_filter='Netplay.EightClients*') > "$log" 2>&1 || status=$?
-grep -E '^server tick|Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY' "$log" || true
+asan_env
+asan_run net_soak '^server tick|Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY' \
+  env VARNOK_NET_LOAD_TICKS="$ticks" ./tests/content_netplay_content_test --gtest_filter='Netplay.EightClients*'
 echo "net soak: $ticks ticks, $(( $(date +%s) - start )) s; log $log"
 [ $status -eq 0 ] && echo "net soak: passed" || echo "net soak: FAILED ($status)"
 exit $status

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,6 +24,7 @@
 #include "game/quake3.h"
 #include "game/trigger.h"
 #include "physics/rigidbody.h"
+#include "support/headless_game.h"
 #include "support/scratch.h"
 
 namespace {
@@ -32,30 +32,17 @@ namespace {
 const int TICKS_PER_SECOND = 125;
 const unsigned SEED = 20261231;
 
-class BotGame {
+class BotGame : public HeadlessGame {
 public:
-    ScratchMedia scratch;
-    Engine engine;
     Quake3* game = nullptr;
     bool ready = false;
     vec3 world_lo, world_hi;  // the map's box, with room around it
 
     explicit BotGame(const std::string& map) {
-        std::error_code ec;
-        std::filesystem::create_directories("media/maps", ec);
-        const std::string nav = "maps/" + map + ".bsp.nav";
-        std::filesystem::create_symlink(ScratchMedia::source_media() + "/" + nav, "media/" + nav, ec);
-        if (ec || !scratch.link_content()) return;
-        unsetenv("DISPLAY");
-        unsigned long window = 0;
-        char cmdline[] = "Varnok2 ";
-        testing::internal::CaptureStdout();
-        engine.init(nullptr, &window, cmdline);
+        if (!start({"maps/" + map + ".bsp.nav"})) return;
         srand(SEED);
-        std::string command = "map maps/" + map + ".bsp";
-        engine.console(&command[0]);
-        testing::internal::GetCapturedStdout();
-        game = dynamic_cast<Quake3*>(engine.game);
+        load(map);
+        game = quake3();
         ready = game && engine.bsp.loaded && engine.graph.size() > 0;
         if (!ready || engine.bsp.num_models == 0) return;
         // The world model's box (turned y-up, so a side may come out reversed), with a margin.
@@ -63,21 +50,7 @@ public:
         world_lo = vec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)) - vec3(64, 64, 64);
         world_hi = vec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)) + vec3(64, 64, 64);
     }
-    ~BotGame() {
-        engine.shell_quit = [] {};
-        testing::internal::CaptureStdout();
-        engine.destroy();
-        testing::internal::GetCapturedStdout();
-    }
     void tick() { engine.step(engine.tick + 1); }
-    std::vector<int> bots() {
-        std::vector<int> out;
-        for (int i = 0; i < engine.max_player; i++) {
-            const Entity* e = engine.entity_list[(size_t)i];
-            if (e && e->player && e->player->type == PLAYER_BOT) out.push_back(i);
-        }
-        return out;
-    }
     Entity& at(int i) { return *engine.entity_list[(size_t)i]; }
     Player& player(int i) { return *at(i).player; }
     bool inside(const vec3& p) const {

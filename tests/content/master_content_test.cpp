@@ -17,16 +17,6 @@
 
 namespace {
 
-int poll_from(Socket& s, uint8_t* buffer, int size) {
-    char from[64];
-    for (int tries = 0; tries < 400; tries++) {
-        int n = s.recvfrom((char*)buffer, size, from, sizeof(from));
-        if (n > 0) return n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return 0;
-}
-
 TEST(MasterContent, TheServerReportsAfterEveryMapLoad) {
     ScratchMedia scratch;
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "needs the OpenArena content (scripts/setup-content.sh)";

@@ -18,53 +18,23 @@
 #include "game/player.h"
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
+#include "support/headless_game.h"
 #include "support/scratch.h"
 
 namespace {
 
-class Match {
+class Match : public HeadlessGame {
 public:
-    ScratchMedia scratch;
-    Engine engine;
     Quake3* game = nullptr;
     bool ready = false;
 
     explicit Match(const std::string& map) {
-        if (!scratch.link_content()) return;
-        unsetenv("DISPLAY");
-        unsigned long window = 0;
-        char cmdline[] = "Varnok2 ";
-        testing::internal::CaptureStdout();
-        engine.init(nullptr, &window, cmdline);
-        run("map maps/" + map + ".bsp");
-        testing::internal::GetCapturedStdout();
-        game = dynamic_cast<Quake3*>(engine.game);
+        if (!start()) return;
+        load(map);
+        game = quake3();
         ready = game && engine.bsp.loaded;
     }
-    ~Match() {
-        engine.shell_quit = [] {};
-        testing::internal::CaptureStdout();
-        engine.destroy();
-        testing::internal::GetCapturedStdout();
-    }
-    void run(const std::string& command) {
-        std::string line = command;
-        engine.console(&line[0]);
-    }
-    // Ticks of the engine's fixed step; the log is kept for the caller.
-    std::string ticks(int n) {
-        testing::internal::CaptureStdout();
-        for (int t = 0; t < n; t++) engine.step(engine.tick + 1);
-        return testing::internal::GetCapturedStdout();
-    }
     int local() { return engine.find_type(ENT_LOCAL_PLAYER, 0); }
-    std::vector<int> bots() {
-        std::vector<int> out;
-        for (int i = 0; i < engine.max_player; i++)
-            if (engine.entity_list[(size_t)i]->player && engine.entity_list[(size_t)i]->player->type == PLAYER_BOT)
-                out.push_back(i);
-        return out;
-    }
     Player& player(int i) { return *engine.entity_list[(size_t)i]->player; }
     // The scripted opponent's shot: the hit through the console, then the kill rule.
     void shoot(int shooter, int victim, int amount) {

@@ -11,6 +11,7 @@
 #include "files/files.h"
 #include "game/player.h"
 #include "physics/rigidbody.h"
+#include "support/map_session.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 
@@ -20,45 +21,11 @@ const float half_width = 15.0f, half_height = 28.0f;
 
 // One map loaded with a local player in slot 0, moved as the game moves it: the movement rules,
 // then the engine's dynamics.
-class MapSession {
+class MovementSession : public MapSession {
 public:
-    ScratchMedia scratch;
-    Engine engine;
-    RecordingGame game;
-    Entity* player = nullptr;
-    RigidBody* body = nullptr;
-
-    explicit MapSession(const std::string& map) {
-        if (!scratch.link_content()) return;
-        game.init(&engine);
-        engine.game = &game;
-        engine.archives.load_list("media/pk3list.txt");
-        std::string command = "map maps/" + map + ".bsp";
-        std::vector<char> line(command.begin(), command.end());
-        line.push_back('\0');
-        testing::internal::CaptureStdout();
-        engine.console(line.data());
-        testing::internal::GetCapturedStdout();
-        if (!engine.bsp.loaded || engine.entity_list.empty()) return;
-        // The player's body: 30 wide and 56 high about its position.
-        player = engine.entity_list[0];
-        player->ent_type = ENT_LOCAL_PLAYER;
-        body = new RigidBody(player);
-        player->rigid = body;
-        player->model = &body->model;
-        for (int k = 0; k < 8; k++)
-            body->model.aabb[k] = vec3((k & 4) ? 15.0f : -15.0f, (k & 2) ? 32.0f : -24.0f, (k & 1) ? 15.0f : -15.0f);
-        body->model.center = vec3(0, 4, 0);
-        body->recalc();
-        body->set_flag(BODY_PLAYER, true);
-        player->player = new Player;
-        player->player->entity = player;
+    explicit MovementSession(const std::string& map) {
+        if (load(map)) add_player(ENT_LOCAL_PLAYER);
     }
-    ~MapSession() {
-        engine.unload();
-        engine.game = nullptr;
-    }
-    bool ready() const { return body != nullptr; }
 
     // Puts the player at rest at p, looking along the horizontal direction of `yaw` (radians).
     void place(const vec3& p, float yaw = 0) {
@@ -159,7 +126,7 @@ protected:
 // Placed above each spawn point with no key held, the player drops onto the floor and stays there
 // for ten seconds.
 TEST_P(MovementOnMaps, StandsAtEverySpawnForTenSeconds) {
-    MapSession s(GetParam());
+    MovementSession s(GetParam());
     ASSERT_TRUE(s.ready());
     std::vector<vec3> spawns = spawn_points(s.engine);
     ASSERT_GE(spawns.size(), 2u);
@@ -189,7 +156,7 @@ TEST_P(MovementOnMaps, StandsAtEverySpawnForTenSeconds) {
 // of it with a clear, level way there, and holds forward for three seconds: it gets to the wall
 // and stops, its box never passing into it.
 TEST_P(MovementOnMaps, WalksIntoTheNearestWallAndStops) {
-    MapSession s(GetParam());
+    MovementSession s(GetParam());
     ASSERT_TRUE(s.ready());
     // Each spawn point, and the places 96 units off it along the axes.
     std::vector<vec3> starts;
@@ -250,7 +217,7 @@ TEST_P(MovementOnMaps, WalksIntoTheNearestWallAndStops) {
 // A jump from each spawn rises about a player's height, or up to a low ceiling without passing
 // into it, and lands back where it started.
 TEST_P(MovementOnMaps, JumpsAndLandsBackOnTheFloor) {
-    MapSession s(GetParam());
+    MovementSession s(GetParam());
     ASSERT_TRUE(s.ready());
     std::vector<vec3> spawns = spawn_points(s.engine);
     for (size_t i = 0; i < spawns.size(); i++) {
@@ -301,7 +268,7 @@ protected:
 // Holding forward, the player walks up the staircase by its steps, without jumping.
 TEST_P(StairsOnMaps, WalkingForwardClimbsTheStairs) {
     const Staircase& c = GetParam();
-    MapSession s(c.map);
+    MovementSession s(c.map);
     ASSERT_TRUE(s.ready());
     ASSERT_TRUE(s.settle(c.start));
     vec3 start = s.player->position;
@@ -370,7 +337,7 @@ bool brush_box(const Bsp& bsp, unsigned b, vec3& lo, vec3& hi) {
 // holding jump and comes out at the surface (the swim stroke outpaces gravity, so it leaves the
 // water fast); it never leaves the world.
 TEST_P(WaterOnMaps, SinksSlowlyAndSwimsUpToTheSurface) {
-    MapSession s(GetParam());
+    MovementSession s(GetParam());
     ASSERT_TRUE(s.ready());
     const Bsp& bsp = s.engine.bsp;
     vec3 lo, hi, best_lo, best_hi;
@@ -424,7 +391,7 @@ protected:
 // Standing on the map's first platform while it goes down by 90 % of its height and back up, as
 // the game moves it, the player rides it both ways.
 TEST_P(PlatformsOnMaps, RidesAPlatformDownAndUp) {
-    MapSession s(GetParam());
+    MovementSession s(GetParam());
     ASSERT_TRUE(s.ready());
     int model = -1;
     for (Entity* e : s.engine.entity_list)

@@ -12,6 +12,7 @@
 #include "game/player.h"
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
+#include "support/map_session.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 
@@ -19,53 +20,26 @@ namespace {
 
 // A map loaded with a player of the given kind in slot 0, and the arena game's world pass over
 // it (the recording game takes the engine's calls; the arena game is not given its assets).
-class MoverSession {
+class MoverSession : public MapSession {
 public:
-    ScratchMedia scratch;
-    Engine engine;
-    RecordingGame recorder;
     Quake3 world;
-    Entity* player = nullptr;
-    RigidBody* body = nullptr;
 
     MoverSession(const std::string& map, playertype_t kind) {
-        if (!scratch.link_content()) return;
-        recorder.init(&engine);
-        engine.game = &recorder;
-        engine.archives.load_list("media/pk3list.txt");
-        std::string command = "map maps/" + map + ".bsp";
-        std::vector<char> line(command.begin(), command.end());
-        line.push_back('\0');
-        testing::internal::CaptureStdout();
-        engine.console(line.data());
-        testing::internal::GetCapturedStdout();
-        if (!engine.bsp.loaded || engine.entity_list.empty()) return;
+        if (!load(map)) return;
         world.host = &engine;
         // As the game's load does: the per-entity model set-up, then the movers'.
         for (Entity* e : engine.entity_list)
             if (e) world.map_model(*e);
         world.setup_func(engine.entity_list, engine.bsp);
-        player = engine.entity_list[0];
-        player->ent_type = kind == PLAYER_LOCAL ? ENT_LOCAL_PLAYER : ENT_BOT;
-        body = new RigidBody(player);
-        player->rigid = body;
-        player->model = &body->model;
-        for (int k = 0; k < 8; k++)
-            body->model.aabb[k] = vec3((k & 4) ? 15.0f : -15.0f, (k & 2) ? 32.0f : -24.0f, (k & 1) ? 15.0f : -15.0f);
-        body->model.center = vec3(0, 4, 0);
-        body->recalc();
-        body->set_flag(BODY_PLAYER, true);
-        player->player = new Player;
-        player->player->entity = player;
+        add_player(kind == PLAYER_LOCAL ? ENT_LOCAL_PLAYER : ENT_BOT);
         player->player->type = kind;
         player->player->health = 100;
     }
+    // The map goes before the arena game that set its movers up.
     ~MoverSession() {
         world.host = nullptr;
         engine.unload();
-        engine.game = nullptr;
     }
-    bool ready() const { return body != nullptr; }
     void place(const vec3& p) {
         player->position = p;
         body->prev_position = p;

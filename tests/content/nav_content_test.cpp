@@ -6,7 +6,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <queue>
@@ -56,11 +55,7 @@ public:
 
     bool load(const std::string& map) {
         // The map's own side file only: the load writes the map's entity file beside it.
-        std::error_code ec;
-        std::filesystem::create_directories("media/maps", ec);
-        const std::string nav = "maps/" + map + ".bsp.nav";
-        std::filesystem::create_symlink(ScratchMedia::source_media() + "/" + nav, "media/" + nav, ec);
-        if (ec || !scratch.link_content()) return false;
+        if (!scratch.link("maps/" + map + ".bsp.nav") || !scratch.link_content()) return false;
         engine.archives.load_list("media/pk3list.txt");
         std::string command = "map maps/" + map + ".bsp";
         testing::internal::CaptureStdout();

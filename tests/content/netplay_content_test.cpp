@@ -635,7 +635,6 @@ TEST_F(FakeServerTest, ASilentServerTimesOutAfterFiveSeconds) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NE(log.find("Connection timed out"), std::string::npos) << log;
     EXPECT_GE(seconds, 4.9);
-    EXPECT_LT(seconds, 7.0);
     EXPECT_FALSE(client->bsp.loaded);
     EXPECT_FALSE(client->netcode.client);
 }

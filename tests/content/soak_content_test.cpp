@@ -23,6 +23,7 @@
 #include "files/junzip.h"
 #include "game/basegame.h"
 #include "game/player.h"
+#include "support/headless_game.h"
 #include "support/scratch.h"
 
 #if defined(__has_feature)
@@ -99,22 +100,11 @@ struct Round {
     size_t heap_after = 0;
 };
 
-class Soak {
+class Soak : public HeadlessGame {
 public:
-    ScratchMedia scratch;
-    Engine engine;
     int tick = 0;
 
-    bool start() {
-        if (!scratch.link_content()) return false;
-        unsetenv("DISPLAY");
-        unsigned long window = 0;
-        char cmdline[] = "Varnok2 ";
-        testing::internal::CaptureStdout();
-        engine.init(nullptr, &window, cmdline);
-        testing::internal::GetCapturedStdout();
-        return engine.game != nullptr;
-    }
+    bool start() { return HeadlessGame::start() && engine.game != nullptr; }
 
     Round round(const std::string& map, int ticks) {
         Round r;
@@ -136,13 +126,6 @@ public:
         r.ticks_per_second = seconds > 0 ? ticks / seconds : 0;
         r.heap_after = heap_in_use();
         return r;
-    }
-
-    ~Soak() {
-        engine.shell_quit = [] {};
-        testing::internal::CaptureStdout();
-        engine.destroy();
-        testing::internal::GetCapturedStdout();
     }
 };
 

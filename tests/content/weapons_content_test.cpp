@@ -17,49 +17,29 @@
 #include "game/projectile.h"
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
+#include "support/headless_game.h"
 #include "support/scratch.h"
 
 namespace {
 
-class Range {
+class Range : public HeadlessGame {
 public:
-    ScratchMedia scratch;
-    Engine engine;
     Quake3* game = nullptr;
     bool ready = false;
     int me = -1;
-    std::vector<int> bots;
+    std::vector<int> bots;  // filled once they have joined
 
     explicit Range(const std::string& map) {
-        if (!scratch.link_content()) return;
-        unsetenv("DISPLAY");
-        unsigned long window = 0;
-        char cmdline[] = "Varnok2 ";
-        testing::internal::CaptureStdout();
-        engine.init(nullptr, &window, cmdline);
-        std::string line = "map maps/" + map + ".bsp";
-        engine.console(&line[0]);
-        testing::internal::GetCapturedStdout();
-        game = dynamic_cast<Quake3*>(engine.game);
+        if (!start()) return;
+        load(map);
+        game = quake3();
         if (!game || !engine.bsp.loaded) return;
         game->bots_paused = true;  // the scripted shots below aim at bots that stand still
         ticks(130);  // the bots join and everyone lands
         game->warmup = false;
         me = engine.find_type(ENT_LOCAL_PLAYER, 0);
-        for (int i = 0; i < engine.max_player; i++)
-            if (entity(i).player && entity(i).player->type == PLAYER_BOT) bots.push_back(i);
+        bots = HeadlessGame::bots();
         ready = me >= 0 && bots.size() >= 2;
-    }
-    ~Range() {
-        engine.shell_quit = [] {};
-        testing::internal::CaptureStdout();
-        engine.destroy();
-        testing::internal::GetCapturedStdout();
-    }
-    std::string ticks(int n) {
-        testing::internal::CaptureStdout();
-        for (int t = 0; t < n; t++) engine.step(engine.tick + 1);
-        return testing::internal::GetCapturedStdout();
     }
     Entity& entity(int i) { return *engine.entity_list[(size_t)i]; }
     Player& player(int i) { return *entity(i).player; }

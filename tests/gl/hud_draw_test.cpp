@@ -26,34 +26,16 @@
 #include "render/shader.h"
 #include "sound/sound.h"
 #include "support/gl_context.h"
+#include "support/gl_fixture.h"
 #include "support/scratch.h"
 #include "ui/menu.h"
+#include "fixtures/glyph_atlas.h"
 #include "fixtures/zip_writer.h"
 
 namespace {
 
 const int W = 320, H = 240;
 const int SLOTS = 16;
-
-// The glyph atlas of the menu tests: the cell of code c is opaque in its upper half with red = c,
-// green 255, blue 128, so a pixel read back names the character and the text colour.
-std::string atlas_tga() {
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[13] = 1;  // 256 wide
-    t[15] = 1;  // 256 high
-    t[16] = 32;
-    t[17] = 0x28;
-    for (int y = 0; y < 256; y++)
-        for (int x = 0; x < 256; x++) {
-            int code = (y / 16) * 16 + x / 16;
-            bool upper = y % 16 < 8;
-            unsigned char bgra[4] = {(unsigned char)(upper ? 128 : 0), (unsigned char)(upper ? 255 : 0),
-                                     (unsigned char)(upper ? code : 0), (unsigned char)(upper ? 255 : 0)};
-            t.append((const char*)bgra, 4);
-        }
-    return t;
-}
 
 struct Pixel {
     int r, g, b;
@@ -100,12 +82,8 @@ struct TestHost : GameHost {
     }
 };
 
-class HudDraw : public ::testing::Test {
+class HudDraw : public GLFixture {
 protected:
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    Graphics gfx;
-    unsigned vao = 0;
     Menu menu;
     ParticleRender particles;
     TestHost host;
@@ -114,17 +92,14 @@ protected:
     char list_line[80] = "00000000000000000000000000000000  media/font.pk3";
     Archives font_archives;
 
+    HudDraw() : GLFixture(W, H) {}
+
     void SetUp() override {
-        ASSERT_TRUE(window.open(W, H));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
+        GLFixture::SetUp();
+        if (HasFatalFailure()) return;
         ZipWriter zip;
         zip.add("gfx/2d/bigchars.tga", atlas_tga());
         ASSERT_TRUE(zip.write("media/font.pk3"));
-        gfx.init(window.display, &window.window);
-        gfx.resize(W, H);
-        gfx.CreateVertexArrayObject(vao);
-        gfx.SelectVertexArrayObject(vao);
         font_archives.add(list_line);
         menu.init(&gfx, nullptr, font_archives);
         ASSERT_TRUE(menu.font.usable());
@@ -154,8 +129,7 @@ protected:
         for (Entity* e : host.entities) delete e;
         particles.destroy();
         menu.destroy();
-        scratch.reset();
-        window.close();
+        GLFixture::TearDown();
     }
 
     void make_menu_quad() {
@@ -370,19 +344,9 @@ TEST(HudContent, GameIconsAndCrosshairFromTheContent) {
     ScratchMedia scratch;
     ASSERT_TRUE(scratch.link("glsl"));
     ASSERT_TRUE(scratch.link_content());
-    std::vector<std::string> lines;
-    {
-        FILE* f = fopen("media/pk3list.txt", "r");
-        ASSERT_NE(f, nullptr);
-        char line[512];
-        while (fgets(line, sizeof(line), f)) {
-            line[strcspn(line, "\r\n")] = '\0';
-            if (strlen(line) > 35) lines.push_back(line);
-        }
-        fclose(f);
-    }
     TestHost host;
-    for (std::string& l : lines) host.archives.add(&l[0]);
+    host.archives.load_list("media/pk3list.txt");
+    ASSERT_GT(host.archives.count, 0u);
     Graphics gfx;
     gfx.init(window.display, &window.window);
     gfx.resize(w, h);

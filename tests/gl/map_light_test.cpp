@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
-#include "support/gl_context.h"
-#include "support/scratch.h"
+#include "support/gl_engine_fixture.h"
 
 namespace {
 
@@ -39,34 +37,9 @@ picture_t measure(const std::vector<unsigned char>& rgba) {
     return p;
 }
 
-class MapLightGL : public ::testing::Test {
+class MapLightGL : public EngineGL {
 protected:
-    static constexpr int width = 640, height = 480;
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
-
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link_content());
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
-    }
+    MapLightGL() : EngineGL(640, 480) {}
 };
 
 TEST_F(MapLightGL, SpawnViewsAreNotBurntToWhite) {
@@ -82,7 +55,7 @@ TEST_F(MapLightGL, SpawnViewsAreNotBurntToWhite) {
         const int spawn = e.find_type(ENT_SPAWN_DEATHMATCH, 0);
         ASSERT_GE(spawn, 0);
         e.step(e.tick + 1);
-        for (int frame = 0; frame < 2; frame++) e.render(8.0);
+        const std::vector<unsigned char> rgba = frame();
         // The local player stands on the spawn point: the view is from above it, by the body's
         // height at most.
         const vec3 offset = e.camera.pos - e.entity_list[spawn]->position;
@@ -91,8 +64,6 @@ TEST_F(MapLightGL, SpawnViewsAreNotBurntToWhite) {
         EXPECT_LT(offset.y, 80.0f) << "the view from the spawn point";
         ASSERT_EQ(e.renderer.target_width, width);
         ASSERT_EQ(e.renderer.multisample, 0) << "the scene target is read as it is";
-        std::vector<unsigned char> rgba((size_t)width * height * 4);
-        ASSERT_TRUE(e.renderer.graphics.ReadPixels((int)e.renderer.fb_main, width, height, rgba.data()));
         const picture_t p = measure(rgba);
         EXPECT_GT(p.colours, 100) << "a picture, not a flat colour";
         EXPECT_LT(p.white, 0.03) << "clipped to white: " << p.white * 100 << "% (mean " << p.mean << ")";

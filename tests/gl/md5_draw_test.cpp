@@ -18,6 +18,7 @@
 #include "render/md5model.h"
 #include "render/shader.h"
 #include "support/gl_context.h"
+#include "support/gl_engine_fixture.h"
 #include "support/gl_fixture.h"
 
 namespace {
@@ -27,13 +28,7 @@ const char* animation_paths[2] = {"media/md5/chaingun_stand_fire.md5anim", "medi
 
 // Pixels that differ by more than a little in any channel.
 int differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    int n = 0;
-    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-        bool d = false;
-        for (int c = 0; c < 3; c++) d = d || std::abs((int)a[i + c] - (int)b[i + c]) > 24;
-        n += d ? 1 : 0;
-    }
-    return n;
+    return GLTestWindow::differing(a, b, 24, GLTestWindow::ANY_CHANNEL);
 }
 
 class Md5DrawGL : public GLFixture {
@@ -66,7 +61,7 @@ protected:
         model.render(gfx, frame);
         return GLTestWindow::read_rgba(0, 0, window_width, window_height);
     }
-    static const unsigned char* at(const std::vector<unsigned char>& px, int x, int y) {
+    const unsigned char* at(const std::vector<unsigned char>& px, int x, int y) {
         return &px[(size_t)(y * window_width + x) * 4];
     }
 };
@@ -113,42 +108,13 @@ TEST_F(Md5DrawGL, TwoFramesOfTheWalkDrawDifferentPictures) {
 
 // ---- in a real map
 
-class Md5MapGL : public ::testing::Test {
+class Md5MapGL : public EngineGL {
 protected:
-    static constexpr int width = 640, height = 480;
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
-
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link("md5"));
-        ASSERT_TRUE(scratch->link_content());
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
-    }
+    Md5MapGL() : EngineGL(640, 480, {"md5"}) {}
 
     std::vector<unsigned char> frame_at(int tick) {
         engine->tick = tick;
-        for (int k = 0; k < 2; k++) engine->render(8.0);
-        std::vector<unsigned char> rgba((size_t)width * height * 4);
-        EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
-        return rgba;
+        return frame();
     }
 };
 

@@ -22,46 +22,21 @@
 #include "ui/menu.h"
 #include "render/shader.h"
 #include "support/gl_context.h"
+#include "support/gl_fixture.h"
 #include "support/scratch.h"
+#include "fixtures/glyph_atlas.h"
 #include "fixtures/zip_writer.h"
 
 namespace {
 
 const int W = 320, H = 240;
 
-// A glyph atlas whose cell for code c is opaque in its upper half with red = c, green 255 and blue
-// 128, and clear in its lower half: a pixel read back names the cell and which half it came from.
-std::string atlas_tga() {
-    std::string t(18, '\0');
-    t[2] = 2;  // uncompressed true colour
-    t[12] = (char)(256 & 255);
-    t[13] = (char)(256 >> 8);
-    t[14] = (char)(256 & 255);
-    t[15] = (char)(256 >> 8);
-    t[16] = 32;
-    t[17] = 0x28;  // 8 alpha bits, first row at the top
-    for (int y = 0; y < 256; y++) {
-        for (int x = 0; x < 256; x++) {
-            int code = (y / 16) * 16 + x / 16;
-            bool upper = y % 16 < 8;
-            unsigned char bgra[4] = {(unsigned char)(upper ? 128 : 0), (unsigned char)(upper ? 255 : 0),
-                                     (unsigned char)(upper ? code : 0), (unsigned char)(upper ? 255 : 0)};
-            t.append((const char*)bgra, 4);
-        }
-    }
-    return t;
-}
-
 struct Pixel {
     int r, g, b;
 };
 
-class MenuDraw : public ::testing::Test {
+class MenuDraw : public GLFixture {
 protected:
-    GLTestWindow window;
-    Graphics gfx;
-    unsigned vao = 0;
-    std::unique_ptr<ScratchMedia> scratch;
     Global global;
     Menu menu;
     // The one setting the items show: a volume at half.
@@ -71,17 +46,14 @@ protected:
     char list_line[80] = "00000000000000000000000000000000  media/font.pk3";
     Archives archives;
 
+    MenuDraw() : GLFixture(W, H) {}
+
     void SetUp() override {
-        ASSERT_TRUE(window.open(W, H));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
+        GLFixture::SetUp();
+        if (HasFatalFailure()) return;
         ZipWriter zip;
         zip.add("gfx/2d/bigchars.tga", atlas_tga());
         ASSERT_TRUE(zip.write("media/font.pk3"));
-        gfx.init(window.display, &window.window);
-        gfx.resize(W, H);
-        gfx.CreateVertexArrayObject(vao);
-        gfx.SelectVertexArrayObject(vao);
         ASSERT_EQ(global.init(&gfx), 0);
         make_quad();
         archives.add(list_line);
@@ -98,8 +70,7 @@ protected:
     void TearDown() override {
         menu.destroy();
         global.destroy();
-        scratch.reset();
-        window.close();
+        GLFixture::TearDown();
     }
 
     void make_quad() {
@@ -289,19 +260,9 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
     ASSERT_TRUE(scratch.link_content());
     ASSERT_TRUE(scratch.link("fullmenu.txt"));
     ASSERT_TRUE(scratch.link("fullstate.txt"));
-    std::vector<std::string> lines;
-    {
-        FILE* f = fopen("media/pk3list.txt", "r");
-        ASSERT_NE(f, nullptr);
-        char line[512];
-        while (fgets(line, sizeof(line), f)) {
-            line[strcspn(line, "\r\n")] = '\0';
-            if (strlen(line) > 35) lines.push_back(line);
-        }
-        fclose(f);
-    }
     Archives archives;
-    for (std::string& l : lines) archives.add(&l[0]);
+    archives.load_list("media/pk3list.txt");
+    ASSERT_GT(archives.count, 0u);
 
     Graphics gfx;
     gfx.init(window.display, &window.window);

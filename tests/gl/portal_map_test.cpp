@@ -3,7 +3,6 @@
 // portal's target and portals off the face shows green, and with portals on it shows the camera's
 // view of the map instead. Both pictures stay in build/artifacts/portal_map_*.ppm.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <GL/gl.h>
 
@@ -16,12 +15,9 @@
 #include "engine/engine.h"
 #include "game/portal_camera.h"
 #include "physics/rigidbody.h"
-#include "support/gl_context.h"
-#include "support/scratch.h"
+#include "support/gl_engine_fixture.h"
 
 namespace {
-
-constexpr int width = 640, height = 480;
 
 struct region_t {
     double r = 0, g = 0, b = 0;
@@ -52,51 +48,15 @@ region_t middle(const std::vector<unsigned char>& rgba, int w, int h, int half) 
 bool greenish(const region_t& c) { return c.g > 100 && c.g > 2 * c.r && c.g > 2 * c.b; }
 
 void keep(const std::vector<unsigned char>& rgba, int w, int h, const std::string& name) {
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    FILE* out = fopen((dir + "/" + name + ".ppm").c_str(), "wb");
-    if (!out) return;
-    fprintf(out, "P6\n%d %d\n255\n", w, h);
-    for (int y = h - 1; y >= 0; y--)
-        for (int x = 0; x < w; x++) fwrite(&rgba[((size_t)y * w + (size_t)x) * 4], 1, 3, out);
-    fclose(out);
+    GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name + ".ppm", rgba, w, h);
 }
 
-class PortalMapGL : public ::testing::Test {
+class PortalMapGL : public EngineGL {
 protected:
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
-
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link_content());
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
-    }
+    PortalMapGL() : EngineGL(640, 480) {}
 
     // The scene target as it stands after a frame.
-    std::vector<unsigned char> frame() {
-        engine->render(8.0);
-        std::vector<unsigned char> rgba((size_t)width * height * 4);
-        EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
-        return rgba;
-    }
+    std::vector<unsigned char> frame() { return EngineGL::frame(1); }
 };
 
 TEST_F(PortalMapGL, TheMirrorOfOaDm1ShowsTheCamerasView) {

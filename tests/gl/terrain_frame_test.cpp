@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,43 +14,21 @@
 #include "files/bitmap.h"
 #include "physics/rigidbody.h"
 #include "fixtures/png_writer.h"
-#include "support/gl_context.h"
-#include "support/scratch.h"
+#include "support/gl_engine_fixture.h"
 #include "terrain_images.h"
 
 namespace {
 
-class TerrainFrameGL : public ::testing::Test {
+class TerrainFrameGL : public EngineGL {
 protected:
-    static constexpr int width = 320, height = 240;
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
     std::vector<unsigned char> rgba;
 
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link_content());
-        ASSERT_TRUE(scratch->link("models"));
+    TerrainFrameGL() : EngineGL(320, 240) {}
+    // The terrain images are made here, in the scratch media/terrain/, before the content's own
+    // terrain files are linked in beside them.
+    void write_media() override {
         for (const generated_image_t& g : all_images())
             ASSERT_TRUE(scratch->write(g.path, png_bytes(g.width, g.height, g.channels, g.pixels))) << g.path;
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
     }
     void run(const char* command) {
         std::string text = command;
@@ -73,10 +50,7 @@ protected:
         const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
         if (local >= 0 && e.entity_list[local]->rigid)
             e.entity_list[local]->position = eye - vec3(0.0f, (float)e.entity_list[local]->rigid->crouch_height, 0.0f);
-        for (int k = 0; k < 2; k++) e.render(8.0);
-        rgba.assign((size_t)e.renderer.target_width * e.renderer.target_height * 4, 0);
-        ASSERT_TRUE(e.renderer.graphics.ReadPixels((int)e.renderer.fb_main, e.renderer.target_width,
-                                                   e.renderer.target_height, rgba.data()));
+        rgba = frame();
     }
     template <class Pick>
     int count(Pick pick) const {

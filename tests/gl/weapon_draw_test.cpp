@@ -3,8 +3,6 @@
 // muzzle flash adds light over it.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,66 +14,21 @@
 #include "game/projectile.h"
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
-#include "support/gl_context.h"
-#include "support/scratch.h"
+#include "support/gl_engine_fixture.h"
 
 namespace {
 
 int differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    int n = 0;
-    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
-        int d = 0;
-        for (int c = 0; c < 3; c++) d += std::abs((int)a[i + c] - (int)b[i + c]);
-        n += d > 30 ? 1 : 0;
-    }
-    return n;
+    return GLTestWindow::differing(a, b, 30, GLTestWindow::CHANNEL_SUM);
 }
 
-class WeaponViewGL : public ::testing::Test {
+class WeaponViewGL : public EngineGL {
 protected:
-    static constexpr int width = 320, height = 240;
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
+    WeaponViewGL() : EngineGL(320, 240, {"md5"}) {}
 
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link("md5"));
-        ASSERT_TRUE(scratch->link_content());
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
-    }
-    std::vector<unsigned char> frame() {
-        for (int k = 0; k < 2; k++) engine->render(8.0);
-        std::vector<unsigned char> rgba((size_t)width * height * 4);
-        EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
-        return rgba;
-    }
     // A picture kept under build/artifacts (rows from the bottom, as read).
-    static void keep(const std::vector<unsigned char>& rgba, const char* name) {
-        const std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-        mkdir(dir.c_str(), 0755);
-        FILE* out = fopen((dir + "/" + name).c_str(), "wb");
-        if (!out) return;
-        fprintf(out, "P6\n%d %d\n255\n", width, height);
-        for (int y = height - 1; y >= 0; y--)
-            for (int x = 0; x < width; x++) fwrite(&rgba[((size_t)y * width + (size_t)x) * 4], 1, 3, out);
-        fclose(out);
+    void keep(const std::vector<unsigned char>& rgba, const char* name) {
+        GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name, rgba, width, height);
     }
 };
 

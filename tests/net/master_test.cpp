@@ -19,15 +19,6 @@ namespace {
 
 std::string text_address(int port) { return std::string(loopback("127.0.0.1")) + ":" + std::to_string(port); }
 
-int poll_from(Socket& s, uint8_t* buffer, int size, char* from, int from_size) {
-    for (int tries = 0; tries < 400; tries++) {
-        int n = s.recvfrom((char*)buffer, size, from, from_size);
-        if (n > 0) return n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return 0;
-}
-
 // A list entry as a master sends it, built byte by byte.
 std::vector<uint8_t> entry(const char* address, const char* host, int players) {
     std::vector<uint8_t> r(MASTER_RECORD_SIZE, 0);
@@ -151,11 +142,12 @@ TEST(MasterReply, ReadingTable) {
 }
 
 // A master on loopback: waits for the 4-byte query, then has `before` sent to the client first
-// (from another socket when given), and after `delay` answers with `answer` itself.
+// (from another socket when given), and after `delay_ms` (none unless a case asks) answers with
+// `answer` itself.
 struct ScriptedMaster {
     Socket socket, stranger;
     std::vector<uint8_t> answer, stranger_answer;
-    int delay_ms = 20;
+    int delay_ms = 0;
     std::vector<uint8_t> query;
     std::thread thread;
     void start() {
@@ -168,7 +160,7 @@ struct ScriptedMaster {
             loopback(from);
             if (!stranger_answer.empty())
                 stranger.sendto((const char*)stranger_answer.data(), (int)stranger_answer.size(), from);
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            if (delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             socket.sendto((const char*)answer.data(), (int)answer.size(), from);
         });
     }
@@ -179,11 +171,12 @@ TEST(Master, QueryListsALateAnswerAndIgnoresStrangersAndMalformedAnswers) {
         const char* name;
         std::vector<uint8_t> answer;
         bool stranger;
+        int delay_ms;
         int listed;
     } cases[] = {
-        {"answer after 20 ms", entry("127.0.0.1:27960", "Late", 1), false, 1},
-        {"stranger first", entry("127.0.0.1:27960", "Real", 1), true, 1},
-        {"malformed answer", std::vector<uint8_t>(200, 2), false, 0},
+        {"answer after 20 ms", entry("127.0.0.1:27960", "Late", 1), false, 20, 1},
+        {"stranger first", entry("127.0.0.1:27960", "Real", 1), true, 0, 1},
+        {"malformed answer", std::vector<uint8_t>(200, 2), false, 0, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +184,7 @@ TEST(Master, QueryListsALateAnswerAndIgnoresStrangersAndMalformedAnswers) {
         ASSERT_EQ(m.socket.bind("127.0.0.1", 0), 0);
         ASSERT_EQ(m.stranger.bind("127.0.0.1", 0), 0);
         m.answer = c.answer;
+        m.delay_ms = c.delay_ms;
         if (c.stranger) {
             m.stranger_answer = entry("127.0.0.1:1", "Stranger", 9);
             append(m.stranger_answer, entry("127.0.0.1:2", "Stranger", 9));

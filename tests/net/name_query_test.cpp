@@ -14,15 +14,6 @@
 
 namespace {
 
-int poll_from(Socket& s, uint8_t* buffer, int size, char* from, int from_size, int tries = 400) {
-    for (int k = 0; k < tries; k++) {
-        int n = s.recvfrom((char*)buffer, size, from, from_size);
-        if (n > 0) return n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return 0;
-}
-
 // An answer: our identifier, then the printed piece from offset 23.
 std::vector<uint8_t> answer(const std::string& piece) {
     std::vector<uint8_t> a(23 + piece.size() + 2, 0);
@@ -40,13 +31,12 @@ struct Resolver {
         thread = std::thread([this, piece] {
             uint8_t got[600];
             char from[64];
-            int n = poll_from(socket, got, sizeof(got), from, sizeof(from), 100);
+            int n = poll_from(socket, got, sizeof(got), from, sizeof(from), 200);
             if (n <= 0) return;
             question.assign(got, got + n);
             loopback(from);
             const std::vector<uint8_t> forged = answer("forged");
             stranger.sendto((const char*)forged.data(), (int)forged.size(), from);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             const std::vector<uint8_t> real = answer(piece);
             socket.sendto((const char*)real.data(), (int)real.size(), from);
         });
@@ -82,7 +72,7 @@ TEST(NameQuery, OffByDefaultSendsNothing) {
     EXPECT_EQ(n.name_query(), "");
     uint8_t got[600];
     char from[64];
-    EXPECT_EQ(poll_from(resolver, got, sizeof(got), from, sizeof(from), 25), 0);
+    EXPECT_EQ(poll_from(resolver, got, sizeof(got), from, sizeof(from), 50), 0);
 }
 
 TEST(NameQuery, BuilderAndReaderRefuseWhatBreaksTheirRules) {

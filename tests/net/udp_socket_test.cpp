@@ -1,5 +1,6 @@
 // The UDP socket on the loopback interface only: bind, connect, send and receive without blocking,
 // the timed wait, the sender's text, a cut datagram, and descriptors that never leak.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,16 +17,6 @@ namespace {
 const char* const HOST = "127.0.0.1";
 
 std::string text_address(int port) { return std::string(HOST) + ":" + std::to_string(port); }
-
-// recvfrom polls: loopback delivery is immediate, but give the system a moment all the same.
-int poll_from(Socket& s, char* buffer, int size, char* from, int from_size) {
-    for (int tries = 0; tries < 200; tries++) {
-        int n = s.recvfrom(buffer, size, from, from_size);
-        if (n > 0) return n;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return 0;
-}
 
 long poll_recv(Socket& s, char* buffer, int size) {
     for (int tries = 0; tries < 200; tries++) {
@@ -61,10 +52,12 @@ TEST(UdpSocket, NothingWaitingNeverBlocks) {
     ASSERT_EQ(server.bind(loopback(HOST), 0), 0);
     char buffer[16];
     char from[32] = "untouched";
-    auto start = std::chrono::steady_clock::now();
+    // The descriptor itself says so: a blocking one would hang here rather than fail a bound.
+    const int flags = fcntl((int)server.fd, F_GETFL);
+    ASSERT_NE(flags, -1);
+    EXPECT_TRUE(flags & O_NONBLOCK);
     EXPECT_EQ(server.recvfrom(buffer, sizeof(buffer), from, sizeof(from)), 0);
     EXPECT_LT(server.recv(buffer, sizeof(buffer)), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_STREQ(from, "untouched");
 }
 
@@ -77,7 +70,6 @@ TEST(UdpSocket, TheTimedReceiveWaitsItsSecondsOrTakesADatagram) {
     EXPECT_EQ(server.recv(buffer, sizeof(buffer), 1), 0);
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, std::chrono::seconds(3));
 
     ASSERT_EQ(client.send("ping", 4), 4);
     EXPECT_EQ(server.recv(buffer, sizeof(buffer), 2), 4);

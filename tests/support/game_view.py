@@ -1,10 +1,96 @@
-"""What the whole-program game tests share: comparing regions of two captured pictures, the engine-frame places
-of a map's entities read from its archive, and the tick of the picture a client shows."""
+"""What the whole-program game tests share: a client started on a private display and driven through
+its console, the captured pictures read and compared by region, the engine-frame places of a map's
+entities read from its archive, and the tick of the picture a client shows."""
+import contextlib
 import os
 import re
+import shutil
 import struct
 import subprocess
 import zipfile
+
+from xsession import Program, XServer, scratch_media, wait_frames, xdrive
+
+KEYSYMS = {" ": "space", "/": "slash", ".": "period", "_": "shift+underscore", "-": "minus"}
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(b"\n", 3)
+    assert parts[0] == b"P6", path
+    w, h = map(int, parts[1].split())
+    return w, h, parts[3]
+
+
+def colours(pixels):
+    return {pixels[i:i + 3] for i in range(0, len(pixels), 3)}
+
+
+class Client:
+    def __init__(self, build, program, env, artifacts, work=None):
+        self.build, self.program, self.env, self.artifacts, self.work = build, program, env, artifacts, work
+        self.syncs = 0
+
+    def type_command(self, text, close=True):
+        keys = ["grave"] + [KEYSYMS.get(c, c) for c in text] + ["Return"]
+        if close:
+            keys.append("grave")
+        assert xdrive(self.build, self.env, "keys", "Varnok2", *keys) == 0
+
+    def sync(self, timeout=240):
+        """Returns once everything typed before has run: the console answers in order."""
+        self.syncs += 1
+        self.type_command("sensitivity")
+        self.program.wait_until(
+            lambda: sum(1 for line in self.program.lines if "Mouse sensitivity is" in line) >= self.syncs,
+            "the console stopped answering", timeout)
+
+    def load(self, name, timeout=240):
+        """Loads a map through the console; returns once it has loaded in full, textures too."""
+        since = self.program.mark()
+        self.type_command("map maps/%s.bsp" % name, close=False)  # a finished load closes the console
+        self.program.expect(r"Map maps/%s\.bsp loaded$" % re.escape(name), timeout, since)
+
+    def shot(self, name):
+        """The window once it shows a picture drawn after everything sent before."""
+        wait_frames(self.build, self.env, "Varnok2")
+        path = os.path.join(self.artifacts, name + ".ppm")
+        assert xdrive(self.build, self.env, "shot", "Varnok2", path) == 0
+        return read_ppm(path)
+
+
+@contextlib.contextmanager
+def client_session(build, source, name, prefix, prepare=None):
+    """The client in a scratch working directory (`prepare(work)` runs there before it starts) on a
+    display of its own, up and showing its window; pictures go to build/artifacts/NAME/. Once the
+    block has run, the window is closed and the client must end with status 0; whatever happens, the
+    client and the display are stopped, its log kept as client.log and the scratch directory
+    removed."""
+    artifacts = os.path.join(build, "artifacts", name)
+    shutil.rmtree(artifacts, ignore_errors=True)
+    os.makedirs(artifacts)
+    work = scratch_media(source, prefix)
+    if prepare:
+        prepare(work)
+    x = XServer()
+    program = None
+    try:
+        env = x.env()
+        program = Program([os.path.join(build, "Varnok2X")], work, env)
+        program.expect(r"^Done", 300)
+        assert xdrive(build, env, "wait", "Varnok2", "10") == 0
+        yield Client(build, program, env, artifacts, work)
+        assert xdrive(build, env, "close", "Varnok2") == 0
+        code = program.wait(60)
+        assert code == 0, "exit status %d:\n%s" % (code, "\n".join(program.lines[-30:]))
+    finally:
+        if program:
+            program.kill()
+            with open(os.path.join(artifacts, "client.log"), "w") as f:
+                f.write("\n".join(program.lines))
+        x.close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def region_changed(a, b, w, h, x0, y0, x1, y1, threshold=40):

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -167,6 +169,34 @@ std::vector<unsigned char> GLTestWindow::read_rgba(int x, int y, int w, int h) {
     glFinish();
     glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+bool GLTestWindow::write_ppm(const std::string& path, const std::vector<unsigned char>& rgba, int w, int h) {
+    if (rgba.size() < (size_t)w * (size_t)h * 4) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    FILE* out = fopen(path.c_str(), "wb");
+    if (!out) return false;
+    fprintf(out, "P6\n%d %d\n255\n", w, h);
+    for (int y = h - 1; y >= 0; y--)
+        for (int x = 0; x < w; x++) fwrite(&rgba[((size_t)y * w + (size_t)x) * 4], 1, 3, out);
+    return fclose(out) == 0;
+}
+
+int GLTestWindow::differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int threshold,
+                            difference_t measure) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        int sum = 0;
+        bool any = false;
+        for (int c = 0; c < 3; c++) {
+            const int d = std::abs((int)a[i + c] - (int)b[i + c]);
+            sum += d;
+            any = any || d > threshold;
+        }
+        n += (measure == ANY_CHANNEL ? any : sum > threshold) ? 1 : 0;
+    }
+    return n;
 }
 
 unsigned long GLTestWindow::screen_pixel(int x, int y) const {

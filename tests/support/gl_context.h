@@ -26,6 +26,15 @@ struct GLTestWindow {
 
     // RGBA bytes of the read framebuffer, rows bottom-up as GL gives them.
     static std::vector<unsigned char> read_rgba(int x, int y, int w, int h);
+    // Such a picture as a binary PPM at path (its folder made when missing), for a look by eye;
+    // false when it could not be written.
+    static bool write_ppm(const std::string& path, const std::vector<unsigned char>& rgba, int w, int h);
+    // How two pixels are told apart: by any one channel past the threshold, or by the sum of the
+    // three channels' differences past it.
+    enum difference_t { ANY_CHANNEL, CHANNEL_SUM };
+    // Pixels of two RGBA pictures that differ past threshold by that measure.
+    static int differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int threshold,
+                         difference_t measure);
     // The pixel the X server shows at (x, y) of the window, top-down, as 0xRRGGBB.
     unsigned long screen_pixel(int x, int y) const;
     // The GL_VERSION text of the current context.

@@ -13,11 +13,14 @@
 
 class GLFixture : public ::testing::Test {
 protected:
-    static constexpr int window_width = 64, window_height = 64;
+    const int window_width, window_height;
     GLTestWindow window;
     Graphics gfx;
     unsigned vao = 0;
     std::unique_ptr<ScratchMedia> scratch;
+
+    // A small window unless a test draws something that needs room.
+    explicit GLFixture(int width = 64, int height = 64) : window_width(width), window_height(height) {}
 
     void SetUp() override {
         ASSERT_TRUE(window.open(window_width, window_height));

@@ -4,9 +4,13 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include "net/udp_socket.h"
 
 inline const char* loopback(const char* address) {
     static const char host[] = "127.0.0.1";
@@ -27,4 +31,18 @@ inline int open_descriptors() {
         if (e->d_name[0] != '.') n++;
     closedir(d);
     return n;
+}
+
+// recvfrom polls without waiting: loopback delivery is quick but not instant, so look again every
+// 2 ms for up to `wait_ms`. The bytes received, or 0 when nothing came; the sender goes to `from`
+// when one is given.
+inline int poll_from(Socket& s, void* buffer, int size, char* from = nullptr, int from_size = 0, int wait_ms = 2000) {
+    char sender[64];
+    if (!from) from = sender, from_size = sizeof(sender);
+    for (int waited = 0; waited <= wait_ms; waited += 2) {
+        int n = s.recvfrom((char*)buffer, size, from, from_size);
+        if (n > 0) return n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0;
 }

@@ -43,6 +43,16 @@ bool ScratchMedia::link(const std::string& name) {
     std::string to = dir + "/media/" + name;
     fs::create_directories(fs::path(to).parent_path());
     std::error_code ec;
+    // A folder the test made here keeps its own files; the source's others are linked in beside
+    // them, so that nothing written here reaches the source tree.
+    if (fs::is_directory(to) && !fs::is_symlink(to) && fs::is_directory(from)) {
+        bool ok = true;
+        for (const fs::directory_entry& entry : fs::directory_iterator(from, ec)) {
+            const std::string leaf = entry.path().filename().string();
+            if (!fs::exists(to + "/" + leaf) && !fs::is_symlink(to + "/" + leaf)) ok = link(name + "/" + leaf) && ok;
+        }
+        return ok && !ec;
+    }
     fs::remove(to, ec);
     fs::create_symlink(fs::canonical(from), to, ec);
     return !ec;

@@ -12,8 +12,9 @@ struct ScratchMedia {
     ScratchMedia();
     ~ScratchMedia();
 
-    // Links a file or directory of the source tree's media/ into this media/ under the same name.
-    // Returns false when the source does not exist.
+    // Links a file or directory of the source tree's media/ into this media/ under the same name;
+    // into a directory already made here, its entries that are not there yet. Returns false when
+    // the source does not exist.
     bool link(const std::string& name);
     // Links every content archive of media/pk3list.txt and writes that list here too.
     bool link_content();

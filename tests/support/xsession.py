@@ -7,6 +7,7 @@ import queue
 import re
 import select
 import signal
+import socket
 import subprocess
 import tempfile
 import threading
@@ -197,6 +198,15 @@ class Program:
 
     def kill(self):
         stop(self.proc)
+
+
+def free_port():
+    """A UDP port on 127.0.0.1 that nothing holds just now."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
 
 
 def xdrive(build, env, *args, timeout=FRAME_SECONDS + 30):

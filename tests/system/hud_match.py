@@ -6,14 +6,11 @@ the winner text is where the in-play picture had none. The pictures are kept und
 import argparse
 import os
 import re
-import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-sys.path.insert(0, os.path.dirname(__file__))
-from xsession import Program, XServer, scratch_media, xdrive  # noqa: E402
-from map_view import Client, colours  # noqa: E402
-from game_view import entity_origins, flag_places, now_tick, region_changed  # noqa: E402
+from xsession import xdrive  # noqa: E402
+from game_view import client_session, colours, entity_origins, flag_places, now_tick, region_changed  # noqa: E402
 
 
 # The boxes the HUD draws in: its text rows are laid out in fractions of the picture.
@@ -113,32 +110,11 @@ def main():
     p.add_argument("--source", required=True)
     a = p.parse_args()
     a.build = os.path.abspath(a.build)
-    artifacts = os.path.join(a.build, "artifacts", "hud_match")
-    shutil.rmtree(artifacts, ignore_errors=True)
-    os.makedirs(artifacts)
-    work = scratch_media(a.source, "varnok-hud-")
-    x = XServer()
-    program = None
-    try:
-        env = x.env()
-        program = Program([os.path.join(a.build, "Varnok2X")], work, env)
-        program.expect(r"^Done", 300)
-        assert xdrive(a.build, env, "wait", "Varnok2", "10") == 0
-        client = Client(a.build, program, env, artifacts)
+    with client_session(a.build, a.source, "hud_match", "varnok-hud-") as client:
         for name, ctf in (("oa_dm1", False), ("oa_ctf2", True)):
             figures = check_map(client, name, ctf, a.source)
             print("hud_match: %s: %s" % (name, ", ".join("%s %.1f%%" % (k, v * 100) for k, v in figures.items())))
-        assert xdrive(a.build, env, "close", "Varnok2") == 0
-        code = program.wait(60)
-        assert code == 0, "exit status %d:\n%s" % (code, "\n".join(program.lines[-30:]))
-        print("hud_match: ok")
-    finally:
-        if program:
-            program.kill()
-            with open(os.path.join(artifacts, "client.log"), "w") as f:
-                f.write("\n".join(program.lines))
-        x.close()
-        shutil.rmtree(work, ignore_errors=True)
+    print("hud_match: ok")
 
 
 if __name__ == "__main__":

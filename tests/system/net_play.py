@@ -6,21 +6,12 @@ which leaves its map. Every command is a key bound in the program's config; noth
 import argparse
 import os
 import shutil
-import socket
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import FRAME_SECONDS, Program, XServer, scratch_media, xdrive  # noqa: E402
+from xsession import FRAME_SECONDS, Program, XServer, free_port, scratch_media, xdrive  # noqa: E402
 
 TITLE = "Varnok2"
-
-
-def free_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def keys(build, env, *names):
