@@ -123,15 +123,19 @@ void Quake3::step_sentry(int index) {
 
     Entity* builder = at(list, c.owner_index);
     Player* owner = builder ? builder->player : nullptr;
-    for (size_t i = 0; i < list.size() && c.state != SENTRY_FIRING; i++) {
+    // Only the player slots hold players.
+    const size_t slots = (size_t)host->player_slots() < list.size() ? (size_t)host->player_slots() : list.size();
+    for (size_t i = 0; i < slots && c.state != SENTRY_FIRING; i++) {
         Entity* t = list[i];
         if ((int)i == index || !t || !t->player || (int)i == c.owner_index) continue;
         if (t->player->type == PLAYER_NONE) continue;
         if (gametype != GAMETYPE_DEATHMATCH && c.team != TEAM_NONE && t->player->team == c.team) continue;
         vec3 d = t->position - e->position;
         const float distance = d.magnitude();
+        // The firing range lies inside the tracking range, so one ray answers both.
+        const bool in_sight = distance < TRACK_RANGE && host->game_hitscan(e->position, d, index, -1.0f) == (int)i;
         if (distance < TRACK_RANGE) {
-            if (host->game_hitscan(e->position, d, index, -1.0f) == (int)i) {
+            if (in_sight) {
                 e->rigid->lookat(t->position);
                 if (c.state != SENTRY_FIRING) c.state = SENTRY_TRACKING;
             }
@@ -141,7 +145,7 @@ void Quake3::step_sentry(int index) {
         if (distance < FIRE_RANGE) {
             if (t->player->move_state == MOVE_DEAD || t->player->health <= 0) {
                 c.state = SENTRY_IDLE;
-            } else if (c.machinegun_cooldown == 0 && host->game_hitscan(e->position, d, index, -1.0f) == (int)i) {
+            } else if (c.machinegun_cooldown == 0 && in_sight) {
                 e->rigid->lookat(t->position);
                 c.state = SENTRY_FIRING;
             }
