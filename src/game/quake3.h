@@ -205,7 +205,7 @@ public:
     void check_projectiles(Player* player, Entity* entity, Entity* owner, int player_index, int entity_index,
                            std::vector<Entity*>& list);
     void drop_weapon(int index);
-    void drop_powerup(const vec3& position, const char* model_path, const char* item);
+    void drop_powerup(const vec3& position, int net_kind);
 
     // ---- weapons (quake3_weapons.cpp)
     static constexpr int weapon_slots = 16;  // player slots with sound state of their own

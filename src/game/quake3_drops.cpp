@@ -61,28 +61,16 @@ const gib_t gibs[] = {
     {15, vec3(-1.85f, 1.73f, 2.32f), vec3(3, -4, 2), 265},   {16, vec3(1.45f, 1.27f, -1.2f), vec3(3, -4, 2), 266},
 };
 
+// The weapons a dead player leaves, by the network kind that names their item.
 struct weapon_drop_t {
     unsigned short weapon;
     int net_kind;
-    const char* action;
 };
 const weapon_drop_t weapon_drops[] = {
-    {WEAPON_MACHINEGUN, NET_KIND_MACHINEGUN, "weapon_machinegun"},
-    {WEAPON_SHOTGUN, NET_KIND_SHOTGUN, "weapon_shotgun"},
-    {WEAPON_GRENADE, NET_KIND_GRENADE_LAUNCHER, "weapon_grenadelauncher"},
-    {WEAPON_ROCKET, NET_KIND_ROCKET_LAUNCHER, "weapon_rocketlauncher"},
-    {WEAPON_RAILGUN, NET_KIND_RAILGUN, "weapon_railgun"},
-    {WEAPON_LIGHTNING, NET_KIND_LIGHTNING_GUN, "weapon_lightning"},
-    {WEAPON_PLASMA, NET_KIND_PLASMA_GUN, "weapon_plasma"},
-};
-
-struct powerup_kind_t {
-    const char* item;
-    int net_kind;
-};
-const powerup_kind_t powerup_kinds[] = {
-    {"quaddamage", NET_KIND_QUAD},       {"haste", NET_KIND_HASTE},   {"regeneration", NET_KIND_REGENERATION},
-    {"invisibility", NET_KIND_INVISIBILITY}, {"flight", NET_KIND_FLIGHT},
+    {WEAPON_MACHINEGUN, NET_KIND_MACHINEGUN}, {WEAPON_SHOTGUN, NET_KIND_SHOTGUN},
+    {WEAPON_GRENADE, NET_KIND_GRENADE_LAUNCHER}, {WEAPON_ROCKET, NET_KIND_ROCKET_LAUNCHER},
+    {WEAPON_RAILGUN, NET_KIND_RAILGUN}, {WEAPON_LIGHTNING, NET_KIND_LIGHTNING_GUN},
+    {WEAPON_PLASMA, NET_KIND_PLASMA_GUN},
 };
 
 }  // namespace
@@ -175,15 +163,16 @@ void Quake3::drop_weapon(int index) {
     if (index < 0 || (size_t)index >= list.size() || !list[(size_t)index] || !list[(size_t)index]->player) return;
     Entity& dead = *list[(size_t)index];
     Player& p = *dead.player;
-    const weapon_drop_t* drop = nullptr;
+    int kind = -1;
     for (const weapon_drop_t& row : weapon_drops)
-        if (row.weapon == p.weapon) drop = &row;
-    if (!drop) return;  // the gauntlet, or nothing, stays with the body
+        if (row.weapon == p.weapon) kind = row.net_kind;
+    const net_item_t* item = net_item(kind);
+    if (!item) return;  // the gauntlet, or nothing, stays with the body
     const int slot = claim_effect(ENT_EFFECT, DROP_TICKS);
     if (slot < 0) return;
     Entity& e = *list[(size_t)slot];
     e.position = dead.position;
-    e.net_type = drop->net_kind;
+    e.net_type = kind;
     RigidBody* b = add_body(e);
     b->prev_position = e.position;
     const weapon_info_t* info = weapon_info(p.weapon);
@@ -206,17 +195,15 @@ void Quake3::drop_weapon(int index) {
     Sound& sound = host->game_sound();
     t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", host->game_archives());
     t->sound2 = sound.get_load_wave("sound/items/s_health.wav", host->game_archives());
-    t->action = item_action(drop->action);
+    t->action = item_action(item->action);
     e.trigger = t;
 }
 
-void Quake3::drop_powerup(const vec3& position, const char* model_path, const char* item) {
-    if (!host || !item) return;
+void Quake3::drop_powerup(const vec3& position, int kind) {
+    if (!host) return;
     std::vector<Entity*>& list = host->game_entities();
-    int kind = -1;
-    for (const powerup_kind_t& row : powerup_kinds)
-        if (strcmp(row.item, item) == 0) kind = row.net_kind;
-    if (kind < 0) return;
+    const net_item_t* item = net_item(kind);
+    if (!item) return;
     const int slot = claim_effect(ENT_EFFECT, DROP_TICKS);
     if (slot < 0) return;
     Entity& e = *list[(size_t)slot];
@@ -224,7 +211,10 @@ void Quake3::drop_powerup(const vec3& position, const char* model_path, const ch
     e.net_type = kind;
     RigidBody* b = add_body(e);
     b->prev_position = position;
-    if (model_path) b->load(host->game_graphics(), model_path);
+    if (model_list && item->game_model < num_models) {
+        b->model.clone(model_list[item->game_model]);
+        b->recalc();
+    }
     b->model.entity = &e;
     b->velocity = vec3(0, 2, 0);
     b->angular_velocity = vec3(0, 2, 0);
@@ -233,7 +223,7 @@ void Quake3::drop_powerup(const vec3& position, const char* model_path, const ch
     Sound& sound = host->game_sound();
     t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", host->game_archives());
     t->sound2 = sound.get_load_wave("sound/items/s_health.wav", host->game_archives());
-    t->action = item_action(item);
+    t->action = item_action(item->action);
     e.trigger = t;
 }
 

@@ -114,25 +114,25 @@ bool Quake3::set_state(const unsigned char* data, size_t length) {
 // ---- client copies of dynamic entities
 
 static const net_item_t net_items[] = {
-    {"media/models/weapons2/rocketl/rocketl", "weapon_rocketlauncher"},     // 7
-    {nullptr, nullptr},                                                     // 8
-    {"media/models/weapons2/grenadel/grenade", "weapon_grenadelauncher"},  // 9
-    {nullptr, nullptr},                                                     // 10
-    {"media/models/weapons2/lightning/lightning", "weapon_lightning"},     // 11
-    {nullptr, nullptr},                                                     // 12
-    {"media/models/weapons2/railgun/railgun", "weapon_railgun"},           // 13
-    {nullptr, nullptr},                                                     // 14
-    // The game's own plasma gun model (game model 26), not a file that does not exist.
-    {"media/models/weapons2/plasma/plasma", "weapon_plasma"},              // 15
-    {"media/models/weapons2/shotgun/shotgun", "weapon_shotgun"},           // 16
-    {"media/models/weapons2/machinegun/machinegun", "weapon_machinegun"},  // 17
-    {"media/models/powerups/instant/quad", "quaddamage"},                  // 18
-    {"media/models/powerups/instant/haste", "haste"},                      // 19
-    {"media/models/powerups/instant/regen", "regeneration"},               // 20
-    {"media/models/powerups/instant/invis", "invisibility"},               // 21
-    {"media/models/powerups/instant/flight", "flight"},                    // 22
-    {"media/models/flags/b_flag", "blue_flag"},                            // 23
-    {"media/models/flags/r_flag", "red_flag"},                             // 24
+    {"media/models/weapons2/rocketl/rocketl", "weapon_rocketlauncher", 23},     // 7
+    {nullptr, nullptr, -1},                                                     // 8
+    {"media/models/weapons2/grenadel/grenade", "weapon_grenadelauncher", 22},  // 9
+    {nullptr, nullptr, -1},                                                     // 10
+    {"media/models/weapons2/lightning/lightning", "weapon_lightning", 24},     // 11
+    {nullptr, nullptr, -1},                                                     // 12
+    {"media/models/weapons2/railgun/railgun", "weapon_railgun", 25},           // 13
+    {nullptr, nullptr, -1},                                                     // 14
+    // The game's own plasma gun model, not a file that does not exist.
+    {"media/models/weapons2/plasma/plasma", "weapon_plasma", 26},              // 15
+    {"media/models/weapons2/shotgun/shotgun", "weapon_shotgun", 21},           // 16
+    {"media/models/weapons2/machinegun/machinegun", "weapon_machinegun", 20},  // 17
+    {"media/models/powerups/instant/quad", "quaddamage", 38},                  // 18
+    {"media/models/powerups/instant/haste", "haste", 42},                      // 19
+    {"media/models/powerups/instant/regen", "regeneration", 39},               // 20
+    {"media/models/powerups/instant/invis", "invisibility", 40},               // 21
+    {"media/models/powerups/instant/flight", "flight", 41},                    // 22
+    {"media/models/flags/b_flag", "blue_flag", 36},                            // 23
+    {"media/models/flags/r_flag", "red_flag", 37},                             // 24
 };
 
 const net_item_t* net_item(int kind) {
@@ -203,7 +203,11 @@ void make_item(Entity& e, Quake3& game, const net_item_t& item) {
     RigidBody* b = new RigidBody(&e);
     e.rigid = b;
     e.model = &b->model;
-    if (game.host) b->load(game.host->game_graphics(), item.model);
+    // The item's model is loaded once with the game's models: a copy, and its mass from its box.
+    if (game.model_list && item.game_model >= 0 && item.game_model < game.num_models) {
+        b->model.clone(game.model_list[item.game_model]);
+        b->recalc();
+    }
     b->set_flag(BODY_DAMP_ANGULAR, true);
     b->set_flag(BODY_DAMP_LINEAR, true);
     Trigger* t = new Trigger(&e);

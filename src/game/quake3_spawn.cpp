@@ -8,6 +8,7 @@
 #include "engine/common.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
+#include "game/net_state.h"
 #include "game/player.h"
 #include "game/quake3.h"
 #include "game/quake3_assets.h"
@@ -284,18 +285,15 @@ void Quake3::player_died(int i) {
     drop_weapon(i);
     struct drop_t {
         unsigned short Player::*timer;
-        const char* model;
-        const char* item;
+        int net_kind;
     };
     static const drop_t drops[] = {
-        {&Player::quad, "media/models/powerups/instant/quad", "quaddamage"},
-        {&Player::regen, "media/models/powerups/instant/regen", "regeneration"},
-        {&Player::haste, "media/models/powerups/instant/haste", "haste"},
-        {&Player::invis, "media/models/powerups/instant/invis", "invisibility"},
-        {&Player::flight, "media/models/powerups/instant/flight", "flight"},
+        {&Player::quad, NET_KIND_QUAD},     {&Player::regen, NET_KIND_REGENERATION},
+        {&Player::haste, NET_KIND_HASTE},   {&Player::invis, NET_KIND_INVISIBILITY},
+        {&Player::flight, NET_KIND_FLIGHT},
     };
     for (const drop_t& d : drops)
-        if (p.*(d.timer)) drop_powerup(e->position, d.model, d.item);
+        if (p.*(d.timer)) drop_powerup(e->position, d.net_kind);
     drop_flag(list, i);
     p.kill();
     p.corpse = true;
