@@ -442,10 +442,9 @@ public:
     void zoom(float factor);
     // The bloom pass inside the scene target (the first of the full-screen passes).
     void render_bloom(bool debug);
-    void draw_post_pass(int t, unsigned input0, unsigned input1, int effect, int dir, float amount, int xres, int yres);
     // Draws into post target t (colour and depth attached, cleared) with the post program, the
     // inputs on units 0 and 1 (0: none).
-    void draw_post_target(int t, unsigned input0, unsigned input1, int effect, int dir);
+    void draw_post_pass(int t, unsigned input0, unsigned input1, int effect, int dir, float amount, int xres, int yres);
     // The renderer's targets made (again) at the target size; nothing before start-up, when
     // there is no renderer yet.
     void create_render_targets();

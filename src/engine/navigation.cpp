@@ -112,10 +112,6 @@ void Heap::modify(const heapkey_t* entry) {
     sift_down(position);
 }
 
-void Heap::fix() {
-    for (int k = length / 2; k >= 1; k--) sift_down(k);
-}
-
 // ---- Graph
 
 bool Graph::search(int start, int goal, const ref_t* positions, std::vector<float>& distance,
@@ -299,9 +295,4 @@ void print_graph(const graph_node_t* nodes, int count) {
             printf("\tPath from nav%d to nav%d weight %3.3f\n", nodes[i].edges[k].own, nodes[i].edges[k].neighbour,
                    (double)nodes[i].edges[k].weight);
     }
-}
-
-void print_path(const int* path, int count, const graph_node_t* nodes) {
-    if (!path || !nodes) return;
-    for (int i = 0; i < count; i++) printf("go to node %d nav%d\n", path[i], path[i]);
 }

@@ -48,8 +48,6 @@ public:
     heapkey_t extract(int position);
     // Gives the entry of that node index the new key; an index no longer in the heap changes nothing.
     void modify(const heapkey_t* entry);
-    // Restores heap order over the whole array.
-    void fix();
 
 private:
     std::vector<int> where;  // node index -> position in the array, 0 when absent
@@ -105,4 +103,3 @@ int navdata_to_graph(ref_t*& positions, graph_node_t*& nodes, std::vector<Entity
 
 // "node %d: nav%d" and its edges, for every node that has edges.
 void print_graph(const graph_node_t* nodes, int count);
-void print_path(const int* path, int count, const graph_node_t* nodes);
