@@ -55,6 +55,8 @@ public:
     bool frags_left_said[3] = {false, false, false};
     bool prepare_said = false;
     bool sudden_death_said = false;
+    // Every announcement free to be made again: a new match, or a new warm-up.
+    void clear_announcements();
     // The local player's name as last applied (at most 126 characters).
     char player_name[127] = "";
     // A map change asked for by a trigger: it runs after the game step, never while the step walks

@@ -558,8 +558,7 @@ bool reset(game_call_t& c) {
         g.run_console(-1, line, c.menu, c.list);
     }
     g.clock = 0;
-    for (bool& said : g.frags_left_said) said = false;
-    g.prepare_said = g.sudden_death_said = false;
+    g.clear_announcements();
     g.sudden_death = false;
     return true;
 }

@@ -264,6 +264,6 @@ void Quake3::endgame(char* text) {
     game_over = true;
     clock = 0;
     sudden_death = false;
-    prepare_said = false;
+    clear_announcements();  // the others are not made during a warm-up
 }
 

@@ -92,9 +92,7 @@ bool Quake3::set_state(const unsigned char* data, size_t length) {
         warmup = false;
         game_over = false;
         clock = 0;
-        for (bool& said : frags_left_said) said = false;
-        prepare_said = false;
-        sudden_death_said = false;
+        clear_announcements();
         if (host) {
             // The match's reset through its console (a client program respawns nobody: its
             // server places the players), and the score board's key let go.
