@@ -147,8 +147,9 @@ public:
     // After every frag: the frags-left announcements, the frag limit and a sudden-death lead.
     void handle_frags_left(Player& p);
     // A kill scored: the shooter's frag (none for a suicide or without shooter), the victim's
-    // death, the message, then the frag rules.
-    void score_kill(int shooter, int victim, const char* weapon_name);
+    // death, the message, then the frag rules. False, doing nothing, unless the victim is a
+    // player just killed whose death is not counted yet.
+    bool score_kill(int shooter, int victim, const char* weapon_name);
     // The fired triggers' cooldowns, once a tick whatever the number of players.
     void tick_triggers(std::vector<Entity*>& list);
 

@@ -230,14 +230,14 @@ void Quake3::handle_frags_left(Player& p) {
     endgame(text);
 }
 
-void Quake3::score_kill(int shooter, int victim, const char* weapon_name) {
-    if (!host) return;
+bool Quake3::score_kill(int shooter, int victim, const char* weapon_name) {
+    if (!host) return false;
     std::vector<Entity*>& list = host->game_entities();
     auto player_at = [&](int i) -> Player* {
         return i >= 0 && (size_t)i < list.size() && list[(size_t)i] ? list[(size_t)i]->player : nullptr;
     };
     Player* v = player_at(victim);
-    if (!v || v->health >= 1 || v->death_counted) return;
+    if (!v || v->health >= 1 || v->death_counted) return false;
     v->death_counted = true;
     v->deaths++;
     Player* s = player_at(shooter);
@@ -246,12 +246,13 @@ void Quake3::score_kill(int shooter, int victim, const char* weapon_name) {
     if (!s || s == v) {
         snprintf(line, sizeof(line), "%s killed themselves with a %s\n", v->name, weapon);
         notify(line);
-        return;
+        return true;
     }
     s->frags++;
     snprintf(line, sizeof(line), "%s %s %s with a %s\n", s->name, v->health <= -40 ? "gibbed" : "killed", v->name, weapon);
     notify(line);
     handle_frags_left(*s);
+    return true;
 }
 
 void Quake3::endgame(char* text) {

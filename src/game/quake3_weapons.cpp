@@ -362,9 +362,7 @@ void Quake3::handle_gauntlet(Player& p, int index, bool client_program) {
     p.reload = 40;
     Sound& sound = host->game_sound();
     p.sources[0] = p.local ? sound.play_wave_global(SOUND_GAUNTLET_HIT) : sound.play_wave(a.from->position, SOUND_GAUNTLET_HIT);
-    Player& victim = *host->game_entities()[(size_t)hit]->player;
-    if (victim.health < 1 && !victim.death_counted) {
-        score_kill(index, hit, "gauntlet");
+    if (score_kill(index, hit, "gauntlet")) {
         p.gauntlet_timer = AWARD_TICKS;
         p.gauntlets++;
         sound.play_wave_global(SOUND_GAUNTLET_KILL);
@@ -389,11 +387,7 @@ void Quake3::handle_machinegun(Player& p, Constructable* sentry, int index, bool
     casing(*this, a, false, 5.0f);
     if (client_program) return;
     const int damage = (int)(7 * QUAD_FACTOR[p.quad != 0]);
-    const int hit = hitscan_hit(index, sentry, a.frame.pos, a.aim, -1.0f, damage, "machinegun");
-    if (hit >= 0) {
-        Player& victim = *host->game_entities()[(size_t)hit]->player;
-        if (victim.health < 1 && !victim.death_counted) score_kill(index, hit, "machinegun");
-    }
+    score_kill(index, hitscan_hit(index, sentry, a.frame.pos, a.aim, -1.0f, damage, "machinegun"), "machinegun");
 }
 
 void Quake3::handle_shotgun(Player& p, int index, bool client_program) {
@@ -410,11 +404,7 @@ void Quake3::handle_shotgun(Player& p, int index, bool client_program) {
         dir = spread_aim(dir, SHOTGUN_SPREAD);
         add_decal(a.frame.pos, dir, a.frame.up, NET_KIND_BULLET_MARK, MODEL_BULLET_MARK, 10.0f, true, 10);
         if (client_program) continue;
-        const int hit = hitscan_hit(index, nullptr, a.frame.pos, dir, -1.0f, damage, "shotgun");
-        if (hit >= 0) {
-            Player& victim = *host->game_entities()[(size_t)hit]->player;
-            if (victim.health < 1 && !victim.death_counted) score_kill(index, hit, "shotgun");
-        }
+        score_kill(index, hitscan_hit(index, nullptr, a.frame.pos, dir, -1.0f, damage, "shotgun"), "shotgun");
     }
 }
 
@@ -457,9 +447,7 @@ void Quake3::handle_railgun(Player& p, int index, bool client_program) {
         p.rail_streak = 0;
         return;
     }
-    Player& victim = *host->game_entities()[(size_t)hit]->player;
-    if (victim.health >= 1 || victim.death_counted) return;
-    score_kill(index, hit, "railgun");
+    if (!score_kill(index, hit, "railgun")) return;
     Sound& sound = host->game_sound();
     p.rail_streak++;
     if (p.rail_streak >= 2) {
@@ -500,7 +488,7 @@ void Quake3::handle_lightning(Player& p, int index, bool client_program) {
                 else
                     snprintf(line, sizeof(line), "%s was caught up in %s discharge\n", q.name, p.name);
                 notify(line);
-                if (!q.death_counted) score_kill(index, i, "lightning gun");
+                score_kill(index, i, "lightning gun");
             }
         }
         p.lightning = 0;
@@ -512,11 +500,8 @@ void Quake3::handle_lightning(Player& p, int index, bool client_program) {
     if (client_program) return;
     beam(*this, a, NET_KIND_BOX, MODEL_BOX, 2, MODEL_LIGHTNING, 3, 5, index);
     const int damage = (int)(8 * QUAD_FACTOR[p.quad != 0]);
-    const int hit = hitscan_hit(index, nullptr, a.frame.pos, a.aim, LIGHTNING_RANGE, damage, "lightning gun");
-    if (hit >= 0) {
-        Player& victim = *list[(size_t)hit]->player;
-        if (victim.health < 1 && !victim.death_counted) score_kill(index, hit, "lightning gun");
-    }
+    score_kill(index, hitscan_hit(index, nullptr, a.frame.pos, a.aim, LIGHTNING_RANGE, damage, "lightning gun"),
+               "lightning gun");
 }
 
 void Quake3::handle_plasma(Player& p, int index, bool client_program) {
