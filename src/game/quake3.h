@@ -247,7 +247,9 @@ public:
     // cosmetic_reserve dynamic slots are free, so that missiles, marks and drops find room.
     static constexpr int cosmetic_reserve = 24;
     int claim_cosmetic(int ticks);
-    // A slot given back and typed free.
+    // Entity slot index (holding e) given back to the engine, reset and typed free.
+    void release_slot(Entity& e, int index);
+    // The same for an effect's slot: its flight sound stopped, its flags, trail and time cleared.
     void free_effect(int index);
     // The effects' lifetimes, once a tick.
     void expire_effects();

@@ -96,6 +96,12 @@ int Quake3::claim_cosmetic(int ticks) {
     return claim_effect(ENT_EFFECT, ticks);
 }
 
+void Quake3::release_slot(Entity& e, int index) {
+    if (host) host->release_slot(index);
+    e.reset();
+    e.ent_type = ENT_FREE;
+}
+
 void Quake3::free_effect(int index) {
     if (!host) return;
     std::vector<Entity*>& list = host->game_entities();
@@ -103,9 +109,7 @@ void Quake3::free_effect(int index) {
     Entity& e = *list[(size_t)index];
     // A missile gone before its blast leaves no flight sound looping.
     if (e.projectile && e.projectile->fly_source >= 0) host->game_sound().audio.stop(e.projectile->fly_source);
-    host->release_slot(index);
-    e.reset();
-    e.ent_type = ENT_FREE;
+    release_slot(e, index);
     e.flags = 0;
     e.trail_count = 0;
     if (index < effect_slots) effect_ticks[index] = 0;

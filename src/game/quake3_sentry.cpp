@@ -51,9 +51,7 @@ void Quake3::build_sentry() {
     const int base_slot = host->claim_dynamic_slot();
     if (base_slot < 0) {
         // No room for the base: no sentry either.
-        host->release_slot(slot);
-        sentry.reset();
-        sentry.ent_type = ENT_FREE;
+        release_slot(sentry, slot);
         return;
     }
     p.sentry_count++;
@@ -105,15 +103,11 @@ void Quake3::step_sentry(int index) {
         if (cancel) {
             debugf("building cancelled\n");
             if (base && base->ent_type == ENT_SENTRY_BASE) {
-                host->release_slot(c.base_index);
-                base->reset();
-                base->ent_type = ENT_FREE;
+                release_slot(*base, c.base_index);
             }
             Entity* builder = at(list, c.owner_index);
             if (builder && builder->player) builder->player->sentry_build = 0;
-            host->release_slot(index);  // deletes the sentry component too
-            e->reset();
-            e->ent_type = ENT_FREE;
+            release_slot(*e, index);  // deletes the sentry component too
         }
         return;
     }
