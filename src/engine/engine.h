@@ -223,7 +223,6 @@ public:
     Bsp& game_map() override { return bsp; }
     std::vector<Entity*>& game_entities() override { return entity_list; }
     int player_slots() override { return max_player; }
-    void game_clean_entity(int index) override { clean_entity(index); }
     int crosshair_setting() override { return cg_crosshair; }
     const char* player_name_setting() override { return menu.d_name; }
     bool hud_view(hud_view_t& view) override;  // engine_hud.cpp

@@ -218,11 +218,9 @@ void make_item(Entity& e, Quake3& game, const net_item_t& item) {
     e.trigger = t;
 }
 
-// Back to a fresh entity: the reset keeps the type, leaf, trail count and some flags of the old
-// user, and a rebuilt slot must keep nothing of it.
+// Back to a fresh entity after Quake3::release_slot: the reset keeps the leaf, trail count and
+// some flags of the old user, and a rebuilt slot must keep nothing of it.
 void reset_fully(Entity& e) {
-    e.reset();
-    e.ent_type = ENT_FREE;
     e.flags = 0;
     e.leaf = 0;
     e.trail_count = 0;
@@ -240,7 +238,7 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
         return false;
     }
     Entity& e = *(*list)[(size_t)index];
-    host->game_clean_entity(index);
+    release_slot(e, index);
     reset_fully(e);
     if (kind < 0 || kind >= net_kind_count) return true;  // an unknown kind leaves the slot empty
     e.net_type = kind;
