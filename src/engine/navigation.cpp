@@ -114,22 +114,29 @@ void Heap::modify(const heapkey_t* entry) {
 
 // ---- Graph
 
+float Graph::longest_step(const ref_t* positions) const {
+    float longest = 0.0f;
+    if (!nodes || !positions) return longest;
+    for (int n = 0; n < count; n++)
+        for (int k = 0; k < nodes[n].count && k < 8; k++) {
+            const int v = nodes[n].edges[k].neighbour;
+            if (v >= 0 && v < count && nodes[n].edges[k].weight > 0.0f)
+                longest = std::max(longest, straight(positions[n], positions[v]) / nodes[n].edges[k].weight);
+        }
+    return longest;
+}
+
 bool Graph::search(int start, int goal, const ref_t* positions, std::vector<float>& distance,
                    std::vector<int>& previous) const {
     if (!nodes || start < 0 || start >= count) return false;
     distance.assign((size_t)count, UNREACHED);
     previous.assign((size_t)count, -1);
     // The heuristic's scale: no edge covers more than the longest one, so the remaining edges are
-    // at least the straight distance over it and the guided search stays exact.
-    float longest = 0.0f;
+    // at least the straight distance over it and the guided search stays exact. The positions
+    // the graph was loaded with have it worked out already.
     const bool guided = positions && goal >= 0 && goal < count;
-    if (guided)
-        for (int n = 0; n < count; n++)
-            for (int k = 0; k < nodes[n].count && k < 8; k++) {
-                const int v = nodes[n].edges[k].neighbour;
-                if (v >= 0 && v < count && nodes[n].edges[k].weight > 0.0f)
-                    longest = std::max(longest, straight(positions[n], positions[v]) / nodes[n].edges[k].weight);
-            }
+    float longest = 0.0f;
+    if (guided) longest = positions == loaded_positions ? loaded_scale : longest_step(positions);
     auto estimate = [&](int v) { return guided && longest > 0.0f ? straight(positions[v], positions[goal]) / longest : 0.0f; };
 
     Heap heap;
@@ -237,6 +244,7 @@ int Graph::modify_weight(int node, int neighbour, float delta) {
     for (int k = 0; k < nodes[node].count && k < 8; k++)
         if (nodes[node].edges[k].neighbour == neighbour) {
             nodes[node].edges[k].weight += delta;
+            if (loaded_positions) loaded_scale = longest_step(loaded_positions);  // a lighter edge may go further
             return 0;
         }
     return 1;
