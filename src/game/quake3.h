@@ -186,9 +186,10 @@ public:
     void notify(const char* text);
 
     // ---- bots (quake3_bots.cpp)
-    // The navigation graph's nodes as entity indices: node n is the entity nav_array[n]. Sized
-    // from the graph at every route search.
+    // The navigation graph's nodes as entity indices: node n is the entity nav_array[n]. Built
+    // at each map load (and again by a route search when the graph's size has changed).
     std::vector<int> nav_array;
+    void build_nav_array(const std::vector<Entity*>& list, int nodes);
     // The bots' minds skip their ticks: they stand where they are (their deaths and respawns
     // still run).
     bool bots_paused = false;
