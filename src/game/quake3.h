@@ -137,6 +137,9 @@ public:
     int last_announcement = -1;
     int announcements = 0;
     void announce(int wave);
+    // A sound of that player's: in the local player's own ears, at the position for anyone else.
+    // The source, -1 when none.
+    int play_for(const Player& p, vec3 at, int wave);
 
     // The once-a-second clock: warm-up count-down, time warnings, the time-limit end.
     void clock_second();

@@ -106,12 +106,7 @@ void Quake3::touch_flag(Player& player, Entity& flag, int index, std::vector<Ent
         run_console(index, flag_team == TEAM_BLUE ? "blueflag" : "redflag", menu, list);
         if (!player.has_flag) return;
         show(flag, false);
-        if (host) {
-            if (player.local)
-                host->game_sound().play_wave_global(SOUND_TAKEN);
-            else
-                host->game_sound().play_wave(flag.position, SOUND_TAKEN);
-        }
+        play_for(player, flag.position, SOUND_TAKEN);
         return;
     }
     // At its own base, with the other team's flag: a capture.

@@ -162,6 +162,12 @@ void Quake3::announce(int wave) {
     if (host) host->game_sound().play_wave_global(wave);
 }
 
+int Quake3::play_for(const Player& p, vec3 at, int wave) {
+    if (!host) return -1;
+    Sound& sound = host->game_sound();
+    return p.local ? sound.play_wave_global(wave) : sound.play_wave(at, wave);
+}
+
 void Quake3::end_warmup() {
     warmup = false;
     game_over = false;

@@ -250,10 +250,5 @@ void Quake3::check_projectiles(Player* player, Entity* entity, Entity*, int play
         const vec3 dir = distance > 1e-4f ? d * (1.0f / distance) : vec3(0.0f, 1.0f, 0.0f);
         victim_entity->rigid->velocity += dir * (pr.knockback / l);
     }
-    if (pr.hit_sound >= 0) {
-        if (player->local)
-            sound.play_wave_global(pr.hit_sound);
-        else
-            sound.play_wave(entity->position, pr.hit_sound);
-    }
+    if (pr.hit_sound >= 0) play_for(*player, entity->position, pr.hit_sound);
 }

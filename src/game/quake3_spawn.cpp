@@ -195,12 +195,7 @@ bool Quake3::respawn_player(std::vector<Entity*>& list, int i) {
         camera.up = f.up;
         camera.forward = f.forward;
     }
-    if (host) {
-        if (p.local)
-            host->game_sound().play_wave_global(SOUND_TELEPORT_IN);
-        else
-            host->game_sound().play_wave(e->position, SOUND_TELEPORT_IN);
-    }
+    play_for(p, e->position, SOUND_TELEPORT_IN);
     return true;
 }
 
@@ -226,10 +221,7 @@ void Quake3::teleport_to_spawn(std::vector<Entity*>& list, int i) {
         camera.up = f.up;
         camera.forward = f.forward;
     }
-    if (e->player->local)
-        host->game_sound().play_wave_global(SOUND_TELEPORT_IN);
-    else
-        host->game_sound().play_wave(e->position, SOUND_TELEPORT_IN);
+    play_for(*e->player, e->position, SOUND_TELEPORT_IN);
 }
 
 bool Quake3::damage_player(std::vector<Entity*>& list, int target, int amount, int pain_cap) {
@@ -253,12 +245,7 @@ bool Quake3::damage_player(std::vector<Entity*>& list, int target, int amount, i
         else if (p.health <= 50) sound = 4;
         else if (p.health <= 75) sound = 5;
         else if (p.health <= pain_cap) sound = 6;
-        if (sound >= 0 && host) {
-            if (p.local)
-                host->game_sound().play_wave_global(10 * p.model + sound);
-            else
-                host->game_sound().play_wave(e->position, 10 * p.model + sound);
-        }
+        if (sound >= 0) play_for(p, e->position, 10 * p.model + sound);
         p.pain_cooldown = 31;
     }
     return true;
@@ -270,13 +257,7 @@ void Quake3::player_died(int i) {
     Entity* e = at(list, i);
     if (!e || !e->player) return;
     Player& p = *e->player;
-    Sound& sound = host->game_sound();
-    auto play = [&](int w) {
-        if (p.local)
-            sound.play_wave_global(w);
-        else
-            sound.play_wave(e->position, w);
-    };
+    auto play = [&](int w) { play_for(p, e->position, w); };
     if (p.health <= -50) {
         play(SOUND_GIB);
         handle_gibs(i);
@@ -310,13 +291,7 @@ void Quake3::handle_player(int i, input_t& input) {
     if (!e || !e->player || !e->rigid) return;
     Player& p = *e->player;
     RigidBody& body = *e->rigid;
-    Sound& sound = host->game_sound();
-    auto play = [&](int w) {
-        if (p.local)
-            sound.play_wave_global(w);
-        else
-            sound.play_wave(e->position, w);
-    };
+    auto play = [&](int w) { play_for(p, e->position, w); };
     auto died_of = [&](const char* how) {
         if (p.health > 0 || p.death_counted) return;
         p.death_counted = true;

@@ -148,12 +148,7 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
             t->action_run = true;
             entity->flags &= (unsigned char)~ENT_VISIBLE;
             t->countdown = t->wait;
-            if (host && t->pickup_sound >= 0) {
-                if (player->local)
-                    host->game_sound().play_wave_global(t->pickup_sound);
-                else
-                    host->game_sound().play_wave(entity->position, t->pickup_sound);
-            }
+            if (t->pickup_sound >= 0) play_for(*player, entity->position, t->pickup_sound);
         }
     }
 }

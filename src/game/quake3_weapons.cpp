@@ -361,7 +361,7 @@ void Quake3::handle_gauntlet(Player& p, int index, bool client_program) {
     if (hit < 0) return;
     p.reload = 40;
     Sound& sound = host->game_sound();
-    p.sources[0] = p.local ? sound.play_wave_global(SOUND_GAUNTLET_HIT) : sound.play_wave(a.from->position, SOUND_GAUNTLET_HIT);
+    p.sources[0] = play_for(p, a.from->position, SOUND_GAUNTLET_HIT);
     if (score_kill(index, hit, "gauntlet")) {
         p.gauntlet_timer = AWARD_TICKS;
         p.gauntlets++;
