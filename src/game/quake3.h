@@ -14,6 +14,7 @@ class Archives;
 class Audio;
 class Constructable;
 class Graphics;
+class RigidBody;
 struct hud_item_t;
 struct path_t;
 struct hud_view_t;
@@ -251,6 +252,10 @@ public:
     // cosmetic_reserve dynamic slots are free, so that missiles, marks and drops find room.
     static constexpr int cosmetic_reserve = 24;
     int claim_cosmetic(int ticks);
+    // A new body owned by e, its model a copy of game model game_model when that one is loaded
+    // (the body's default model otherwise, e.g. for -1).
+    RigidBody* attach_body(Entity& e, int game_model);
+    bool has_game_model(int game_model) const { return model_list && game_model >= 0 && game_model < num_models; }
     // Entity slot index (holding e) given back to the engine, reset and typed free.
     void release_slot(Entity& e, int index);
     // The same for an effect's slot: its flight sound stopped, its flags, trail and time cleared.

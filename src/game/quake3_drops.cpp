@@ -40,14 +40,6 @@ void set_rows(matrix3& m, const vec3& a, const vec3& b, const vec3& c) {
     m.m[6] = c.x, m.m[7] = c.y, m.m[8] = c.z;
 }
 
-RigidBody* add_body(Entity& e) {
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    b->model.entity = &e;
-    return b;
-}
-
 struct gib_t {
     int model;
     vec3 velocity, spin;
@@ -94,6 +86,14 @@ int Quake3::claim_cosmetic(int ticks) {
         if (list[(size_t)i] && list[(size_t)i]->ent_type == ENT_FREE) free_slots++;
     if (free_slots < cosmetic_reserve) return -1;
     return claim_effect(ENT_EFFECT, ticks);
+}
+
+RigidBody* Quake3::attach_body(Entity& e, int game_model) {
+    RigidBody* b = new RigidBody(&e);  // its model knows the entity from the start
+    e.rigid = b;
+    e.model = &b->model;
+    if (has_game_model(game_model)) b->model.clone(model_list[game_model]);
+    return b;
 }
 
 void Quake3::release_slot(Entity& e, int index) {
@@ -144,9 +144,7 @@ void Quake3::handle_gibs(int index) {
         const int slot = claim_cosmetic(GIB_TICKS);
         if (slot < 0) return;
         Entity& e = *list[(size_t)slot];
-        RigidBody* b = add_body(e);
-        if (model_list && g.model < num_models) b->model.clone(model_list[g.model]);
-        b->model.entity = &e;
+        RigidBody* b = attach_body(e, g.model);
         frame.set(b->model.orientation);
         e.position = frame.pos;
         b->prev_position = frame.pos;
@@ -177,11 +175,10 @@ void Quake3::drop_weapon(int index) {
     Entity& e = *list[(size_t)slot];
     e.position = dead.position;
     e.net_type = kind;
-    RigidBody* b = add_body(e);
+    RigidBody* b = attach_body(e, -1);
     b->prev_position = e.position;
     const weapon_info_t* info = weapon_info(p.weapon);
     if (info) b->model.clone(p.view_weapon[info->view_model - GAME_MODEL_VIEW_WEAPON_FIRST]);
-    b->model.entity = &e;
     b->landing_sound = SOUND_WEAPON_LAND;
     b->model.orientation.m[0] = b->model.orientation.m[4] = b->model.orientation.m[8] = 1.0f;
     b->model.orientation.m[2] = b->model.orientation.m[6] = 0.0f;
@@ -213,13 +210,9 @@ void Quake3::drop_powerup(const vec3& position, int kind) {
     Entity& e = *list[(size_t)slot];
     e.position = position;
     e.net_type = kind;
-    RigidBody* b = add_body(e);
+    RigidBody* b = attach_body(e, item->game_model);
     b->prev_position = position;
-    if (model_list && item->game_model < num_models) {
-        b->model.clone(model_list[item->game_model]);
-        b->recalc();
-    }
-    b->model.entity = &e;
+    if (has_game_model(item->game_model)) b->recalc();
     b->velocity = vec3(0, 2, 0);
     b->angular_velocity = vec3(0, 2, 0);
     e.flags |= ENT_VISIBLE;
@@ -268,9 +261,7 @@ bool Quake3::add_decal(const vec3& position, const vec3& aim, const vec3& up, in
     if (slot < 0) return false;
     Entity& e = *host->game_entities()[(size_t)slot];
     e.position = surface + normal * size;
-    RigidBody* b = add_body(e);
-    if (model_list && model >= 0 && model < num_models) b->model.clone(model_list[model]);
-    b->model.entity = &e;
+    RigidBody* b = attach_body(e, model);
     set_rows(b->model.orientation, right, across, normal);
     b->set_flag(BODY_GRAVITY, false);
     b->set_flag(BODY_NOCLIP, true);

@@ -152,14 +152,6 @@ enum : int {
 };
 const int trail_particles = 5000;
 
-RigidBody* add_body(Entity& e, Quake3& game, int game_model) {
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    if (game.model_list && game_model >= 0 && game_model < game.num_models) b->model.clone(game.model_list[game_model]);
-    return b;
-}
-
 Projectile* add_projectile(Entity& e) {
     Projectile* p = new Projectile;
     p->owner = &e;
@@ -176,7 +168,7 @@ void add_light(Entity& e, const vec3& color) {
 
 // A mark on a wall: drawn additively without culling, counting its frames down and gone.
 void make_mark(Entity& e, Quake3& game, int game_model) {
-    RigidBody* b = add_body(e, game, game_model);
+    RigidBody* b = game.attach_body(e, game_model);
     b->set_flag(BODY_GRAVITY, false);
     b->set_flag(BODY_NOCLIP, true);
     b->contact_count = 2;  // already stopped: only the after-effect runs
@@ -189,7 +181,7 @@ void make_mark(Entity& e, Quake3& game, int game_model) {
 }
 
 void make_casing(Entity& e, Quake3& game, int game_model, int impact_sound) {
-    RigidBody* b = add_body(e, game, game_model);
+    RigidBody* b = game.attach_body(e, game_model);
     b->set_flag(BODY_GRAVITY, false);
     b->set_flag(BODY_NOCLIP, false);
     b->landing_sound = impact_sound;
@@ -198,14 +190,9 @@ void make_casing(Entity& e, Quake3& game, int game_model, int impact_sound) {
 }
 
 void make_item(Entity& e, Quake3& game, const net_item_t& item) {
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
     // The item's model is loaded once with the game's models: a copy, and its mass from its box.
-    if (game.model_list && item.game_model >= 0 && item.game_model < game.num_models) {
-        b->model.clone(game.model_list[item.game_model]);
-        b->recalc();
-    }
+    RigidBody* b = game.attach_body(e, item.game_model);
+    if (game.has_game_model(item.game_model)) b->recalc();
     b->set_flag(BODY_DAMP_ANGULAR, true);
     b->set_flag(BODY_DAMP_LINEAR, true);
     Trigger* t = new Trigger(&e);
@@ -250,7 +237,7 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
     case NET_KIND_SHELL_CASING: make_casing(e, *this, 2, SOUND_SHELL_IMPACT); break;
     case NET_KIND_BULLET_CASING: make_casing(e, *this, 3, SOUND_BULLET_IMPACT); break;
     case NET_KIND_ROCKET: {
-        RigidBody* b = add_body(e, *this, 0);
+        RigidBody* b = attach_body(e, 0);
         b->set_flag(BODY_GRAVITY, false);
         Projectile* p = add_projectile(e);
         p->kind = 1;
@@ -267,7 +254,7 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
         break;
     }
     case NET_KIND_GRENADE: {
-        RigidBody* b = add_body(e, *this, 1);
+        RigidBody* b = attach_body(e, 1);
         b->set_flag(BODY_GRAVITY, true);
         b->set_flag(BODY_DAMP_ANGULAR, true);
         b->set_flag(BODY_DAMP_LINEAR, true);
@@ -286,21 +273,21 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
         break;
     }
     case NET_KIND_BOX: {
-        RigidBody* b = add_body(e, *this, 17);
+        RigidBody* b = attach_body(e, 17);
         b->set_flag(BODY_GRAVITY, true);
         b->set_flag(BODY_NOCLIP, true);
         add_projectile(e);
         break;
     }
     case NET_KIND_BALL: {
-        RigidBody* b = add_body(e, *this, 18);
+        RigidBody* b = attach_body(e, 18);
         b->set_flag(BODY_ASLEEP, true);
         b->set_flag(BODY_NOCLIP, true);
         add_projectile(e);
         break;
     }
     case NET_KIND_PLASMA_BOLT: {
-        RigidBody* b = add_body(e, *this, 18);
+        RigidBody* b = attach_body(e, 18);
         b->set_flag(BODY_GRAVITY, false);
         Projectile* p = add_projectile(e);
         p->kind = 2;

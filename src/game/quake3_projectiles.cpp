@@ -83,11 +83,7 @@ int Quake3::launch_projectile(int shooter, unsigned weapon, const vec3& origin, 
     if (slot < 0) return -1;
     std::vector<Entity*>& list = host->game_entities();
     Entity& e = *list[(size_t)slot];
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    if (model_list && m->model < num_models) b->model.clone(model_list[m->model]);
-    b->model.entity = &e;
+    RigidBody* b = attach_body(e, m->model);
     if (weapon != WEAPON_GRENADE) {
         // A flying missile meets the map as a point, not as its model's box: the rocket's is
         // 56 units long and would catch the floor and the walls beside its path.

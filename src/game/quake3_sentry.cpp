@@ -64,11 +64,7 @@ void Quake3::build_sentry() {
     c->base_index = base_slot;
     c->build_countdown = BUILD_TICKS;
     sentry.constructable = c;
-    RigidBody* b = new RigidBody(&sentry);
-    sentry.rigid = b;
-    sentry.model = &b->model;
-    if (model_list && GAME_MODEL_SENTRY_FIRST < num_models) b->model.clone(model_list[GAME_MODEL_SENTRY_FIRST]);
-    b->model.entity = &sentry;
+    RigidBody* b = attach_body(sentry, GAME_MODEL_SENTRY_FIRST);
     for (vec3& corner : b->model.aabb) corner.y -= 20.0f;
     sentry.position = owner.position - host->game_camera().forward * 100.0f + vec3(0, 25, 0);
     b->prev_position = sentry.position;
@@ -76,11 +72,7 @@ void Quake3::build_sentry() {
 
     Entity& base = *list[(size_t)base_slot];
     base.ent_type = ENT_SENTRY_BASE;
-    RigidBody* bb = new RigidBody(&base);
-    base.rigid = bb;
-    base.model = &bb->model;
-    if (model_list && GAME_MODEL_SENTRY_BASE < num_models) bb->model.clone(model_list[GAME_MODEL_SENTRY_BASE]);
-    bb->model.entity = &base;
+    RigidBody* bb = attach_body(base, GAME_MODEL_SENTRY_BASE);
     base.position = sentry.position + vec3(0, 0, -5);
     bb->prev_position = base.position;
     base.flags |= ENT_VISIBLE;

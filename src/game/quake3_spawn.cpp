@@ -123,9 +123,7 @@ void Quake3::add_player(std::vector<Entity*>& list, playertype_t type, int& inde
 
     e->ent_type = entity_code(type);
     e->position = point.position;
-    RigidBody* body = new RigidBody(e);
-    e->rigid = body;
-    e->model = &body->model;
+    RigidBody* body = attach_body(*e, -1);
     Entity* spare = host->game_spare_body();
     if (spare && spare->rigid)
         body->clone(*spare->rigid);

@@ -138,13 +138,8 @@ void casing(Quake3& game, const aim_t& a, bool shotgun, float along_right) {
     const int slot = game.claim_cosmetic(CASING_TICKS);
     if (slot < 0) return;
     Entity& e = *game.host->game_entities()[(size_t)slot];
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
     e.net_type = shotgun ? NET_KIND_SHELL_CASING : NET_KIND_BULLET_CASING;
-    const int model = shotgun ? MODEL_SHELL : MODEL_BULLET;
-    if (game.model_list && model < game.num_models) b->model.clone(game.model_list[model]);
-    b->model.entity = &e;
+    RigidBody* b = game.attach_body(e, shotgun ? MODEL_SHELL : MODEL_BULLET);
     const vec3 right = unit(vec3::crossproduct(a.aim, a.frame.up));
     Frame f = a.frame;
     f.set(b->model.orientation);
@@ -166,11 +161,7 @@ void beam(Quake3& game, const aim_t& a, int net_kind, int model, int contacts, u
     const int slot = game.claim_effect(ENT_EFFECT, BEAM_TICKS);
     if (slot < 0) return;
     Entity& e = *game.host->game_entities()[(size_t)slot];
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    if (game.model_list && model < game.num_models) b->model.clone(game.model_list[model]);
-    b->model.entity = &e;
+    RigidBody* b = game.attach_body(e, model);
     Frame f = a.frame;
     f.set(b->model.orientation);
     b->model.flags |= model_flag;
