@@ -165,6 +165,9 @@ public:
     bool respawn_player(std::vector<Entity*>& list, int i);
     // The holdable teleporter: the player in slot i to the next spawn point, turned its way.
     void teleport_to_spawn(std::vector<Entity*>& list, int i);
+    // Puts e 50 units above the point, at rest (its body's last position there too), and with
+    // turn facing the way the point does; the local player's view, unless spectating, goes along.
+    void place_at(Entity& e, const Entity& point, bool turn);
     void handle_player(int i, input_t& input);
     void player_died(int i);
     // A carried flag left where its carrier died: the other team takes it, its own returns it.

@@ -173,26 +173,15 @@ bool Quake3::respawn_player(std::vector<Entity*>& list, int i) {
         debugf("Failed to find a spawn point\n");
         return false;
     }
-    const Entity& point = *list[(size_t)spawn];
-    e->position = point.position + vec3(0, 50, 0);
     last_spawn = spawn + 1;
     debugf("Spawning on entity %d\n", spawn);
     p.respawn();
-    Frame f = facing(point, e->position);
     if (e->rigid) {
-        RigidBody& body = *e->rigid;
-        body.prev_position = e->position;
         Entity* spare = host ? host->game_spare_body() : nullptr;
-        if (spare && spare->rigid) body.model.clone(spare->rigid->model);
-        body.frame2ent(&f);
-        body.model.entity = e;
+        if (spare && spare->rigid) e->rigid->model.clone(spare->rigid->model);
+        e->rigid->model.entity = e;
     }
-    if (host && e->ent_type == ENT_LOCAL_PLAYER && !spectator) {
-        Frame& camera = host->game_camera();
-        camera.pos = e->position;
-        camera.up = f.up;
-        camera.forward = f.forward;
-    }
+    place_at(*e, *list[(size_t)spawn], true);
     play_for(p, e->position, SOUND_TELEPORT_IN);
     return true;
 }
@@ -203,23 +192,26 @@ void Quake3::teleport_to_spawn(std::vector<Entity*>& list, int i) {
     const int spawn = find_spawn(list, TEAM_NONE);
     if (spawn < 0) return;
     debugf("Teleporting on entity %d\n", spawn);
-    const Entity& point = *list[(size_t)spawn];
-    e->position = point.position + vec3(0, 50, 0);
     last_spawn = spawn + 1;
-    Frame f = facing(point, e->position);
-    if (e->rigid) {
-        e->rigid->velocity = vec3();
-        e->rigid->prev_position = e->position;
-        e->rigid->frame2ent(&f);
+    place_at(*e, *list[(size_t)spawn], true);
+    play_for(*e->player, e->position, SOUND_TELEPORT_IN);
+}
+
+void Quake3::place_at(Entity& e, const Entity& point, bool turn) {
+    e.position = point.position + vec3(0, 50, 0);
+    if (e.rigid) {
+        e.rigid->velocity = vec3();
+        e.rigid->prev_position = e.position;
     }
-    if (!host) return;
-    if (e->ent_type == ENT_LOCAL_PLAYER && !spectator) {
+    if (!turn) return;
+    Frame f = facing(point, e.position);
+    if (e.rigid) e.rigid->frame2ent(&f);
+    if (host && e.ent_type == ENT_LOCAL_PLAYER && !spectator) {
         Frame& camera = host->game_camera();
-        camera.pos = e->position;
+        camera.pos = e.position;
         camera.up = f.up;
         camera.forward = f.forward;
     }
-    play_for(*e->player, e->position, SOUND_TELEPORT_IN);
 }
 
 bool Quake3::damage_player(std::vector<Entity*>& list, int target, int amount, int pain_cap) {
