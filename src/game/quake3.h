@@ -15,6 +15,8 @@ class Audio;
 class Constructable;
 class Graphics;
 class RigidBody;
+struct net_item_t;
+class Projectile;
 struct hud_item_t;
 struct path_t;
 struct hud_view_t;
@@ -259,6 +261,13 @@ public:
     // (the body's default model otherwise, e.g. for -1).
     RigidBody* attach_body(Entity& e, int game_model);
     bool has_game_model(int game_model) const { return model_list && game_model >= 0 && game_model < num_models; }
+    // A new live projectile owned by e.
+    Projectile* attach_projectile(Entity& e);
+    // A mark on a wall at e: a still body passing through the map, drawn additively without
+    // culling, and a projectile counting its frames down.
+    RigidBody* attach_mark(Entity& e, int game_model, int frames, bool live);
+    // The trigger of an item that can be picked up: its action, and the pick-up sounds.
+    void attach_pickup(Entity& e, const net_item_t& item);
     // Entity slot index (holding e) given back to the engine, reset and typed free.
     void release_slot(Entity& e, int index);
     // The same for an effect's slot: its flight sound stopped, its flags, trail and time cleared.

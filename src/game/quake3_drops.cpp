@@ -192,12 +192,7 @@ void Quake3::drop_weapon(int index) {
     }
     b->velocity = -forward;
     e.flags |= ENT_VISIBLE;
-    Trigger* t = new Trigger(&e);
-    Sound& sound = host->game_sound();
-    t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", host->game_archives());
-    t->sound2 = sound.get_load_wave("sound/items/s_health.wav", host->game_archives());
-    t->action = item_action(item->action);
-    e.trigger = t;
+    attach_pickup(e, *item);
 }
 
 void Quake3::drop_powerup(const vec3& position, int kind) {
@@ -216,12 +211,7 @@ void Quake3::drop_powerup(const vec3& position, int kind) {
     b->velocity = vec3(0, 2, 0);
     b->angular_velocity = vec3(0, 2, 0);
     e.flags |= ENT_VISIBLE;
-    Trigger* t = new Trigger(&e);
-    Sound& sound = host->game_sound();
-    t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", host->game_archives());
-    t->sound2 = sound.get_load_wave("sound/items/s_health.wav", host->game_archives());
-    t->action = item_action(item->action);
-    e.trigger = t;
+    attach_pickup(e, *item);
 }
 
 bool Quake3::add_decal(const vec3& position, const vec3& aim, const vec3& up, int net_kind, int model, float size,
@@ -261,21 +251,43 @@ bool Quake3::add_decal(const vec3& position, const vec3& aim, const vec3& up, in
     if (slot < 0) return false;
     Entity& e = *host->game_entities()[(size_t)slot];
     e.position = surface + normal * size;
-    RigidBody* b = attach_body(e, model);
+    RigidBody* b = attach_mark(e, model, frames, live);
     set_rows(b->model.orientation, right, across, normal);
+    b->prev_position = e.position;
+    e.net_type = net_kind;
+    return true;
+}
+
+Projectile* Quake3::attach_projectile(Entity& e) {
+    Projectile* p = new Projectile;
+    p->owner = &e;
+    p->live = 1;
+    e.projectile = p;
+    return p;
+}
+
+RigidBody* Quake3::attach_mark(Entity& e, int game_model, int frames, bool live) {
+    RigidBody* b = attach_body(e, game_model);
     b->set_flag(BODY_GRAVITY, false);
     b->set_flag(BODY_NOCLIP, true);
-    b->contact_count = 2;
-    b->prev_position = e.position;
+    b->contact_count = 2;  // already stopped: only the after-effect runs
     b->model.flags |= MODEL_ADDITIVE | MODEL_NO_CULL;
     e.flags |= ENT_VISIBLE;
     e.leaf = 1;
-    e.net_type = net_kind;
-    Projectile* p = new Projectile;
-    p->owner = &e;
+    Projectile* p = attach_projectile(e);
     p->live = live ? 1 : 0;
     p->frames = frames;
     p->fuse = frames;
-    e.projectile = p;
-    return true;
+    return b;
+}
+
+void Quake3::attach_pickup(Entity& e, const net_item_t& item) {
+    Trigger* t = new Trigger(&e);
+    if (host) {
+        Sound& sound = host->game_sound();
+        t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", host->game_archives());
+        t->sound2 = sound.get_load_wave("sound/items/s_health.wav", host->game_archives());
+    }
+    t->action = item_action(item.action);
+    e.trigger = t;
 }

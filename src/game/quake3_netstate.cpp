@@ -152,32 +152,10 @@ enum : int {
 };
 const int trail_particles = 5000;
 
-Projectile* add_projectile(Entity& e) {
-    Projectile* p = new Projectile;
-    p->owner = &e;
-    p->live = 1;
-    e.projectile = p;
-    return p;
-}
-
 void add_light(Entity& e, const vec3& color) {
     e.light = new Light(&e, 999, 1.0f);  // 999: no shadow maps
     e.light->color = color;
     e.light->intensity = 1000.0f;
-}
-
-// A mark on a wall: drawn additively without culling, counting its frames down and gone.
-void make_mark(Entity& e, Quake3& game, int game_model) {
-    RigidBody* b = game.attach_body(e, game_model);
-    b->set_flag(BODY_GRAVITY, false);
-    b->set_flag(BODY_NOCLIP, true);
-    b->contact_count = 2;  // already stopped: only the after-effect runs
-    b->model.flags |= MODEL_ADDITIVE | MODEL_NO_CULL;
-    e.flags |= ENT_VISIBLE;
-    e.leaf = 1;
-    Projectile* p = add_projectile(e);
-    p->frames = 10;
-    p->fuse = 10;
 }
 
 void make_casing(Entity& e, Quake3& game, int game_model, int impact_sound) {
@@ -195,14 +173,7 @@ void make_item(Entity& e, Quake3& game, const net_item_t& item) {
     if (game.has_game_model(item.game_model)) b->recalc();
     b->set_flag(BODY_DAMP_ANGULAR, true);
     b->set_flag(BODY_DAMP_LINEAR, true);
-    Trigger* t = new Trigger(&e);
-    if (game.host) {
-        Sound& sound = game.host->game_sound();
-        t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", game.host->game_archives());
-        t->sound2 = sound.get_load_wave("sound/items/s_health.wav", game.host->game_archives());
-    }
-    t->action = item_action(item.action);
-    e.trigger = t;
+    game.attach_pickup(e, item);
 }
 
 // Back to a fresh entity after Quake3::release_slot: the reset keeps the leaf, trail count and
@@ -231,15 +202,15 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
     e.net_type = kind;
     switch (kind) {
     case NET_KIND_NONE: break;
-    case NET_KIND_BULLET_MARK: make_mark(e, *this, 4); break;
-    case NET_KIND_PLASMA_MARK: make_mark(e, *this, 5); break;
-    case NET_KIND_EXPLOSION_MARK: make_mark(e, *this, 6); break;
+    case NET_KIND_BULLET_MARK: attach_mark(e, 4, 10, true); break;
+    case NET_KIND_PLASMA_MARK: attach_mark(e, 5, 10, true); break;
+    case NET_KIND_EXPLOSION_MARK: attach_mark(e, 6, 10, true); break;
     case NET_KIND_SHELL_CASING: make_casing(e, *this, 2, SOUND_SHELL_IMPACT); break;
     case NET_KIND_BULLET_CASING: make_casing(e, *this, 3, SOUND_BULLET_IMPACT); break;
     case NET_KIND_ROCKET: {
         RigidBody* b = attach_body(e, 0);
         b->set_flag(BODY_GRAVITY, false);
-        Projectile* p = add_projectile(e);
+        Projectile* p = attach_projectile(e);
         p->kind = 1;
         p->armed = 1;
         p->frames = 10;
@@ -259,7 +230,7 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
         b->set_flag(BODY_DAMP_ANGULAR, true);
         b->set_flag(BODY_DAMP_LINEAR, true);
         b->restitution = 0.9f;
-        Projectile* p = add_projectile(e);
+        Projectile* p = attach_projectile(e);
         p->kind = 1;
         p->armed = 1;
         p->frames = 10;
@@ -276,20 +247,20 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
         RigidBody* b = attach_body(e, 17);
         b->set_flag(BODY_GRAVITY, true);
         b->set_flag(BODY_NOCLIP, true);
-        add_projectile(e);
+        attach_projectile(e);
         break;
     }
     case NET_KIND_BALL: {
         RigidBody* b = attach_body(e, 18);
         b->set_flag(BODY_ASLEEP, true);
         b->set_flag(BODY_NOCLIP, true);
-        add_projectile(e);
+        attach_projectile(e);
         break;
     }
     case NET_KIND_PLASMA_BOLT: {
         RigidBody* b = attach_body(e, 18);
         b->set_flag(BODY_GRAVITY, false);
-        Projectile* p = add_projectile(e);
+        Projectile* p = attach_projectile(e);
         p->kind = 2;
         p->frames = 10;
         p->explosion_sound = SOUND_PLASMA_EXPLOSION;

@@ -117,13 +117,11 @@ int Quake3::launch_projectile(int shooter, unsigned weapon, const vec3& origin, 
         e.light->color = m->light_color;
         e.light->intensity = m->light_intensity;
     }
-    Projectile* p = new Projectile;
-    p->owner = &e;
+    Projectile* p = attach_projectile(e);
     snprintf(p->action, sizeof(p->action), "damage %d", (int)(m->damage * factor));
     p->radius = m->radius;
     p->kind = m->kind;
     p->armed = m->armed ? 1 : 0;
-    p->live = 1;
     p->fuse = m->fuse;
     p->frames = m->frames;
     p->max_bounces = m->max_bounces;
@@ -136,7 +134,6 @@ int Quake3::launch_projectile(int shooter, unsigned weapon, const vec3& origin, 
     p->fly_sound = m->fly_sound;
     p->hit_sound = m->hit_sound;
     p->owner_index = shooter;
-    e.projectile = p;
     if (weapon == WEAPON_ROCKET) p->fly_source = host->game_sound().play_wave_loop(e.position, m->fly_sound);
     return slot;
 }

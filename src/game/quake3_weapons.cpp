@@ -172,17 +172,14 @@ void beam(Quake3& game, const aim_t& a, int net_kind, int model, int contacts, u
     e.net_type = net_kind;
     e.leaf = a.from->leaf;
     e.flags |= ENT_VISIBLE;
-    Projectile* p = new Projectile;
-    p->owner = &e;
+    Projectile* p = game.attach_projectile(e);
     p->action[0] = net_kind == NET_KIND_BALL ? ' ' : '\0';
     p->action[1] = '\0';
     p->radius = 25.0f;
-    p->live = 1;
     p->armed = 1;
     p->fuse = fuse;
     p->frames = frames;
     p->owner_index = owner;
-    e.projectile = p;
 }
 
 }  // namespace
