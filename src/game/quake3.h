@@ -22,7 +22,8 @@ struct path_t;
 struct hud_view_t;
 struct wave_t;
 
-// Letters, digits and spaces only (an empty name too): what a player may be called.
+// Letters, digits and spaces only (an empty name too): what a player may be called, by the same
+// rule as the server's host name (alphanumeric_space in files/text.h).
 bool valid_player_name(const char* name);
 
 // A flag left where its carrier died (not one at its base).

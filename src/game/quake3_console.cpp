@@ -1,7 +1,6 @@
 // The game's console: every command the engine does not know, and the game's own actions (damage,
 // pick-ups, respawns, resets). A line is dispatched on its first word, matched whole; only then are
 // its arguments read, so a word inside a chat line or a name never runs as a command.
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -649,12 +648,7 @@ const game_row_t rows[] = {
 
 }  // namespace
 
-bool valid_player_name(const char* name) {
-    if (!name) return false;
-    for (const char* at = name; *at; at++)
-        if (!isalnum((unsigned char)*at) && *at != ' ') return false;
-    return true;
-}
+bool valid_player_name(const char* name) { return alphanumeric_space(name); }
 
 void Quake3::console(int player, char* cmd, Menu& menu, std::vector<Entity*>& list) {
     run_console(player, cmd, &menu, list);
