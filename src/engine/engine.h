@@ -223,7 +223,6 @@ public:
     Bsp& game_map() override { return bsp; }
     std::vector<Entity*>& game_entities() override { return entity_list; }
     int player_slots() override { return max_player; }
-    void game_clean_entity(int index) override { clean_entity(index); }
     int crosshair_setting() override { return cg_crosshair; }
     const char* player_name_setting() override { return menu.d_name; }
     bool hud_view(hud_view_t& view) override;  // engine_hud.cpp
@@ -442,10 +441,9 @@ public:
     void zoom(float factor);
     // The bloom pass inside the scene target (the first of the full-screen passes).
     void render_bloom(bool debug);
-    void draw_post_pass(int t, unsigned input0, unsigned input1, int effect, int dir, float amount, int xres, int yres);
     // Draws into post target t (colour and depth attached, cleared) with the post program, the
     // inputs on units 0 and 1 (0: none).
-    void draw_post_target(int t, unsigned input0, unsigned input1, int effect, int dir);
+    void draw_post_pass(int t, unsigned input0, unsigned input1, int effect, int dir, float amount, int xres, int yres);
     // The renderer's targets made (again) at the target size; nothing before start-up, when
     // there is no renderer yet.
     void create_render_targets();

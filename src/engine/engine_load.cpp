@@ -150,7 +150,7 @@ void Engine::load_map(char* name, bool local) {
         delete[] nav;
         const int nodes = navdata_to_graph(nav_positions, nav_nodes, entity_list, (int)first_nav);
         print_graph(nav_nodes, nodes);
-        graph.load(nav_nodes, nodes);
+        graph.load(nav_nodes, nodes, nav_positions);
         debugf("Loaded %d navigation points\n", nodes);
     }
 

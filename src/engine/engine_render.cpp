@@ -192,10 +192,6 @@ void Engine::render_texture(int texture) {
 
 // One pass of the chain into post target t at its own size; xres and yres are the size of the
 // image the pass reads (the step of its taps).
-void Engine::draw_post_target(int t, unsigned input0, unsigned input1, int effect, int dir) {
-    draw_post_pass(t, input0, input1, effect, dir, bloom_amount, renderer.target_width, renderer.target_height);
-}
-
 void Engine::draw_post_pass(int t, unsigned input0, unsigned input1, int effect, int dir, float amount, int xres,
                             int yres) {
     renderer.graphics.bindFramebuffer((int)renderer.fb_post[t], 1);

@@ -4,18 +4,9 @@
 #include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
+#include "files/text.h"
 
 namespace {
-
-// Host names and messages of the day: letters, digits and spaces only.
-bool alphanumeric_space(const char* s) {
-    for (; *s; s++) {
-        char ch = *s;
-        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ';
-        if (!ok) return false;
-    }
-    return true;
-}
 
 void apply_multisample(Engine& e) {
     e.menu.print(e.renderer.multisample != 0 ? "Enabling multisampling" : "Disabling multisampling");

@@ -112,11 +112,19 @@ void Heap::modify(const heapkey_t* entry) {
     sift_down(position);
 }
 
-void Heap::fix() {
-    for (int k = length / 2; k >= 1; k--) sift_down(k);
-}
-
 // ---- Graph
+
+float Graph::longest_step(const ref_t* positions) const {
+    float longest = 0.0f;
+    if (!nodes || !positions) return longest;
+    for (int n = 0; n < count; n++)
+        for (int k = 0; k < nodes[n].count && k < 8; k++) {
+            const int v = nodes[n].edges[k].neighbour;
+            if (v >= 0 && v < count && nodes[n].edges[k].weight > 0.0f)
+                longest = std::max(longest, straight(positions[n], positions[v]) / nodes[n].edges[k].weight);
+        }
+    return longest;
+}
 
 bool Graph::search(int start, int goal, const ref_t* positions, std::vector<float>& distance,
                    std::vector<int>& previous) const {
@@ -124,16 +132,11 @@ bool Graph::search(int start, int goal, const ref_t* positions, std::vector<floa
     distance.assign((size_t)count, UNREACHED);
     previous.assign((size_t)count, -1);
     // The heuristic's scale: no edge covers more than the longest one, so the remaining edges are
-    // at least the straight distance over it and the guided search stays exact.
-    float longest = 0.0f;
+    // at least the straight distance over it and the guided search stays exact. The positions
+    // the graph was loaded with have it worked out already.
     const bool guided = positions && goal >= 0 && goal < count;
-    if (guided)
-        for (int n = 0; n < count; n++)
-            for (int k = 0; k < nodes[n].count && k < 8; k++) {
-                const int v = nodes[n].edges[k].neighbour;
-                if (v >= 0 && v < count && nodes[n].edges[k].weight > 0.0f)
-                    longest = std::max(longest, straight(positions[n], positions[v]) / nodes[n].edges[k].weight);
-            }
+    float longest = 0.0f;
+    if (guided) longest = positions == loaded_positions ? loaded_scale : longest_step(positions);
     auto estimate = [&](int v) { return guided && longest > 0.0f ? straight(positions[v], positions[goal]) / longest : 0.0f; };
 
     Heap heap;
@@ -241,6 +244,7 @@ int Graph::modify_weight(int node, int neighbour, float delta) {
     for (int k = 0; k < nodes[node].count && k < 8; k++)
         if (nodes[node].edges[k].neighbour == neighbour) {
             nodes[node].edges[k].weight += delta;
+            if (loaded_positions) loaded_scale = longest_step(loaded_positions);  // a lighter edge may go further
             return 0;
         }
     return 1;
@@ -299,9 +303,4 @@ void print_graph(const graph_node_t* nodes, int count) {
             printf("\tPath from nav%d to nav%d weight %3.3f\n", nodes[i].edges[k].own, nodes[i].edges[k].neighbour,
                    (double)nodes[i].edges[k].weight);
     }
-}
-
-void print_path(const int* path, int count, const graph_node_t* nodes) {
-    if (!path || !nodes) return;
-    for (int i = 0; i < count; i++) printf("go to node %d nav%d\n", path[i], path[i]);
 }

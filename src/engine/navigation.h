@@ -48,8 +48,6 @@ public:
     heapkey_t extract(int position);
     // Gives the entry of that node index the new key; an index no longer in the heap changes nothing.
     void modify(const heapkey_t* entry);
-    // Restores heap order over the whole array.
-    void fix();
 
 private:
     std::vector<int> where;  // node index -> position in the array, 0 when absent
@@ -65,13 +63,19 @@ public:
     int count = 0;
     graph_node_t* nodes = nullptr;  // not owned: the engine's array
 
-    void load(graph_node_t* n, int c) {
+    // With the node positions (not owned) the guided search's scale is worked out here once,
+    // instead of at every search over those positions.
+    void load(graph_node_t* n, int c, const ref_t* positions = nullptr) {
         nodes = n;
         count = c;
+        loaded_positions = positions;
+        loaded_scale = positions ? longest_step(positions) : 0.0f;
     }
     void destroy() {
         nodes = nullptr;
         count = 0;
+        loaded_positions = nullptr;
+        loaded_scale = 0.0f;
     }
     ~Graph() { destroy(); }
     int size() const { return count; }
@@ -91,6 +95,10 @@ public:
     int modify_weight(int node, int neighbour, float delta);
 
 private:
+    const ref_t* loaded_positions = nullptr;
+    float loaded_scale = 0.0f;  // longest_step(loaded_positions)
+    // The guided search's scale: the most straight distance one unit of edge weight covers.
+    float longest_step(const ref_t* positions) const;
     // Distances and predecessors of a search from start; false when a number is out of range or
     // memory ran out. With a goal and positions, the search is guided toward it and stops there.
     bool search(int start, int goal, const ref_t* positions, std::vector<float>& distance,
@@ -105,4 +113,3 @@ int navdata_to_graph(ref_t*& positions, graph_node_t*& nodes, std::vector<Entity
 
 // "node %d: nav%d" and its edges, for every node that has edges.
 void print_graph(const graph_node_t* nodes, int count);
-void print_path(const int* path, int count, const graph_node_t* nodes);

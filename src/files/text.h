@@ -62,6 +62,18 @@ inline bool ends_with(const char* s, const char* tail) {
     return a >= b && strcmp(s + a - b, tail) == 0;
 }
 
+// True when s holds only ASCII letters, digits and blanks: the rule of player and host names and
+// of the message of the day. False for a null.
+inline bool alphanumeric_space(const char* s) {
+    if (!s) return false;
+    for (; *s; s++) {
+        const char ch = *s;
+        if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' '))
+            return false;
+    }
+    return true;
+}
+
 // The text at p without the leading and trailing characters `trim` accepts: its start, and its
 // length in n.
 template <class C, class Trim>

@@ -29,8 +29,6 @@ public:
     // The settings the game takes over at each map load.
     virtual int crosshair_setting() = 0;
     virtual const char* player_name_setting() = 0;
-    // Gives back what an entity slot holds in sound and physics (Engine::clean_entity).
-    virtual void game_clean_entity(int index) = 0;
     // A console command, e.g. the map change a trigger asked for.
     virtual void run_command(char* command) = 0;
     // What the HUD draws with and reads this frame; false when there is nothing to draw on.
@@ -54,7 +52,8 @@ public:
     virtual Entity* game_spare_body() = 0;
     virtual bool demo_content_found() = 0;
     // Entity slots handed out and given back: a player slot, a dynamic slot (-1 when none is
-    // free, after a message), and what a slot holds in sound and physics given back.
+    // free, after a message), and what a slot holds in sound and physics given back
+    // (Engine::clean_entity).
     virtual int claim_player_slot() = 0;
     virtual int claim_dynamic_slot() = 0;
     virtual void release_slot(int index) = 0;

@@ -54,9 +54,11 @@ constexpr int net_kind_count = 25;
 constexpr int dynamic_slot_first = 16;
 constexpr int dynamic_slot_end = 100;
 
-// An item kind's model file and pick-up command; null for a kind that is not an item.
+// An item kind's model file, pick-up command and the game model loaded from that file (the
+// one a dropped or rebuilt item is cloned from); null for a kind that is not an item.
 struct net_item_t {
     const char* model;
     const char* action;
+    int game_model;
 };
 const net_item_t* net_item(int kind);

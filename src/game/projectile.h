@@ -12,9 +12,7 @@ public:
     Entity* owner = nullptr;
     int source = -1;       // positional
     int loop_source = -1;  // looping
-    unsigned char repeat = 0;  // the action runs again every repeat interval while a player stays
     int hit_sound = -1;        // wave ids, -1 none
-    int repeat_sound = -1;
     int explosion_sound = -1;
     int fly_sound = -1;
     char action[1024] = "";    // a game command run for the touched player
@@ -28,12 +26,9 @@ public:
     float splash_radius = 0.0f;
     float knockback = 0.0f;
     unsigned char touched_last = 0;  // touched last tick
-    unsigned char touched = 0;       // touched this tick
     unsigned char action_run = 0;
     unsigned char live = 0;
     unsigned char armed = 0;
-    float cooldown = 0.0f;
-    float repeat_interval = 30.0f;
     int owner_index = -1;      // the shooter's entity index, -1 none
     int max_bounces = 1;       // map contacts before it counts as stopped
     // The player slots (bit i for slot i) the action already ran for: each player is hurt once by

@@ -61,9 +61,14 @@ void Quake3::unload() {
     num_players = num_red = num_blue = 0;
     red_score = blue_score = 0;
     sudden_death = false;
-    prepare_said = sudden_death_said = false;
-    for (bool& said : frags_left_said) said = false;
+    clear_announcements();
     zoom_held = false;
+}
+
+void Quake3::clear_announcements() {
+    for (bool& said : frags_left_said) said = false;
+    prepare_said = false;
+    sudden_death_said = false;
 }
 
 void Quake3::destroy() {

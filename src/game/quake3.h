@@ -14,12 +14,16 @@ class Archives;
 class Audio;
 class Constructable;
 class Graphics;
+class RigidBody;
+struct net_item_t;
+class Projectile;
 struct hud_item_t;
 struct path_t;
 struct hud_view_t;
 struct wave_t;
 
-// Letters, digits and spaces only (an empty name too): what a player may be called.
+// Letters, digits and spaces only (an empty name too): what a player may be called, by the same
+// rule as the server's host name (alphanumeric_space in files/text.h).
 bool valid_player_name(const char* name);
 
 // A flag left where its carrier died (not one at its base).
@@ -55,6 +59,8 @@ public:
     bool frags_left_said[3] = {false, false, false};
     bool prepare_said = false;
     bool sudden_death_said = false;
+    // Every announcement free to be made again: a new match, or a new warm-up.
+    void clear_announcements();
     // The local player's name as last applied (at most 126 characters).
     char player_name[127] = "";
     // A map change asked for by a trigger: it runs after the game step, never while the step walks
@@ -135,6 +141,9 @@ public:
     int last_announcement = -1;
     int announcements = 0;
     void announce(int wave);
+    // A sound of that player's: in the local player's own ears, at the position for anyone else.
+    // The source, -1 when none.
+    int play_for(const Player& p, vec3 at, int wave);
 
     // The once-a-second clock: warm-up count-down, time warnings, the time-limit end.
     void clock_second();
@@ -145,8 +154,9 @@ public:
     // After every frag: the frags-left announcements, the frag limit and a sudden-death lead.
     void handle_frags_left(Player& p);
     // A kill scored: the shooter's frag (none for a suicide or without shooter), the victim's
-    // death, the message, then the frag rules.
-    void score_kill(int shooter, int victim, const char* weapon_name);
+    // death, the message, then the frag rules. False, doing nothing, unless the victim is a
+    // player just killed whose death is not counted yet.
+    bool score_kill(int shooter, int victim, const char* weapon_name);
     // The fired triggers' cooldowns, once a tick whatever the number of players.
     void tick_triggers(std::vector<Entity*>& list);
 
@@ -158,6 +168,9 @@ public:
     bool respawn_player(std::vector<Entity*>& list, int i);
     // The holdable teleporter: the player in slot i to the next spawn point, turned its way.
     void teleport_to_spawn(std::vector<Entity*>& list, int i);
+    // Puts e 50 units above the point, at rest (its body's last position there too), and with
+    // turn facing the way the point does; the local player's view, unless spectating, goes along.
+    void place_at(Entity& e, const Entity& point, bool turn);
     void handle_player(int i, input_t& input);
     void player_died(int i);
     // A carried flag left where its carrier died: the other team takes it, its own returns it.
@@ -183,9 +196,10 @@ public:
     void notify(const char* text);
 
     // ---- bots (quake3_bots.cpp)
-    // The navigation graph's nodes as entity indices: node n is the entity nav_array[n]. Sized
-    // from the graph at every route search.
+    // The navigation graph's nodes as entity indices: node n is the entity nav_array[n]. Built
+    // at each map load (and again by a route search when the graph's size has changed).
     std::vector<int> nav_array;
+    void build_nav_array(const std::vector<Entity*>& list, int nodes);
     // The bots' minds skip their ticks: they stand where they are (their deaths and respawns
     // still run).
     bool bots_paused = false;
@@ -205,7 +219,7 @@ public:
     void check_projectiles(Player* player, Entity* entity, Entity* owner, int player_index, int entity_index,
                            std::vector<Entity*>& list);
     void drop_weapon(int index);
-    void drop_powerup(const vec3& position, const char* model_path, const char* item);
+    void drop_powerup(const vec3& position, int net_kind);
 
     // ---- weapons (quake3_weapons.cpp)
     static constexpr int weapon_slots = 16;  // player slots with sound state of their own
@@ -244,7 +258,20 @@ public:
     // cosmetic_reserve dynamic slots are free, so that missiles, marks and drops find room.
     static constexpr int cosmetic_reserve = 24;
     int claim_cosmetic(int ticks);
-    // A slot given back and typed free.
+    // A new body owned by e, its model a copy of game model game_model when that one is loaded
+    // (the body's default model otherwise, e.g. for -1).
+    RigidBody* attach_body(Entity& e, int game_model);
+    bool has_game_model(int game_model) const { return model_list && game_model >= 0 && game_model < num_models; }
+    // A new live projectile owned by e.
+    Projectile* attach_projectile(Entity& e);
+    // A mark on a wall at e: a still body passing through the map, drawn additively without
+    // culling, and a projectile counting its frames down.
+    RigidBody* attach_mark(Entity& e, int game_model, int frames, bool live);
+    // The trigger of an item that can be picked up: its action, and the pick-up sounds.
+    void attach_pickup(Entity& e, const net_item_t& item);
+    // Entity slot index (holding e) given back to the engine, reset and typed free.
+    void release_slot(Entity& e, int index);
+    // The same for an effect's slot: its flight sound stopped, its flags, trail and time cleared.
     void free_effect(int index);
     // The effects' lifetimes, once a tick.
     void expire_effects();

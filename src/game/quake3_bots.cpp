@@ -170,6 +170,27 @@ void Player::avoid_walls(Bsp& map) {
 
 // ---- routes ---------------------------------------------------------------------------------
 
+void Quake3::build_nav_array(const std::vector<Entity*>& list, int nodes) {
+    // The graph's nodes are the navigation points of the side file, which follows the map's own
+    // entities: when the map's text holds navigation points too, the graph's are the last ones.
+    int points = 0;
+    for (const Entity* e : list)
+        if (e && e->ent_type == ENT_NAVPOINT) points++;
+    int skip = points > nodes ? points - nodes : 0;
+    nav_array.clear();
+    if (nodes <= 0) return;
+    nav_array.reserve((size_t)nodes);
+    for (size_t n = 0; n < list.size() && (int)nav_array.size() < nodes; n++) {
+        const Entity* e = list[n];
+        if (!e || e->ent_type != ENT_NAVPOINT) continue;
+        if (skip > 0) {
+            skip--;
+            continue;
+        }
+        nav_array.push_back((int)n);
+    }
+}
+
 int Quake3::bot_get_path(int target_index, int own_index, path_t& path) {
     if (!host) return -2;
     std::vector<Entity*>& list = host->game_entities();
@@ -178,33 +199,22 @@ int Quake3::bot_get_path(int target_index, int own_index, path_t& path) {
     const int nodes = host->nav_node_count();
     if (list.empty() || !bot || !target || nodes <= 0) return -2;
 
-    // The graph's nodes are the navigation points of the side file, which follows the map's own
-    // entities: when the map's text holds navigation points too, the graph's are the last ones.
-    int points = 0;
-    for (const Entity* e : list)
-        if (e && e->ent_type == ENT_NAVPOINT) points++;
-    int skip = points > nodes ? points - nodes : 0;
-    nav_array.clear();
-    nav_array.reserve((size_t)nodes);
+    // The node entities are the same for the whole map: found at its load, or here when the
+    // graph has changed since.
+    if ((int)nav_array.size() != nodes) build_nav_array(list, nodes);
     int start = -1, goal = -1;
     float start_d = 0.0f, goal_d = 0.0f;
-    for (size_t n = 0; n < list.size() && (int)nav_array.size() < nodes; n++) {
-        const Entity* e = list[n];
-        if (!e || e->ent_type != ENT_NAVPOINT) continue;
-        if (skip > 0) {
-            skip--;
-            continue;
-        }
-        const int node = (int)nav_array.size();
-        nav_array.push_back((int)n);
+    for (size_t node = 0; node < nav_array.size(); node++) {
+        const Entity* e = at(list, nav_array[node]);
+        if (!e) continue;
         const float to_bot = distance(e->position, bot->position);
         const float to_target = distance(e->position, target->position);
         if (start < 0 || to_bot < start_d) {
-            start = node;
+            start = (int)node;
             start_d = to_bot;
         }
         if (goal < 0 || to_target < goal_d) {
-            goal = node;
+            goal = (int)node;
             goal_d = to_target;
         }
     }

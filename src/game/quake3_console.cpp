@@ -1,8 +1,6 @@
 // The game's console: every command the engine does not know, and the game's own actions (damage,
 // pick-ups, respawns, resets). A line is dispatched on its first word, matched whole; only then are
 // its arguments read, so a word inside a chat line or a name never runs as a command.
-#include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -14,6 +12,7 @@
 #include "engine/common.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
+#include "files/text.h"
 #include "game/player.h"
 #include "game/quake3.h"
 #include "game/trigger.h"
@@ -57,18 +56,6 @@ void print(game_call_t& c, const char* format, ...) {
         c.menu->print(text);
     else
         debugf("%s", text);
-}
-
-// A decimal number; anything else reads as 0, and a number past the int range as its end.
-int to_int(const char* text) {
-    if (!text) return 0;
-    errno = 0;
-    char* end = nullptr;
-    long v = strtol(text, &end, 10);
-    if (end == text) return 0;
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return (int)v;
 }
 
 // A decimal number within [lo, hi]; anything else, not-a-number included, reads as 0 first.
@@ -377,18 +364,15 @@ bool push(game_call_t& c) {
 // characters. False when a quote is opened and never closed.
 bool quoted(const char* rest, char* out, size_t size) {
     out[0] = '\0';
-    if (*rest != '"') {
-        snprintf(out, size, "%s", rest);
-        size_t n = strlen(out);
-        while (n > 0 && isspace((unsigned char)out[n - 1])) out[--n] = '\0';
+    size_t n = 0;
+    if (const char* text = quoted_text(rest, n)) {
+        if (text[n] != '"') return false;
+        copy_cut(out, size, text, n);
         return true;
     }
-    const char* end = strchr(rest + 1, '"');
-    if (!end) return false;
-    size_t n = (size_t)(end - rest - 1);
-    if (n >= size) n = size - 1;
-    memcpy(out, rest + 1, n);
-    out[n] = '\0';
+    // Cut to size first, then the white space at its end dropped.
+    copy_cut(out, size, rest, strlen(rest));
+    trimmed(out, n, is_blank)[n] = '\0';
     return true;
 }
 
@@ -558,8 +542,7 @@ bool reset(game_call_t& c) {
         g.run_console(-1, line, c.menu, c.list);
     }
     g.clock = 0;
-    for (bool& said : g.frags_left_said) said = false;
-    g.prepare_said = g.sudden_death_said = false;
+    g.clear_announcements();
     g.sudden_death = false;
     return true;
 }
@@ -665,12 +648,7 @@ const game_row_t rows[] = {
 
 }  // namespace
 
-bool valid_player_name(const char* name) {
-    if (!name) return false;
-    for (const char* at = name; *at; at++)
-        if (!isalnum((unsigned char)*at) && *at != ' ') return false;
-    return true;
-}
+bool valid_player_name(const char* name) { return alphanumeric_space(name); }
 
 void Quake3::console(int player, char* cmd, Menu& menu, std::vector<Entity*>& list) {
     run_console(player, cmd, &menu, list);
@@ -678,13 +656,11 @@ void Quake3::console(int player, char* cmd, Menu& menu, std::vector<Entity*>& li
 
 void Quake3::run_console(int player, const char* cmd, Menu* menu, std::vector<Entity*>& list) {
     if (!cmd) return;
-    const char* at = cmd;
-    while (*at && isspace((unsigned char)*at)) at++;
+    size_t n = 0;
+    const char* at = next_word(cmd, n, is_blank);
     if (!*at) return;
     // The first word, whole: longer than any command's word, it is no command.
     char word[64];
-    size_t n = 0;
-    while (at[n] && !isspace((unsigned char)at[n])) n++;
     const bool fits = n < sizeof(word);
     if (fits) {
         memcpy(word, at, n);
@@ -692,8 +668,7 @@ void Quake3::run_console(int player, const char* cmd, Menu* menu, std::vector<En
     } else {
         word[0] = '\0';
     }
-    const char* rest = at + n;
-    while (*rest && isspace((unsigned char)*rest)) rest++;
+    const char* rest = skip_while(at + n, is_blank);
 
     Entity* entity = player >= 0 && (size_t)player < list.size() ? list[(size_t)player] : nullptr;
     game_call_t call{*this, player, entity, entity ? entity->player : nullptr, cmd, rest, menu, list};

@@ -40,14 +40,6 @@ void set_rows(matrix3& m, const vec3& a, const vec3& b, const vec3& c) {
     m.m[6] = c.x, m.m[7] = c.y, m.m[8] = c.z;
 }
 
-RigidBody* add_body(Entity& e) {
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    b->model.entity = &e;
-    return b;
-}
-
 struct gib_t {
     int model;
     vec3 velocity, spin;
@@ -61,28 +53,16 @@ const gib_t gibs[] = {
     {15, vec3(-1.85f, 1.73f, 2.32f), vec3(3, -4, 2), 265},   {16, vec3(1.45f, 1.27f, -1.2f), vec3(3, -4, 2), 266},
 };
 
+// The weapons a dead player leaves, by the network kind that names their item.
 struct weapon_drop_t {
     unsigned short weapon;
     int net_kind;
-    const char* action;
 };
 const weapon_drop_t weapon_drops[] = {
-    {WEAPON_MACHINEGUN, NET_KIND_MACHINEGUN, "weapon_machinegun"},
-    {WEAPON_SHOTGUN, NET_KIND_SHOTGUN, "weapon_shotgun"},
-    {WEAPON_GRENADE, NET_KIND_GRENADE_LAUNCHER, "weapon_grenadelauncher"},
-    {WEAPON_ROCKET, NET_KIND_ROCKET_LAUNCHER, "weapon_rocketlauncher"},
-    {WEAPON_RAILGUN, NET_KIND_RAILGUN, "weapon_railgun"},
-    {WEAPON_LIGHTNING, NET_KIND_LIGHTNING_GUN, "weapon_lightning"},
-    {WEAPON_PLASMA, NET_KIND_PLASMA_GUN, "weapon_plasma"},
-};
-
-struct powerup_kind_t {
-    const char* item;
-    int net_kind;
-};
-const powerup_kind_t powerup_kinds[] = {
-    {"quaddamage", NET_KIND_QUAD},       {"haste", NET_KIND_HASTE},   {"regeneration", NET_KIND_REGENERATION},
-    {"invisibility", NET_KIND_INVISIBILITY}, {"flight", NET_KIND_FLIGHT},
+    {WEAPON_MACHINEGUN, NET_KIND_MACHINEGUN}, {WEAPON_SHOTGUN, NET_KIND_SHOTGUN},
+    {WEAPON_GRENADE, NET_KIND_GRENADE_LAUNCHER}, {WEAPON_ROCKET, NET_KIND_ROCKET_LAUNCHER},
+    {WEAPON_RAILGUN, NET_KIND_RAILGUN}, {WEAPON_LIGHTNING, NET_KIND_LIGHTNING_GUN},
+    {WEAPON_PLASMA, NET_KIND_PLASMA_GUN},
 };
 
 }  // namespace
@@ -108,6 +88,20 @@ int Quake3::claim_cosmetic(int ticks) {
     return claim_effect(ENT_EFFECT, ticks);
 }
 
+RigidBody* Quake3::attach_body(Entity& e, int game_model) {
+    RigidBody* b = new RigidBody(&e);  // its model knows the entity from the start
+    e.rigid = b;
+    e.model = &b->model;
+    if (has_game_model(game_model)) b->model.clone(model_list[game_model]);
+    return b;
+}
+
+void Quake3::release_slot(Entity& e, int index) {
+    if (host) host->release_slot(index);
+    e.reset();
+    e.ent_type = ENT_FREE;
+}
+
 void Quake3::free_effect(int index) {
     if (!host) return;
     std::vector<Entity*>& list = host->game_entities();
@@ -115,9 +109,7 @@ void Quake3::free_effect(int index) {
     Entity& e = *list[(size_t)index];
     // A missile gone before its blast leaves no flight sound looping.
     if (e.projectile && e.projectile->fly_source >= 0) host->game_sound().audio.stop(e.projectile->fly_source);
-    host->release_slot(index);
-    e.reset();
-    e.ent_type = ENT_FREE;
+    release_slot(e, index);
     e.flags = 0;
     e.trail_count = 0;
     if (index < effect_slots) effect_ticks[index] = 0;
@@ -152,9 +144,7 @@ void Quake3::handle_gibs(int index) {
         const int slot = claim_cosmetic(GIB_TICKS);
         if (slot < 0) return;
         Entity& e = *list[(size_t)slot];
-        RigidBody* b = add_body(e);
-        if (model_list && g.model < num_models) b->model.clone(model_list[g.model]);
-        b->model.entity = &e;
+        RigidBody* b = attach_body(e, g.model);
         frame.set(b->model.orientation);
         e.position = frame.pos;
         b->prev_position = frame.pos;
@@ -175,20 +165,20 @@ void Quake3::drop_weapon(int index) {
     if (index < 0 || (size_t)index >= list.size() || !list[(size_t)index] || !list[(size_t)index]->player) return;
     Entity& dead = *list[(size_t)index];
     Player& p = *dead.player;
-    const weapon_drop_t* drop = nullptr;
+    int kind = -1;
     for (const weapon_drop_t& row : weapon_drops)
-        if (row.weapon == p.weapon) drop = &row;
-    if (!drop) return;  // the gauntlet, or nothing, stays with the body
+        if (row.weapon == p.weapon) kind = row.net_kind;
+    const net_item_t* item = net_item(kind);
+    if (!item) return;  // the gauntlet, or nothing, stays with the body
     const int slot = claim_effect(ENT_EFFECT, DROP_TICKS);
     if (slot < 0) return;
     Entity& e = *list[(size_t)slot];
     e.position = dead.position;
-    e.net_type = drop->net_kind;
-    RigidBody* b = add_body(e);
+    e.net_type = kind;
+    RigidBody* b = attach_body(e, -1);
     b->prev_position = e.position;
     const weapon_info_t* info = weapon_info(p.weapon);
     if (info) b->model.clone(p.view_weapon[info->view_model - GAME_MODEL_VIEW_WEAPON_FIRST]);
-    b->model.entity = &e;
     b->landing_sound = SOUND_WEAPON_LAND;
     b->model.orientation.m[0] = b->model.orientation.m[4] = b->model.orientation.m[8] = 1.0f;
     b->model.orientation.m[2] = b->model.orientation.m[6] = 0.0f;
@@ -202,39 +192,26 @@ void Quake3::drop_weapon(int index) {
     }
     b->velocity = -forward;
     e.flags |= ENT_VISIBLE;
-    Trigger* t = new Trigger(&e);
-    Sound& sound = host->game_sound();
-    t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", host->game_archives());
-    t->sound2 = sound.get_load_wave("sound/items/s_health.wav", host->game_archives());
-    t->action = item_action(drop->action);
-    e.trigger = t;
+    attach_pickup(e, *item);
 }
 
-void Quake3::drop_powerup(const vec3& position, const char* model_path, const char* item) {
-    if (!host || !item) return;
+void Quake3::drop_powerup(const vec3& position, int kind) {
+    if (!host) return;
     std::vector<Entity*>& list = host->game_entities();
-    int kind = -1;
-    for (const powerup_kind_t& row : powerup_kinds)
-        if (strcmp(row.item, item) == 0) kind = row.net_kind;
-    if (kind < 0) return;
+    const net_item_t* item = net_item(kind);
+    if (!item) return;
     const int slot = claim_effect(ENT_EFFECT, DROP_TICKS);
     if (slot < 0) return;
     Entity& e = *list[(size_t)slot];
     e.position = position;
     e.net_type = kind;
-    RigidBody* b = add_body(e);
+    RigidBody* b = attach_body(e, item->game_model);
     b->prev_position = position;
-    if (model_path) b->load(host->game_graphics(), model_path);
-    b->model.entity = &e;
+    if (has_game_model(item->game_model)) b->recalc();
     b->velocity = vec3(0, 2, 0);
     b->angular_velocity = vec3(0, 2, 0);
     e.flags |= ENT_VISIBLE;
-    Trigger* t = new Trigger(&e);
-    Sound& sound = host->game_sound();
-    t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", host->game_archives());
-    t->sound2 = sound.get_load_wave("sound/items/s_health.wav", host->game_archives());
-    t->action = item_action(item);
-    e.trigger = t;
+    attach_pickup(e, *item);
 }
 
 bool Quake3::add_decal(const vec3& position, const vec3& aim, const vec3& up, int net_kind, int model, float size,
@@ -274,23 +251,43 @@ bool Quake3::add_decal(const vec3& position, const vec3& aim, const vec3& up, in
     if (slot < 0) return false;
     Entity& e = *host->game_entities()[(size_t)slot];
     e.position = surface + normal * size;
-    RigidBody* b = add_body(e);
-    if (model_list && model >= 0 && model < num_models) b->model.clone(model_list[model]);
-    b->model.entity = &e;
+    RigidBody* b = attach_mark(e, model, frames, live);
     set_rows(b->model.orientation, right, across, normal);
+    b->prev_position = e.position;
+    e.net_type = net_kind;
+    return true;
+}
+
+Projectile* Quake3::attach_projectile(Entity& e) {
+    Projectile* p = new Projectile;
+    p->owner = &e;
+    p->live = 1;
+    e.projectile = p;
+    return p;
+}
+
+RigidBody* Quake3::attach_mark(Entity& e, int game_model, int frames, bool live) {
+    RigidBody* b = attach_body(e, game_model);
     b->set_flag(BODY_GRAVITY, false);
     b->set_flag(BODY_NOCLIP, true);
-    b->contact_count = 2;
-    b->prev_position = e.position;
+    b->contact_count = 2;  // already stopped: only the after-effect runs
     b->model.flags |= MODEL_ADDITIVE | MODEL_NO_CULL;
     e.flags |= ENT_VISIBLE;
     e.leaf = 1;
-    e.net_type = net_kind;
-    Projectile* p = new Projectile;
-    p->owner = &e;
+    Projectile* p = attach_projectile(e);
     p->live = live ? 1 : 0;
     p->frames = frames;
     p->fuse = frames;
-    e.projectile = p;
-    return true;
+    return b;
+}
+
+void Quake3::attach_pickup(Entity& e, const net_item_t& item) {
+    Trigger* t = new Trigger(&e);
+    if (host) {
+        Sound& sound = host->game_sound();
+        t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", host->game_archives());
+        t->sound2 = sound.get_load_wave("sound/items/s_health.wav", host->game_archives());
+    }
+    t->action = item_action(item.action);
+    e.trigger = t;
 }

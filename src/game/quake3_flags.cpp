@@ -46,9 +46,7 @@ void Quake3::return_flag(std::vector<Entity*>& list, team_t team) {
         Entity* e = list[j];
         if (!e || e->ent_type != type) continue;
         if (is_dropped_flag(*e)) {
-            if (host) host->release_slot((int)j);
-            e->reset();
-            e->ent_type = ENT_FREE;
+            release_slot(*e, (int)j);
         } else {
             show(*e, true);
         }
@@ -96,9 +94,7 @@ void Quake3::touch_flag(Player& player, Entity& flag, int index, std::vector<Ent
             // Carried on: the ground copy is gone, its base stays empty.
             for (size_t j = 0; j < list.size(); j++)
                 if (list[j] == &flag) {
-                    if (host) host->release_slot((int)j);
-                    flag.reset();
-                    flag.ent_type = ENT_FREE;
+                    release_slot(flag, (int)j);
                     break;
                 }
         }
@@ -110,12 +106,7 @@ void Quake3::touch_flag(Player& player, Entity& flag, int index, std::vector<Ent
         run_console(index, flag_team == TEAM_BLUE ? "blueflag" : "redflag", menu, list);
         if (!player.has_flag) return;
         show(flag, false);
-        if (host) {
-            if (player.local)
-                host->game_sound().play_wave_global(SOUND_TAKEN);
-            else
-                host->game_sound().play_wave(flag.position, SOUND_TAKEN);
-        }
+        play_for(player, flag.position, SOUND_TAKEN);
         return;
     }
     // At its own base, with the other team's flag: a capture.

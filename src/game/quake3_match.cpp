@@ -162,6 +162,12 @@ void Quake3::announce(int wave) {
     if (host) host->game_sound().play_wave_global(wave);
 }
 
+int Quake3::play_for(const Player& p, vec3 at, int wave) {
+    if (!host) return -1;
+    Sound& sound = host->game_sound();
+    return p.local ? sound.play_wave_global(wave) : sound.play_wave(at, wave);
+}
+
 void Quake3::end_warmup() {
     warmup = false;
     game_over = false;
@@ -230,14 +236,14 @@ void Quake3::handle_frags_left(Player& p) {
     endgame(text);
 }
 
-void Quake3::score_kill(int shooter, int victim, const char* weapon_name) {
-    if (!host) return;
+bool Quake3::score_kill(int shooter, int victim, const char* weapon_name) {
+    if (!host) return false;
     std::vector<Entity*>& list = host->game_entities();
     auto player_at = [&](int i) -> Player* {
         return i >= 0 && (size_t)i < list.size() && list[(size_t)i] ? list[(size_t)i]->player : nullptr;
     };
     Player* v = player_at(victim);
-    if (!v || v->health >= 1 || v->death_counted) return;
+    if (!v || v->health >= 1 || v->death_counted) return false;
     v->death_counted = true;
     v->deaths++;
     Player* s = player_at(shooter);
@@ -246,12 +252,13 @@ void Quake3::score_kill(int shooter, int victim, const char* weapon_name) {
     if (!s || s == v) {
         snprintf(line, sizeof(line), "%s killed themselves with a %s\n", v->name, weapon);
         notify(line);
-        return;
+        return true;
     }
     s->frags++;
     snprintf(line, sizeof(line), "%s %s %s with a %s\n", s->name, v->health <= -40 ? "gibbed" : "killed", v->name, weapon);
     notify(line);
     handle_frags_left(*s);
+    return true;
 }
 
 void Quake3::endgame(char* text) {
@@ -264,6 +271,6 @@ void Quake3::endgame(char* text) {
     game_over = true;
     clock = 0;
     sudden_death = false;
-    prepare_said = false;
+    clear_announcements();  // the others are not made during a warm-up
 }
 

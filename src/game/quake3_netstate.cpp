@@ -92,9 +92,7 @@ bool Quake3::set_state(const unsigned char* data, size_t length) {
         warmup = false;
         game_over = false;
         clock = 0;
-        for (bool& said : frags_left_said) said = false;
-        prepare_said = false;
-        sudden_death_said = false;
+        clear_announcements();
         if (host) {
             // The match's reset through its console (a client program respawns nobody: its
             // server places the players), and the score board's key let go.
@@ -114,25 +112,25 @@ bool Quake3::set_state(const unsigned char* data, size_t length) {
 // ---- client copies of dynamic entities
 
 static const net_item_t net_items[] = {
-    {"media/models/weapons2/rocketl/rocketl", "weapon_rocketlauncher"},     // 7
-    {nullptr, nullptr},                                                     // 8
-    {"media/models/weapons2/grenadel/grenade", "weapon_grenadelauncher"},  // 9
-    {nullptr, nullptr},                                                     // 10
-    {"media/models/weapons2/lightning/lightning", "weapon_lightning"},     // 11
-    {nullptr, nullptr},                                                     // 12
-    {"media/models/weapons2/railgun/railgun", "weapon_railgun"},           // 13
-    {nullptr, nullptr},                                                     // 14
-    // The game's own plasma gun model (game model 26), not a file that does not exist.
-    {"media/models/weapons2/plasma/plasma", "weapon_plasma"},              // 15
-    {"media/models/weapons2/shotgun/shotgun", "weapon_shotgun"},           // 16
-    {"media/models/weapons2/machinegun/machinegun", "weapon_machinegun"},  // 17
-    {"media/models/powerups/instant/quad", "quaddamage"},                  // 18
-    {"media/models/powerups/instant/haste", "haste"},                      // 19
-    {"media/models/powerups/instant/regen", "regeneration"},               // 20
-    {"media/models/powerups/instant/invis", "invisibility"},               // 21
-    {"media/models/powerups/instant/flight", "flight"},                    // 22
-    {"media/models/flags/b_flag", "blue_flag"},                            // 23
-    {"media/models/flags/r_flag", "red_flag"},                             // 24
+    {"media/models/weapons2/rocketl/rocketl", "weapon_rocketlauncher", 23},     // 7
+    {nullptr, nullptr, -1},                                                     // 8
+    {"media/models/weapons2/grenadel/grenade", "weapon_grenadelauncher", 22},  // 9
+    {nullptr, nullptr, -1},                                                     // 10
+    {"media/models/weapons2/lightning/lightning", "weapon_lightning", 24},     // 11
+    {nullptr, nullptr, -1},                                                     // 12
+    {"media/models/weapons2/railgun/railgun", "weapon_railgun", 25},           // 13
+    {nullptr, nullptr, -1},                                                     // 14
+    // The game's own plasma gun model, not a file that does not exist.
+    {"media/models/weapons2/plasma/plasma", "weapon_plasma", 26},              // 15
+    {"media/models/weapons2/shotgun/shotgun", "weapon_shotgun", 21},           // 16
+    {"media/models/weapons2/machinegun/machinegun", "weapon_machinegun", 20},  // 17
+    {"media/models/powerups/instant/quad", "quaddamage", 38},                  // 18
+    {"media/models/powerups/instant/haste", "haste", 42},                      // 19
+    {"media/models/powerups/instant/regen", "regeneration", 39},               // 20
+    {"media/models/powerups/instant/invis", "invisibility", 40},               // 21
+    {"media/models/powerups/instant/flight", "flight", 41},                    // 22
+    {"media/models/flags/b_flag", "blue_flag", 36},                            // 23
+    {"media/models/flags/r_flag", "red_flag", 37},                             // 24
 };
 
 const net_item_t* net_item(int kind) {
@@ -154,44 +152,14 @@ enum : int {
 };
 const int trail_particles = 5000;
 
-RigidBody* add_body(Entity& e, Quake3& game, int game_model) {
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    if (game.model_list && game_model >= 0 && game_model < game.num_models) b->model.clone(game.model_list[game_model]);
-    return b;
-}
-
-Projectile* add_projectile(Entity& e) {
-    Projectile* p = new Projectile;
-    p->owner = &e;
-    p->live = 1;
-    e.projectile = p;
-    return p;
-}
-
 void add_light(Entity& e, const vec3& color) {
     e.light = new Light(&e, 999, 1.0f);  // 999: no shadow maps
     e.light->color = color;
     e.light->intensity = 1000.0f;
 }
 
-// A mark on a wall: drawn additively without culling, counting its frames down and gone.
-void make_mark(Entity& e, Quake3& game, int game_model) {
-    RigidBody* b = add_body(e, game, game_model);
-    b->set_flag(BODY_GRAVITY, false);
-    b->set_flag(BODY_NOCLIP, true);
-    b->contact_count = 2;  // already stopped: only the after-effect runs
-    b->model.flags |= MODEL_ADDITIVE | MODEL_NO_CULL;
-    e.flags |= ENT_VISIBLE;
-    e.leaf = 1;
-    Projectile* p = add_projectile(e);
-    p->frames = 10;
-    p->fuse = 10;
-}
-
 void make_casing(Entity& e, Quake3& game, int game_model, int impact_sound) {
-    RigidBody* b = add_body(e, game, game_model);
+    RigidBody* b = game.attach_body(e, game_model);
     b->set_flag(BODY_GRAVITY, false);
     b->set_flag(BODY_NOCLIP, false);
     b->landing_sound = impact_sound;
@@ -200,27 +168,17 @@ void make_casing(Entity& e, Quake3& game, int game_model, int impact_sound) {
 }
 
 void make_item(Entity& e, Quake3& game, const net_item_t& item) {
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    if (game.host) b->load(game.host->game_graphics(), item.model);
+    // The item's model is loaded once with the game's models: a copy, and its mass from its box.
+    RigidBody* b = game.attach_body(e, item.game_model);
+    if (game.has_game_model(item.game_model)) b->recalc();
     b->set_flag(BODY_DAMP_ANGULAR, true);
     b->set_flag(BODY_DAMP_LINEAR, true);
-    Trigger* t = new Trigger(&e);
-    if (game.host) {
-        Sound& sound = game.host->game_sound();
-        t->pickup_sound = sound.get_load_wave("sound/misc/w_pkup.wav", game.host->game_archives());
-        t->sound2 = sound.get_load_wave("sound/items/s_health.wav", game.host->game_archives());
-    }
-    t->action = item_action(item.action);
-    e.trigger = t;
+    game.attach_pickup(e, item);
 }
 
-// Back to a fresh entity: the reset keeps the type, leaf, trail count and some flags of the old
-// user, and a rebuilt slot must keep nothing of it.
+// Back to a fresh entity after Quake3::release_slot: the reset keeps the leaf, trail count and
+// some flags of the old user, and a rebuilt slot must keep nothing of it.
 void reset_fully(Entity& e) {
-    e.reset();
-    e.ent_type = ENT_FREE;
     e.flags = 0;
     e.leaf = 0;
     e.trail_count = 0;
@@ -238,21 +196,21 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
         return false;
     }
     Entity& e = *(*list)[(size_t)index];
-    host->game_clean_entity(index);
+    release_slot(e, index);
     reset_fully(e);
     if (kind < 0 || kind >= net_kind_count) return true;  // an unknown kind leaves the slot empty
     e.net_type = kind;
     switch (kind) {
     case NET_KIND_NONE: break;
-    case NET_KIND_BULLET_MARK: make_mark(e, *this, 4); break;
-    case NET_KIND_PLASMA_MARK: make_mark(e, *this, 5); break;
-    case NET_KIND_EXPLOSION_MARK: make_mark(e, *this, 6); break;
+    case NET_KIND_BULLET_MARK: attach_mark(e, 4, 10, true); break;
+    case NET_KIND_PLASMA_MARK: attach_mark(e, 5, 10, true); break;
+    case NET_KIND_EXPLOSION_MARK: attach_mark(e, 6, 10, true); break;
     case NET_KIND_SHELL_CASING: make_casing(e, *this, 2, SOUND_SHELL_IMPACT); break;
     case NET_KIND_BULLET_CASING: make_casing(e, *this, 3, SOUND_BULLET_IMPACT); break;
     case NET_KIND_ROCKET: {
-        RigidBody* b = add_body(e, *this, 0);
+        RigidBody* b = attach_body(e, 0);
         b->set_flag(BODY_GRAVITY, false);
-        Projectile* p = add_projectile(e);
+        Projectile* p = attach_projectile(e);
         p->kind = 1;
         p->armed = 1;
         p->frames = 10;
@@ -267,12 +225,12 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
         break;
     }
     case NET_KIND_GRENADE: {
-        RigidBody* b = add_body(e, *this, 1);
+        RigidBody* b = attach_body(e, 1);
         b->set_flag(BODY_GRAVITY, true);
         b->set_flag(BODY_DAMP_ANGULAR, true);
         b->set_flag(BODY_DAMP_LINEAR, true);
         b->restitution = 0.9f;
-        Projectile* p = add_projectile(e);
+        Projectile* p = attach_projectile(e);
         p->kind = 1;
         p->armed = 1;
         p->frames = 10;
@@ -286,23 +244,23 @@ bool Quake3::make_dynamic_ent(net_ent_t kind, int index) {
         break;
     }
     case NET_KIND_BOX: {
-        RigidBody* b = add_body(e, *this, 17);
+        RigidBody* b = attach_body(e, 17);
         b->set_flag(BODY_GRAVITY, true);
         b->set_flag(BODY_NOCLIP, true);
-        add_projectile(e);
+        attach_projectile(e);
         break;
     }
     case NET_KIND_BALL: {
-        RigidBody* b = add_body(e, *this, 18);
+        RigidBody* b = attach_body(e, 18);
         b->set_flag(BODY_ASLEEP, true);
         b->set_flag(BODY_NOCLIP, true);
-        add_projectile(e);
+        attach_projectile(e);
         break;
     }
     case NET_KIND_PLASMA_BOLT: {
-        RigidBody* b = add_body(e, *this, 18);
+        RigidBody* b = attach_body(e, 18);
         b->set_flag(BODY_GRAVITY, false);
-        Projectile* p = add_projectile(e);
+        Projectile* p = attach_projectile(e);
         p->kind = 2;
         p->frames = 10;
         p->explosion_sound = SOUND_PLASMA_EXPLOSION;

@@ -83,11 +83,7 @@ int Quake3::launch_projectile(int shooter, unsigned weapon, const vec3& origin, 
     if (slot < 0) return -1;
     std::vector<Entity*>& list = host->game_entities();
     Entity& e = *list[(size_t)slot];
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    if (model_list && m->model < num_models) b->model.clone(model_list[m->model]);
-    b->model.entity = &e;
+    RigidBody* b = attach_body(e, m->model);
     if (weapon != WEAPON_GRENADE) {
         // A flying missile meets the map as a point, not as its model's box: the rocket's is
         // 56 units long and would catch the floor and the walls beside its path.
@@ -121,13 +117,11 @@ int Quake3::launch_projectile(int shooter, unsigned weapon, const vec3& origin, 
         e.light->color = m->light_color;
         e.light->intensity = m->light_intensity;
     }
-    Projectile* p = new Projectile;
-    p->owner = &e;
+    Projectile* p = attach_projectile(e);
     snprintf(p->action, sizeof(p->action), "damage %d", (int)(m->damage * factor));
     p->radius = m->radius;
     p->kind = m->kind;
     p->armed = m->armed ? 1 : 0;
-    p->live = 1;
     p->fuse = m->fuse;
     p->frames = m->frames;
     p->max_bounces = m->max_bounces;
@@ -140,7 +134,6 @@ int Quake3::launch_projectile(int shooter, unsigned weapon, const vec3& origin, 
     p->fly_sound = m->fly_sound;
     p->hit_sound = m->hit_sound;
     p->owner_index = shooter;
-    e.projectile = p;
     if (weapon == WEAPON_ROCKET) p->fly_source = host->game_sound().play_wave_loop(e.position, m->fly_sound);
     return slot;
 }
@@ -250,10 +243,5 @@ void Quake3::check_projectiles(Player* player, Entity* entity, Entity*, int play
         const vec3 dir = distance > 1e-4f ? d * (1.0f / distance) : vec3(0.0f, 1.0f, 0.0f);
         victim_entity->rigid->velocity += dir * (pr.knockback / l);
     }
-    if (pr.hit_sound >= 0) {
-        if (player->local)
-            sound.play_wave_global(pr.hit_sound);
-        else
-            sound.play_wave(entity->position, pr.hit_sound);
-    }
+    if (pr.hit_sound >= 0) play_for(*player, entity->position, pr.hit_sound);
 }

@@ -51,9 +51,7 @@ void Quake3::build_sentry() {
     const int base_slot = host->claim_dynamic_slot();
     if (base_slot < 0) {
         // No room for the base: no sentry either.
-        host->release_slot(slot);
-        sentry.reset();
-        sentry.ent_type = ENT_FREE;
+        release_slot(sentry, slot);
         return;
     }
     p.sentry_count++;
@@ -66,11 +64,7 @@ void Quake3::build_sentry() {
     c->base_index = base_slot;
     c->build_countdown = BUILD_TICKS;
     sentry.constructable = c;
-    RigidBody* b = new RigidBody(&sentry);
-    sentry.rigid = b;
-    sentry.model = &b->model;
-    if (model_list && GAME_MODEL_SENTRY_FIRST < num_models) b->model.clone(model_list[GAME_MODEL_SENTRY_FIRST]);
-    b->model.entity = &sentry;
+    RigidBody* b = attach_body(sentry, GAME_MODEL_SENTRY_FIRST);
     for (vec3& corner : b->model.aabb) corner.y -= 20.0f;
     sentry.position = owner.position - host->game_camera().forward * 100.0f + vec3(0, 25, 0);
     b->prev_position = sentry.position;
@@ -78,11 +72,7 @@ void Quake3::build_sentry() {
 
     Entity& base = *list[(size_t)base_slot];
     base.ent_type = ENT_SENTRY_BASE;
-    RigidBody* bb = new RigidBody(&base);
-    base.rigid = bb;
-    base.model = &bb->model;
-    if (model_list && GAME_MODEL_SENTRY_BASE < num_models) bb->model.clone(model_list[GAME_MODEL_SENTRY_BASE]);
-    bb->model.entity = &base;
+    RigidBody* bb = attach_body(base, GAME_MODEL_SENTRY_BASE);
     base.position = sentry.position + vec3(0, 0, -5);
     bb->prev_position = base.position;
     base.flags |= ENT_VISIBLE;
@@ -105,15 +95,11 @@ void Quake3::step_sentry(int index) {
         if (cancel) {
             debugf("building cancelled\n");
             if (base && base->ent_type == ENT_SENTRY_BASE) {
-                host->release_slot(c.base_index);
-                base->reset();
-                base->ent_type = ENT_FREE;
+                release_slot(*base, c.base_index);
             }
             Entity* builder = at(list, c.owner_index);
             if (builder && builder->player) builder->player->sentry_build = 0;
-            host->release_slot(index);  // deletes the sentry component too
-            e->reset();
-            e->ent_type = ENT_FREE;
+            release_slot(*e, index);  // deletes the sentry component too
         }
         return;
     }
@@ -123,15 +109,19 @@ void Quake3::step_sentry(int index) {
 
     Entity* builder = at(list, c.owner_index);
     Player* owner = builder ? builder->player : nullptr;
-    for (size_t i = 0; i < list.size() && c.state != SENTRY_FIRING; i++) {
+    // Only the player slots hold players.
+    const size_t slots = (size_t)host->player_slots() < list.size() ? (size_t)host->player_slots() : list.size();
+    for (size_t i = 0; i < slots && c.state != SENTRY_FIRING; i++) {
         Entity* t = list[i];
         if ((int)i == index || !t || !t->player || (int)i == c.owner_index) continue;
         if (t->player->type == PLAYER_NONE) continue;
         if (gametype != GAMETYPE_DEATHMATCH && c.team != TEAM_NONE && t->player->team == c.team) continue;
         vec3 d = t->position - e->position;
         const float distance = d.magnitude();
+        // The firing range lies inside the tracking range, so one ray answers both.
+        const bool in_sight = distance < TRACK_RANGE && host->game_hitscan(e->position, d, index, -1.0f) == (int)i;
         if (distance < TRACK_RANGE) {
-            if (host->game_hitscan(e->position, d, index, -1.0f) == (int)i) {
+            if (in_sight) {
                 e->rigid->lookat(t->position);
                 if (c.state != SENTRY_FIRING) c.state = SENTRY_TRACKING;
             }
@@ -141,7 +131,7 @@ void Quake3::step_sentry(int index) {
         if (distance < FIRE_RANGE) {
             if (t->player->move_state == MOVE_DEAD || t->player->health <= 0) {
                 c.state = SENTRY_IDLE;
-            } else if (c.machinegun_cooldown == 0 && host->game_hitscan(e->position, d, index, -1.0f) == (int)i) {
+            } else if (c.machinegun_cooldown == 0 && in_sight) {
                 e->rigid->lookat(t->position);
                 c.state = SENTRY_FIRING;
             }

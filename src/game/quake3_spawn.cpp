@@ -8,6 +8,7 @@
 #include "engine/common.h"
 #include "engine/entity.h"
 #include "engine/frame.h"
+#include "game/net_state.h"
 #include "game/player.h"
 #include "game/quake3.h"
 #include "game/quake3_assets.h"
@@ -122,9 +123,7 @@ void Quake3::add_player(std::vector<Entity*>& list, playertype_t type, int& inde
 
     e->ent_type = entity_code(type);
     e->position = point.position;
-    RigidBody* body = new RigidBody(e);
-    e->rigid = body;
-    e->model = &body->model;
+    RigidBody* body = attach_body(*e, -1);
     Entity* spare = host->game_spare_body();
     if (spare && spare->rigid)
         body->clone(*spare->rigid);
@@ -174,32 +173,16 @@ bool Quake3::respawn_player(std::vector<Entity*>& list, int i) {
         debugf("Failed to find a spawn point\n");
         return false;
     }
-    const Entity& point = *list[(size_t)spawn];
-    e->position = point.position + vec3(0, 50, 0);
     last_spawn = spawn + 1;
     debugf("Spawning on entity %d\n", spawn);
     p.respawn();
-    Frame f = facing(point, e->position);
     if (e->rigid) {
-        RigidBody& body = *e->rigid;
-        body.prev_position = e->position;
         Entity* spare = host ? host->game_spare_body() : nullptr;
-        if (spare && spare->rigid) body.model.clone(spare->rigid->model);
-        body.frame2ent(&f);
-        body.model.entity = e;
+        if (spare && spare->rigid) e->rigid->model.clone(spare->rigid->model);
+        e->rigid->model.entity = e;
     }
-    if (host && e->ent_type == ENT_LOCAL_PLAYER && !spectator) {
-        Frame& camera = host->game_camera();
-        camera.pos = e->position;
-        camera.up = f.up;
-        camera.forward = f.forward;
-    }
-    if (host) {
-        if (p.local)
-            host->game_sound().play_wave_global(SOUND_TELEPORT_IN);
-        else
-            host->game_sound().play_wave(e->position, SOUND_TELEPORT_IN);
-    }
+    place_at(*e, *list[(size_t)spawn], true);
+    play_for(p, e->position, SOUND_TELEPORT_IN);
     return true;
 }
 
@@ -209,26 +192,26 @@ void Quake3::teleport_to_spawn(std::vector<Entity*>& list, int i) {
     const int spawn = find_spawn(list, TEAM_NONE);
     if (spawn < 0) return;
     debugf("Teleporting on entity %d\n", spawn);
-    const Entity& point = *list[(size_t)spawn];
-    e->position = point.position + vec3(0, 50, 0);
     last_spawn = spawn + 1;
-    Frame f = facing(point, e->position);
-    if (e->rigid) {
-        e->rigid->velocity = vec3();
-        e->rigid->prev_position = e->position;
-        e->rigid->frame2ent(&f);
+    place_at(*e, *list[(size_t)spawn], true);
+    play_for(*e->player, e->position, SOUND_TELEPORT_IN);
+}
+
+void Quake3::place_at(Entity& e, const Entity& point, bool turn) {
+    e.position = point.position + vec3(0, 50, 0);
+    if (e.rigid) {
+        e.rigid->velocity = vec3();
+        e.rigid->prev_position = e.position;
     }
-    if (!host) return;
-    if (e->ent_type == ENT_LOCAL_PLAYER && !spectator) {
+    if (!turn) return;
+    Frame f = facing(point, e.position);
+    if (e.rigid) e.rigid->frame2ent(&f);
+    if (host && e.ent_type == ENT_LOCAL_PLAYER && !spectator) {
         Frame& camera = host->game_camera();
-        camera.pos = e->position;
+        camera.pos = e.position;
         camera.up = f.up;
         camera.forward = f.forward;
     }
-    if (e->player->local)
-        host->game_sound().play_wave_global(SOUND_TELEPORT_IN);
-    else
-        host->game_sound().play_wave(e->position, SOUND_TELEPORT_IN);
 }
 
 bool Quake3::damage_player(std::vector<Entity*>& list, int target, int amount, int pain_cap) {
@@ -252,12 +235,7 @@ bool Quake3::damage_player(std::vector<Entity*>& list, int target, int amount, i
         else if (p.health <= 50) sound = 4;
         else if (p.health <= 75) sound = 5;
         else if (p.health <= pain_cap) sound = 6;
-        if (sound >= 0 && host) {
-            if (p.local)
-                host->game_sound().play_wave_global(10 * p.model + sound);
-            else
-                host->game_sound().play_wave(e->position, 10 * p.model + sound);
-        }
+        if (sound >= 0) play_for(p, e->position, 10 * p.model + sound);
         p.pain_cooldown = 31;
     }
     return true;
@@ -269,13 +247,7 @@ void Quake3::player_died(int i) {
     Entity* e = at(list, i);
     if (!e || !e->player) return;
     Player& p = *e->player;
-    Sound& sound = host->game_sound();
-    auto play = [&](int w) {
-        if (p.local)
-            sound.play_wave_global(w);
-        else
-            sound.play_wave(e->position, w);
-    };
+    auto play = [&](int w) { play_for(p, e->position, w); };
     if (p.health <= -50) {
         play(SOUND_GIB);
         handle_gibs(i);
@@ -284,18 +256,15 @@ void Quake3::player_died(int i) {
     drop_weapon(i);
     struct drop_t {
         unsigned short Player::*timer;
-        const char* model;
-        const char* item;
+        int net_kind;
     };
     static const drop_t drops[] = {
-        {&Player::quad, "media/models/powerups/instant/quad", "quaddamage"},
-        {&Player::regen, "media/models/powerups/instant/regen", "regeneration"},
-        {&Player::haste, "media/models/powerups/instant/haste", "haste"},
-        {&Player::invis, "media/models/powerups/instant/invis", "invisibility"},
-        {&Player::flight, "media/models/powerups/instant/flight", "flight"},
+        {&Player::quad, NET_KIND_QUAD},     {&Player::regen, NET_KIND_REGENERATION},
+        {&Player::haste, NET_KIND_HASTE},   {&Player::invis, NET_KIND_INVISIBILITY},
+        {&Player::flight, NET_KIND_FLIGHT},
     };
     for (const drop_t& d : drops)
-        if (p.*(d.timer)) drop_powerup(e->position, d.model, d.item);
+        if (p.*(d.timer)) drop_powerup(e->position, d.net_kind);
     drop_flag(list, i);
     p.kill();
     p.corpse = true;
@@ -312,13 +281,7 @@ void Quake3::handle_player(int i, input_t& input) {
     if (!e || !e->player || !e->rigid) return;
     Player& p = *e->player;
     RigidBody& body = *e->rigid;
-    Sound& sound = host->game_sound();
-    auto play = [&](int w) {
-        if (p.local)
-            sound.play_wave_global(w);
-        else
-            sound.play_wave(e->position, w);
-    };
+    auto play = [&](int w) { play_for(p, e->position, w); };
     auto died_of = [&](const char* how) {
         if (p.health > 0 || p.death_counted) return;
         p.death_counted = true;

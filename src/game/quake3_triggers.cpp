@@ -72,27 +72,9 @@ void Quake3::run_action(std::vector<Entity*>& list, int index, const trigger_act
         Entity* dest = named(list, first, action.name, true);
         if (!dest || p.teleport_cooldown) break;
         p.teleport_cooldown = TOUCH_COOLDOWN;
-        who.position = dest->position + vec3(0, 50, 0);
-        if (who.rigid) {
-            who.rigid->velocity = vec3();
-            who.rigid->prev_position = who.position;
-        }
         // A destination with an angle turns the player that way, as a spawn point's does; the
         // local player's view turns with it.
-        if (dest->mover && dest->mover->angle >= 0) {
-            const float yaw = (float)dest->mover->angle * 3.14159265f / 180.0f;
-            Frame f;
-            f.pos = who.position;
-            f.up = vec3(0, 1, 0);
-            f.forward = vec3(-cosf(yaw), 0.0f, sinf(yaw));
-            if (who.rigid) who.rigid->frame2ent(&f);
-            if (host && who.ent_type == ENT_LOCAL_PLAYER && !spectator) {
-                Frame& camera = host->game_camera();
-                camera.pos = who.position;
-                camera.up = f.up;
-                camera.forward = f.forward;
-            }
-        }
+        place_at(who, *dest, dest->mover && dest->mover->angle >= 0);
         if (host) {
             if (action.source >= 0 && (size_t)action.source < list.size() && list[action.source])
                 host->game_sound().play_wave(list[action.source]->position, SOUND_TELEPORT_OUT);
@@ -148,12 +130,7 @@ void Quake3::check_triggers(Player* player, Entity* entity, int index, std::vect
             t->action_run = true;
             entity->flags &= (unsigned char)~ENT_VISIBLE;
             t->countdown = t->wait;
-            if (host && t->pickup_sound >= 0) {
-                if (player->local)
-                    host->game_sound().play_wave_global(t->pickup_sound);
-                else
-                    host->game_sound().play_wave(entity->position, t->pickup_sound);
-            }
+            if (t->pickup_sound >= 0) play_for(*player, entity->position, t->pickup_sound);
         }
     }
 }

@@ -138,13 +138,8 @@ void casing(Quake3& game, const aim_t& a, bool shotgun, float along_right) {
     const int slot = game.claim_cosmetic(CASING_TICKS);
     if (slot < 0) return;
     Entity& e = *game.host->game_entities()[(size_t)slot];
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
     e.net_type = shotgun ? NET_KIND_SHELL_CASING : NET_KIND_BULLET_CASING;
-    const int model = shotgun ? MODEL_SHELL : MODEL_BULLET;
-    if (game.model_list && model < game.num_models) b->model.clone(game.model_list[model]);
-    b->model.entity = &e;
+    RigidBody* b = game.attach_body(e, shotgun ? MODEL_SHELL : MODEL_BULLET);
     const vec3 right = unit(vec3::crossproduct(a.aim, a.frame.up));
     Frame f = a.frame;
     f.set(b->model.orientation);
@@ -166,11 +161,7 @@ void beam(Quake3& game, const aim_t& a, int net_kind, int model, int contacts, u
     const int slot = game.claim_effect(ENT_EFFECT, BEAM_TICKS);
     if (slot < 0) return;
     Entity& e = *game.host->game_entities()[(size_t)slot];
-    RigidBody* b = new RigidBody(&e);
-    e.rigid = b;
-    e.model = &b->model;
-    if (game.model_list && model < game.num_models) b->model.clone(game.model_list[model]);
-    b->model.entity = &e;
+    RigidBody* b = game.attach_body(e, model);
     Frame f = a.frame;
     f.set(b->model.orientation);
     b->model.flags |= model_flag;
@@ -181,17 +172,14 @@ void beam(Quake3& game, const aim_t& a, int net_kind, int model, int contacts, u
     e.net_type = net_kind;
     e.leaf = a.from->leaf;
     e.flags |= ENT_VISIBLE;
-    Projectile* p = new Projectile;
-    p->owner = &e;
+    Projectile* p = game.attach_projectile(e);
     p->action[0] = net_kind == NET_KIND_BALL ? ' ' : '\0';
     p->action[1] = '\0';
     p->radius = 25.0f;
-    p->live = 1;
     p->armed = 1;
     p->fuse = fuse;
     p->frames = frames;
     p->owner_index = owner;
-    e.projectile = p;
 }
 
 }  // namespace
@@ -361,10 +349,8 @@ void Quake3::handle_gauntlet(Player& p, int index, bool client_program) {
     if (hit < 0) return;
     p.reload = 40;
     Sound& sound = host->game_sound();
-    p.sources[0] = p.local ? sound.play_wave_global(SOUND_GAUNTLET_HIT) : sound.play_wave(a.from->position, SOUND_GAUNTLET_HIT);
-    Player& victim = *host->game_entities()[(size_t)hit]->player;
-    if (victim.health < 1 && !victim.death_counted) {
-        score_kill(index, hit, "gauntlet");
+    p.sources[0] = play_for(p, a.from->position, SOUND_GAUNTLET_HIT);
+    if (score_kill(index, hit, "gauntlet")) {
         p.gauntlet_timer = AWARD_TICKS;
         p.gauntlets++;
         sound.play_wave_global(SOUND_GAUNTLET_KILL);
@@ -389,11 +375,7 @@ void Quake3::handle_machinegun(Player& p, Constructable* sentry, int index, bool
     casing(*this, a, false, 5.0f);
     if (client_program) return;
     const int damage = (int)(7 * QUAD_FACTOR[p.quad != 0]);
-    const int hit = hitscan_hit(index, sentry, a.frame.pos, a.aim, -1.0f, damage, "machinegun");
-    if (hit >= 0) {
-        Player& victim = *host->game_entities()[(size_t)hit]->player;
-        if (victim.health < 1 && !victim.death_counted) score_kill(index, hit, "machinegun");
-    }
+    score_kill(index, hitscan_hit(index, sentry, a.frame.pos, a.aim, -1.0f, damage, "machinegun"), "machinegun");
 }
 
 void Quake3::handle_shotgun(Player& p, int index, bool client_program) {
@@ -410,11 +392,7 @@ void Quake3::handle_shotgun(Player& p, int index, bool client_program) {
         dir = spread_aim(dir, SHOTGUN_SPREAD);
         add_decal(a.frame.pos, dir, a.frame.up, NET_KIND_BULLET_MARK, MODEL_BULLET_MARK, 10.0f, true, 10);
         if (client_program) continue;
-        const int hit = hitscan_hit(index, nullptr, a.frame.pos, dir, -1.0f, damage, "shotgun");
-        if (hit >= 0) {
-            Player& victim = *host->game_entities()[(size_t)hit]->player;
-            if (victim.health < 1 && !victim.death_counted) score_kill(index, hit, "shotgun");
-        }
+        score_kill(index, hitscan_hit(index, nullptr, a.frame.pos, dir, -1.0f, damage, "shotgun"), "shotgun");
     }
 }
 
@@ -457,9 +435,7 @@ void Quake3::handle_railgun(Player& p, int index, bool client_program) {
         p.rail_streak = 0;
         return;
     }
-    Player& victim = *host->game_entities()[(size_t)hit]->player;
-    if (victim.health >= 1 || victim.death_counted) return;
-    score_kill(index, hit, "railgun");
+    if (!score_kill(index, hit, "railgun")) return;
     Sound& sound = host->game_sound();
     p.rail_streak++;
     if (p.rail_streak >= 2) {
@@ -500,7 +476,7 @@ void Quake3::handle_lightning(Player& p, int index, bool client_program) {
                 else
                     snprintf(line, sizeof(line), "%s was caught up in %s discharge\n", q.name, p.name);
                 notify(line);
-                if (!q.death_counted) score_kill(index, i, "lightning gun");
+                score_kill(index, i, "lightning gun");
             }
         }
         p.lightning = 0;
@@ -512,11 +488,8 @@ void Quake3::handle_lightning(Player& p, int index, bool client_program) {
     if (client_program) return;
     beam(*this, a, NET_KIND_BOX, MODEL_BOX, 2, MODEL_LIGHTNING, 3, 5, index);
     const int damage = (int)(8 * QUAD_FACTOR[p.quad != 0]);
-    const int hit = hitscan_hit(index, nullptr, a.frame.pos, a.aim, LIGHTNING_RANGE, damage, "lightning gun");
-    if (hit >= 0) {
-        Player& victim = *list[(size_t)hit]->player;
-        if (victim.health < 1 && !victim.death_counted) score_kill(index, hit, "lightning gun");
-    }
+    score_kill(index, hitscan_hit(index, nullptr, a.frame.pos, a.aim, LIGHTNING_RANGE, damage, "lightning gun"),
+               "lightning gun");
 }
 
 void Quake3::handle_plasma(Player& p, int index, bool client_program) {

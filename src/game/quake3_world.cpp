@@ -25,6 +25,7 @@ bool playing(const Entity* e) {
 
 void Quake3::setup_func(std::vector<Entity*>& list, Bsp& map) {
     setup_movers(list, map, host ? host->player_slots() : 16);
+    build_nav_array(list, host ? host->nav_node_count() : 0);
 }
 
 void Quake3::step_world(std::vector<Entity*>& list) {

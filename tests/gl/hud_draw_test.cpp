@@ -57,7 +57,6 @@ struct TestHost : GameHost {
     int player_slots() override { return SLOTS; }
     int crosshair_setting() override { return 0; }
     const char* player_name_setting() override { return "Tester"; }
-    void game_clean_entity(int) override {}
     void run_command(char*) override {}
     input_t input = {};
     Frame camera;

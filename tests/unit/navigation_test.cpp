@@ -96,6 +96,39 @@ TEST_F(NavText, ThreePointsGiveTheirEdgesAndThePathThroughTheMiddle) {
     EXPECT_EQ(g.modify_weight(2, 0, 1.0f), 1);
 }
 
+// A graph loaded with its positions keeps the guided search's scale; a weight change that lets
+// an edge cover more ground per unit must rescale it, or the guided search takes the long way.
+TEST_F(NavText, TheLoadedScaleFollowsWeightChanges) {
+    build(navpoint(0, "nav1 nav3", "0 0 0") + navpoint(1, "nav2", "100 0 0") + navpoint(2, "", "200 0 0") +
+          navpoint(3, "nav2", "100 5000 5000"));
+    ASSERT_EQ(count, 4);
+    // The far detour starts dear: the scale at the load comes from the short edges.
+    ASSERT_EQ(nodes[0].edges[1].neighbour, 3);
+    nodes[0].edges[1].weight = 100.0f;
+    nodes[3].edges[0].weight = 100.0f;
+    Graph g;
+    g.load(nodes, count, positions);
+    auto guided_and_plain = [&](std::vector<int>& guided, std::vector<int>& plain) {
+        int path[5] = {}, n = 0, dn = 0;
+        ASSERT_NE(g.astar_path(path, positions, 0, 2, &n), nullptr);
+        guided.assign(path + 1, path + n);  // the plain search leaves out the start
+        int* d = g.dijkstra_path(0, 2, &dn);
+        ASSERT_NE(d, nullptr);
+        plain.assign(d, d + dn);
+        free(d);
+    };
+    std::vector<int> guided, plain;
+    guided_and_plain(guided, plain);
+    EXPECT_EQ(guided, std::vector<int>({1, 2}));
+    EXPECT_EQ(plain, guided);
+    // The far detour becomes the cheap one.
+    ASSERT_EQ(g.modify_weight(0, 3, -99.9f), 0);
+    ASSERT_EQ(g.modify_weight(3, 2, -99.9f), 0);
+    guided_and_plain(guided, plain);
+    EXPECT_EQ(guided, std::vector<int>({3, 2}));
+    EXPECT_EQ(plain, guided);
+}
+
 // Damaged files load safely: what they name wrongly is skipped, with a message.
 TEST_F(NavText, DamagedFilesLoadWhatIsSound) {
     struct Case {

@@ -13,6 +13,7 @@
 #include "game/portal_camera.h"
 #include "game/projectile.h"
 #include "game/quake3.h"
+#include "game/quake3_assets.h"
 #include "game/trigger.h"
 #include "physics/rigidbody.h"
 #include "render/light.h"
@@ -246,6 +247,17 @@ TEST_F(NetState, EveryNetworkKindGetsItsComponents) {
     EXPECT_FLOAT_EQ(slot(16 + 8).rigid->restitution, 0.9f);
     // The dropped plasma gun is the game's own plasma gun model.
     EXPECT_STREQ(net_item(15)->model, "media/models/weapons2/plasma/plasma");
+}
+
+TEST(NetItems, EachItemClonesTheGameModelLoadedFromItsFile) {
+    for (int kind = 0; kind < net_kind_count; kind++) {
+        const net_item_t* item = net_item(kind);
+        if (!item) continue;
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        ASSERT_GE(item->game_model, 0);
+        ASSERT_LT(item->game_model, game_model_count);
+        EXPECT_STREQ(game_models[item->game_model], item->model);
+    }
 }
 
 TEST_F(NetState, AKindPastTheTableLeavesAnEmptySlot) {

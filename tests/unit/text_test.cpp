@@ -140,6 +140,18 @@ TEST(TextNumbers, ToIntReadsTheLeadingNumberBoundedToInt) {
     for (const Case& c : cases) EXPECT_EQ(to_int(c.text), c.value) << c.text;
 }
 
+TEST(TextNames, AlphanumericSpaceTakesAsciiLettersDigitsAndBlanksOnly) {
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"Arena 51", true}, {"", true},      {"a/b", false},       {"tab\there", false},
+        {"a;quit", false},  {"caf\xe9", false}, {"quote\"", false}, {nullptr, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(alphanumeric_space(c.text), c.ok) << (c.text ? c.text : "(null)");
+}
+
 TEST(TextEnds, EndsWithComparesTheTail) {
     EXPECT_TRUE(ends_with("maps/q3dm1.bsp", ".bsp"));
     EXPECT_FALSE(ends_with("maps/q3dm1.bsp.txt", ".bsp"));
