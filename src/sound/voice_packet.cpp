@@ -134,3 +134,4 @@ int Voice::take_packet(const std::vector<client_t*>& clients, bool client, bool 
     if (enabled) to_play = s;
     return 1;
 }
+
