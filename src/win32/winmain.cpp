@@ -246,6 +246,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 1;
     }
     device_context = GetDC(window);
+    // The context gets its drawing format as a shown window would (the server draws nothing; a
+    // failure is only reported).
+    set_pixel_format(device_context);
     // The pointer's own picture over the client area, when the media has one.
     custom_cursor = LoadCursorFromFileA("media/mouse.cur");
     SetProcessDPIAware();

@@ -191,6 +191,24 @@ TEST(DisplayModes, WhatTheDisplayOffersIsListedByTheRule) {
     }
 }
 
+TEST(PixelFormat, AnOpenGLFormatOnTheWindowsContext) {
+    HWND w = make_window(true, 16, 16, RGB(0, 0, 0));
+    ASSERT_NE(w, nullptr);
+    HDC dc = GetDC(w);
+    ASSERT_TRUE(set_pixel_format(dc));
+    PIXELFORMATDESCRIPTOR got;
+    const int format = GetPixelFormat(dc);
+    ASSERT_GT(format, 0);
+    ASSERT_GT(DescribePixelFormat(dc, format, sizeof(got), &got), 0);
+    EXPECT_TRUE(got.dwFlags & PFD_SUPPORT_OPENGL);
+    EXPECT_TRUE(got.dwFlags & PFD_DOUBLEBUFFER);
+    EXPECT_GE(got.cDepthBits, 24);
+    EXPECT_GE(got.cStencilBits, 8);
+    EXPECT_FALSE(set_pixel_format(nullptr));
+    ReleaseDC(w, dc);
+    DestroyWindow(w);
+}
+
 TEST(RawMouse, RegistersForTheWindowAndGoes) {
     HWND w = make_window(false, 16, 16, RGB(0, 0, 0));
     ASSERT_NE(w, nullptr);
