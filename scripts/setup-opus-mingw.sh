@@ -31,7 +31,7 @@ if ! have_src; then
 fi
 
 # apt-get source unpacks with dpkg-source (dpkg-dev).
-bash "$root/scripts/apt-install.sh" dpkg-dev mingw-w64 cmake ninja-build
+bash "$root/scripts/apt-install.sh" dpkg-dev mingw-w64 cmake ninja-build git
 
 if ! ls -d "$src"/opus-*/CMakeLists.txt > /dev/null 2>&1; then
   rm -rf "$src"
