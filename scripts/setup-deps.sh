@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the content need. Safe to run again:
-# apt-get skips what is already there.
+# Installs every Debian package the build, the tests and the content need, and the Windows
+# server's Opus. Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config python3
@@ -12,3 +12,6 @@ pkgs=(
   mingw-w64 libz-mingw-w64-dev wine wine64
 )
 bash "$(dirname "$0")/apt-install.sh" "${pkgs[@]}"
+# Debian has no mingw-w64 Opus package: the Windows server's is built from Debian's source package
+# into the cross build's tree (stamped: quick once built).
+bash "$(dirname "$0")/setup-opus-mingw.sh" "${VARNOK_WIN_BUILD:-$(cd "$(dirname "$0")/.." && pwd)/build-win}"

@@ -15,7 +15,7 @@ namespace {
 uint8_t capture_bytes[VOICE_FRAME * 2];  // 8-bit samples; room for a 16-bit block all the same
 int16_t pcm[VOICE_FRAME];
 uint8_t coded[VOICE_MAX_OPUS];
-uint8_t packet[VOICE_MAX_PACKET + 1];  // one byte more, so a longer datagram is seen as too long
+uint8_t packet[VOICE_MAX_PACKET];
 
 }  // namespace
 
@@ -140,25 +140,10 @@ void play_block(Audio& audio, voice_sender_t& s, const int16_t* samples, int n) 
 }  // namespace
 
 int Voice::voice_recv(Audio& audio, const std::vector<client_t*>& clients, bool client, bool server) {
-    if (!socket.is_open()) return 0;
-    char from[64];
-    const int n = socket.recvfrom((char*)packet, (int)sizeof(packet), from, (int)sizeof(from));
-    if (n <= 0) return 0;
     voice_packet_t p;
-    if (!enabled || socket.truncated || !read_voice_packet(packet, (size_t)n, p)) {
-        dropped++;
-        return 1;
-    }
-    voice_sender_t* s = accept(from, p.sender, clients, client, server);
-    if (!s) {
-        dropped++;
-        return 1;
-    }
-    if (s->packets > 0 && !voice_sequence_new(s->expected, p.sequence)) {
-        dropped++;
-        return 1;
-    }
-    s->expected = (uint16_t)(p.sequence + 1);
+    voice_sender_t* s = nullptr;
+    if (!take_packet(clients, client, server, p, s)) return 0;
+    if (!s) return 1;
     if (!s->decoder) {
         int error = 0;
         s->decoder = opus_decoder_create(48000, 1, &error);

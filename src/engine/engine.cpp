@@ -253,7 +253,9 @@ void Engine::fullscreen() {
     fullscreen_countdown = 125;
 }
 
-void Engine::enum_resolutions() {}
+void Engine::enum_resolutions() {
+    display_mode_count = shell_display_modes ? shell_display_modes(display_modes, max_display_modes) : 0;
+}
 
 void Engine::quit() {
     if (shell_quit)

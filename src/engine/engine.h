@@ -157,6 +157,14 @@ public:
     // the way the program ends. Left null they do nothing / exit(0).
     void (*shell_fullscreen)(void* display, void* window) = nullptr;
     void (*shell_quit)() = nullptr;
+    // The Windows shell's window operations, left null elsewhere: the capture of the window (it
+    // sets the luminance; false after a message when refused), the display modes listed, a
+    // display-mode change, and raw mouse input turned on or off for the window.
+    bool (*shell_capture)(void* window, unsigned& luminance, bool quiet) = nullptr;
+    int (*shell_display_modes)(char (*modes)[80], int max) = nullptr;
+    void (*shell_video_mode)(int width, int height, int bits) = nullptr;
+    void (*shell_raw_mouse)(void* window, bool on) = nullptr;
+    int shell_screenshots = 0;  // the captures the shell has written
 
     Engine();
     ~Engine();

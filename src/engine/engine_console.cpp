@@ -647,6 +647,9 @@ bool connect(Engine& e, const command_t& c) {
 bool apply_resolution(Engine& e, const command_t& c) {
     if (!c.bare) return false;
     debugf("Setting resolution to %s\n", e.menu.d_resolution);
+    int width = 0, height = 0;
+    if (e.shell_video_mode && sscanf(e.menu.d_resolution, "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+        e.shell_video_mode(width, height, 32);
     e.menu.d_apply[0] = '\0';
     return true;
 }

@@ -281,6 +281,12 @@ void Engine::zoom(float factor) {
 
 bool Engine::screenshot(unsigned& average, bool quiet) {
     average = 0;
+    // A shell that captures its window itself (Windows) writes and names the file.
+    if (shell_capture) {
+        if (!shell_capture(window_address, average, quiet)) return false;
+        if (!quiet) debugf("Screenshot%d.bmp\n", shell_screenshots++);
+        return true;
+    }
     const int w = renderer.target_width, h = renderer.target_height;
     if (w <= 0 || h <= 0) {
         debugf("screenshot refused: nothing is shown to capture\n");

@@ -137,6 +137,12 @@ void Engine::add_settings() {
             console_run(e, "cg_crosshair %d", e.cg_crosshair);
         }),
         number("in_mouse", in_mouse).keeps(0, 1).steps(step_t::ENDS).changes([](Engine& e) {
+            // Raw input turns the camera while it is on, where the shell has it (Windows
+            // registers it for the window); elsewhere window motion keeps turning it.
+            if (e.shell_raw_mouse) {
+                e.raw_mouse = e.in_mouse == 1;
+                e.shell_raw_mouse(e.window_address, e.raw_mouse);
+            }
             console_run(e, "in_mouse %d", e.in_mouse);
         }),
         // Slider positions, 0 to 1, of settings the menu sets through their own commands.

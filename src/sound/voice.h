@@ -5,8 +5,10 @@
 //
 // Every sender has its own receive sequence and its own decoder and playback source, so two
 // people talking at once both play. Packets are taken only from a connected client (a server) or
-// from the server (a client). The transport and its rules are here and in voice_packet.cpp; the
-// coding and the playback are the client's (al/voice.cpp), the server build has empty ones.
+// from the server (a client). A server forwards every packet it takes from a client, as it came, to
+// each of its other clients, so clients hear each other through it. The transport and its rules
+// are here and in voice_packet.cpp; the coding and the playback are the client's (al/voice.cpp);
+// the server build (null/null_voice.cpp) makes its coder and relays, but sends and plays nothing.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +53,7 @@ struct voice_sender_t {
     int block = 0;           // the playback buffer filled next while not streaming
     bool streaming = false;  // both buffers queued and the source started
     int packets = 0;         // packets decoded
+    int heard = 0;           // packets accepted (decoded or not)
 };
 
 class Voice {
@@ -64,9 +67,11 @@ public:
     bool talking = false;          // push-to-talk held
     Socket socket;
     void* encoder = nullptr;
+    void* decoder = nullptr;  // the server build's one decoder (a client decodes per sender)
     uint16_t send_sequence = 0;
     std::vector<voice_sender_t> senders;
     int dropped = 0;  // packets refused: strangers, old, malformed, undecodable
+    int relayed = 0;  // datagrams a server forwarded to its other clients
 
     // Tests stand in for the microphone (true with VOICE_FRAME 8-bit samples in out) and watch
     // every decoded block.
@@ -95,6 +100,14 @@ public:
     // Where a server sends its voice for a client: the address it last heard the client's voice
     // from, else the client's host at the voice port.
     void client_voice_address(const client_t& c, char* out, size_t size) const;
+    // One waiting datagram read and judged by the rules both builds share: 0 when none was waiting,
+    // else 1. A server forwards what it accepts to its other clients (whether or not its own voice
+    // is on). `to_play` is set, with `packet_out`, only for a packet this end should decode.
+    int take_packet(const std::vector<client_t*>& clients, bool client, bool server, voice_packet_t& packet_out,
+                    voice_sender_t*& to_play);
+    // A server's forwarding: the datagram unchanged to every connected client but the one whose
+    // qport sent it, at the client's voice address.
+    void relay(const uint8_t* data, size_t length, uint16_t from_id, const std::vector<client_t*>& clients);
     // Opens the microphone while push-to-talk is held and voice is on, closes it otherwise.
     void update_capture(Audio& audio);
 

@@ -91,3 +91,47 @@ void Voice::close() {
     for (voice_sender_t& s : senders) release(s, audio_used);
     senders.clear();
 }
+
+namespace {
+
+uint8_t received[VOICE_MAX_PACKET + 1];  // one byte more, so a longer datagram is seen as too long
+
+}  // namespace
+
+void Voice::relay(const uint8_t* data, size_t length, uint16_t from_id, const std::vector<client_t*>& clients) {
+    for (const client_t* c : clients) {
+        if (!c || (uint16_t)c->qport == from_id) continue;
+        char to[64];
+        client_voice_address(*c, to, sizeof(to));
+        if (!to[0]) continue;
+        if (socket.sendto((const char*)data, (int)length, to) == (long)length)
+            relayed++;
+        else
+            debugf("Failed to relay voice data to %s\n", to);
+    }
+}
+
+int Voice::take_packet(const std::vector<client_t*>& clients, bool client, bool server, voice_packet_t& p,
+                       voice_sender_t*& to_play) {
+    to_play = nullptr;
+    if (!socket.is_open()) return 0;
+    char from[64];
+    const int n = socket.recvfrom((char*)received, (int)sizeof(received), from, (int)sizeof(from));
+    if (n <= 0) return 0;
+    // A client with voice off hears nothing; a server relays for its clients all the same.
+    if ((!server && !enabled) || socket.truncated || !read_voice_packet(received, (size_t)n, p)) {
+        dropped++;
+        return 1;
+    }
+    voice_sender_t* s = accept(from, p.sender, clients, client, server);
+    if (!s || (s->heard > 0 && !voice_sequence_new(s->expected, p.sequence))) {
+        dropped++;
+        return 1;
+    }
+    s->expected = (uint16_t)(p.sequence + 1);
+    s->heard++;
+    if (server) relay(received, (size_t)n, p.sender, clients);
+    if (enabled) to_play = s;
+    return 1;
+}
+

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "engine/step_clock.h"
 #include "files/utility.h"
 #include "win32/win_keys.h"
+#include "win32/win_platform.h"
 
 static const char* CLASS_NAME = "WinMain";
 static const UINT WM_RENDER = WM_USER + 1;
@@ -22,6 +24,13 @@ static HDC device_context = nullptr;
 static double ticks_per_ms = 0.0;
 static bool engine_started = false;
 
+// Pointer state: the client area's centre the pointer is held at, whether the shell shows the
+// cursor, and the cursor drawn over the client area (null without media/mouse.cur).
+static int centre_x = 0, centre_y = 0;
+static CursorFlag cursor;
+static HCURSOR custom_cursor = nullptr;
+static RenderPacing pacing;
+
 // The engine lives as long as the process; it is built before the window, does no network work in
 // its constructor, and is started only after Winsock is.
 static Engine& engine() {
@@ -29,52 +38,43 @@ static Engine& engine() {
     return varnok;
 }
 
-static void counter_init(double* rate) {
-    LARGE_INTEGER frequency;
-    if (!QueryPerformanceFrequency(&frequency)) {
-        printf("QueryPerformanceFrequency() failed\n");
-        return;
-    }
-    *rate = (double)frequency.QuadPart / 1000.0;
-}
-
-// Milliseconds since an arbitrary start; 0 for a counter slower than 1 MHz or no rate.
-static double counter_ms(double rate) {
-    if (rate < 1000.0) return 0.0;
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / rate;
-}
-
-// The console's text goes to the standard output the process was given (a pipe or file under a
-// test, a terminal under Wine); started from the desktop with none, the process opens a console.
-static void open_console() {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) {
-        if (AllocConsole()) {
-            freopen("CONOUT$", "w", stdout);
-            freopen("CONOUT$", "w", stderr);
-            freopen("CONIN$", "r", stdin);
-        }
-    }
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    setvbuf(stderr, nullptr, _IONBF, 0);
-}
-
 // "quit" closes the window; its destruction ends the message loop, so the process leaves WinMain.
 static void shell_quit() {
     if (window) PostMessage(window, WM_CLOSE, 0, 0);
 }
 
-// The server's window is never shown: going full screen would show it, so the toggle does nothing.
-static void shell_fullscreen(void*, void*) { debugf("fullscreen: the server has no visible window\n"); }
+// Full screen (the engine's countdown keeps a second toggle within 125 ticks from acting).
+static void shell_fullscreen(void*, void* window_address) {
+    static LONG_PTR stored_style = FULLSCREEN_FIRST_STYLE;
+    Engine& e = engine();
+    toggle_fullscreen(window_address ? *(HWND*)window_address : nullptr, stored_style, e.menu.d_window,
+                      sizeof(e.menu.d_window));
+}
+
+static bool shell_capture(void* window_address, unsigned& luminance, bool quiet) {
+    return capture_window(window_address ? *(HWND*)window_address : nullptr, &luminance, quiet);
+}
+
+static void shell_video_mode(int width, int height, int bits) { set_video_mode(width, height, bits); }
+
+static void shell_raw_mouse(void* window_address, bool on) {
+    if (on)
+        raw_mouse_register(window_address ? *(HWND*)window_address : nullptr);
+    else
+        raw_mouse_unregister();
+}
 
 static void start_engine(const char* full_command_line) {
     Engine& e = engine();
     e.shell_quit = shell_quit;
     e.shell_fullscreen = shell_fullscreen;
+    e.shell_capture = shell_capture;
+    e.shell_display_modes = enum_display_modes;
+    e.shell_video_mode = shell_video_mode;
+    e.shell_raw_mouse = shell_raw_mouse;
     static char empty[] = "";
     e.init(&device_context, &window, empty);
+    e.enum_resolutions();
     // The system's line starts with the program's own path; the engine gets the arguments only.
     // Its first ";" field is the program's place, so the arguments follow an empty one.
     const std::string arguments = command_line_arguments(full_command_line);
@@ -87,19 +87,56 @@ static void key(const char* name, bool down) {
     if (engine_started && name) engine().keypress(name, down);
 }
 
+static void show_cursor(bool show) {
+    const int change = cursor.want(show);
+    if (change != 0) ShowCursor(change > 0);
+}
+
+// The pointer is the game's (held at the centre, cursor hidden) or the menu's (cursor shown).
+static void pointer_captured(bool captured) {
+    if (captured) {
+        POINT p = {centre_x, centre_y};
+        ClientToScreen(window, &p);
+        SetCursorPos(p.x, p.y);
+    }
+    show_cursor(!captured);
+}
+
+// One idle pass: a render when the interval has passed (the server's render takes the waiting
+// datagrams), judged on the performance counter.
+static void paced_render() {
+    if (!engine_started) return;
+    pacing.interval_ms = engine().com_maxfps;
+    double previous = 0.0;
+    if (!pacing.due(counter_ms(ticks_per_ms), previous)) return;
+    engine().render(previous);
+    pacing.finish(counter_ms(ticks_per_ms));
+}
+
 static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
         case WM_SIZE:
+            centre_x = LOWORD(lparam) / 2;
+            centre_y = HIWORD(lparam) / 2;
             if (engine_started) engine().resize(LOWORD(lparam), HIWORD(lparam));
             return 0;
+        case WM_SETFOCUS:
+            pointer_captured(true);
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lparam) == HTCLIENT) {
+                SetCursor(custom_cursor);
+                return TRUE;
+            }
+            break;
         case WM_SYSCOMMAND:
             if ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_MONITORPOWER) return 0;
             break;
         case WM_RENDER:
-            if (engine_started) engine().render(0.0);
+            paced_render();
             return 0;
         case WM_KEYDOWN:
         case WM_KEYUP: {
@@ -127,7 +164,28 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
         case WM_LBUTTONUP: key("leftbutton", false); return 0;
         case WM_RBUTTONDOWN: key("rightbutton", true); return 0;
         case WM_RBUTTONUP: key("rightbutton", false); return 0;
-        case WM_MBUTTONDOWN: key("middlebutton", true); return 0;
+        case WM_MBUTTONDOWN: {
+            // Middle click pastes the clipboard's text first (none for a window never shown).
+            char text[512];
+            const size_t n = clipboard_get_text(hwnd, text, sizeof(text));
+            if (engine_started && n > 0) engine().paste(text, (unsigned)n + 1);
+            key("middlebutton", true);
+            return 0;
+        }
+        case WM_MOUSEMOVE: {
+            const int x = (int)(unsigned short)LOWORD(lparam), y = (int)(unsigned short)HIWORD(lparam);
+            if (engine_started && (x != centre_x || y != centre_y))
+                pointer_captured(engine().mousepos(x, y, x - centre_x, y - centre_y));
+            return 0;
+        }
+        case WM_INPUT: {
+            RAWINPUT input;
+            UINT size = sizeof(input);
+            if (GetRawInputData((HRAWINPUT)lparam, RID_INPUT, &input, &size, sizeof(RAWINPUTHEADER)) != (UINT)-1 &&
+                input.header.dwType == RIM_TYPEMOUSE && engine_started)
+                pointer_captured(engine().mousepos_raw((int)input.data.mouse.lLastX, (int)input.data.mouse.lLastY));
+            break;
+        }
         case WM_MBUTTONUP: key("middlebutton", false); return 0;
         case WM_MOUSEWHEEL:
             key(GET_WHEEL_DELTA_WPARAM(wparam) > 0 ? "mousewheelup" : "mousewheeldown", true);
@@ -188,6 +246,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 1;
     }
     device_context = GetDC(window);
+    // The context gets its drawing format as a shown window would (the server draws nothing; a
+    // failure is only reported).
+    set_pixel_format(device_context);
+    // The pointer's own picture over the client area, when the media has one.
+    custom_cursor = LoadCursorFromFileA("media/mouse.cur");
+    SetProcessDPIAware();
     // Sleeps and waits of a millisecond really are one.
     timeBeginPeriod(1);
 

@@ -120,6 +120,16 @@ public:
 
 TEST_F(VoiceChat, TwoClientsTalkingAtOnceBothArriveAndCorrelateWithTheirSource) {
     const int blocks = 12;
+    // Each client is heard once first, so the server knows where both listen (until then it
+    // would aim at the client's host on the voice port); the measured streams start after.
+    ASSERT_EQ(a.voice_send(audio, none, true, false), 1);
+    ASSERT_EQ(b.voice_send(audio, none, true, false), 1);
+    ASSERT_EQ(drain(server, clients, false, true, 2), 2);
+    drain(a, none, true, false, 1);  // the one who spoke second is relayed to the first
+    drain(b, none, true, false, 1);
+    server.relayed = 0;
+    for (Microphone* m : {&mic_a, &mic_b}) m->sent.clear();
+    for (Heard* h : {&heard_server, &heard_a, &heard_b}) h->by_sender.clear();
     for (int k = 0; k < blocks; k++) {
         ASSERT_EQ(a.voice_send(audio, none, true, false), 1);
         ASSERT_EQ(b.voice_send(audio, none, true, false), 1);
@@ -134,6 +144,15 @@ TEST_F(VoiceChat, TwoClientsTalkingAtOnceBothArriveAndCorrelateWithTheirSource) 
     EXPECT_GT(ca, 0.9) << ca;
     EXPECT_GT(cb, 0.9) << cb;
     EXPECT_LT(crossed, 0.5) << crossed;
+
+    // The server relayed each client's stream to the other, under its sender's id, never back.
+    EXPECT_EQ(server.relayed, 2 * blocks);
+    EXPECT_EQ(drain(a, none, true, false, blocks), blocks);
+    EXPECT_EQ(drain(b, none, true, false, blocks), blocks);
+    EXPECT_EQ(heard_a.by_sender.count(7001), 0u);
+    EXPECT_EQ(heard_b.by_sender.count(7002), 0u);
+    EXPECT_GT(correlation(mic_b.sent, heard_a.by_sender[7002]), 0.9);
+    EXPECT_GT(correlation(mic_a.sent, heard_b.by_sender[7001]), 0.9);
 
     // The server's own voice reaches both clients at the addresses their voice came from.
     for (int k = 0; k < blocks; k++) ASSERT_EQ(server.voice_send(audio, clients, false, true), 1);

@@ -2,7 +2,8 @@
 command line; it checks its archives, reports its step rate from its own performance counter, and
 a Linux client under Xvfb joins it: the client gets the map and the players, a chat line typed at
 the client reaches the server and comes back, an rcon "kick" removes the client, and, joined again,
-its rcon "quit" closes the server's window and ends it with status 0. Skips (status 77) when the cross build or
+its rcon "quit" closes the server's window and ends it with status 0. Its voice makes a real Opus
+encoder and decoder. Skips (status 77) when the cross build or
 Wine is missing. Nothing leaves 127.0.0.1."""
 import argparse
 import os
@@ -76,6 +77,8 @@ def main():
         programs.append(server)
         for archive in ("pak0", "pak1-maps"):
             server.expect(r"Checking hash for media/%s\.pk3\.\.\.Good!" % archive, 120)
+        # Its voice makes a real Opus coder (the library cross-built from Debian's source).
+        server.expect(r"voice: Opus libopus [0-9.]+ encoder and decoder made", 120)
         server.expect(r"Command string: rcon_password \(hidden\)", 120)
         server.expect(r"Command string: net_port %d\r?$" % port, 120)
         server.expect(r"Map maps/oa_dm1\.bsp loaded", 300)

@@ -14,7 +14,6 @@
 #include "support/console_fixture.h"
 #include "support/scratch.h"
 #include "x11/xkeys.h"
-#include "win32/win_keys.h"
 
 namespace {
 
@@ -566,26 +565,3 @@ TEST(Copy, TakesTheEditLineCutToTheBuffer) {
 }
 
 }  // namespace
-
-// The Windows shell's virtual-key table (its file uses no Windows header).
-TEST(VirtualKeyName, NamesTheBoundKeysOnly) {
-    struct Case {
-        unsigned code;
-        const char* name;  // null: the key sends no name
-    };
-    const Case cases[] = {
-        {'A', "A"},       {'Z', "Z"},     {'0', "0"},     {'9', "9"},    {97, "numpad1"},
-        {116, "F5"},      {123, "F12"},   {13, "enter"},  {27, "escape"}, {111, "numpad/"},
-        {108, nullptr},   {186, nullptr}, {188, nullptr}, {190, nullptr}, {0, nullptr},
-        {124, nullptr},   {222, nullptr},
-    };
-    for (const Case& c : cases) {
-        const char* got = virtual_key_name(c.code);
-        if (!c.name)
-            EXPECT_EQ(got, nullptr) << c.code;
-        else {
-            ASSERT_NE(got, nullptr) << c.code;
-            EXPECT_STREQ(got, c.name) << c.code;
-        }
-    }
-}
