@@ -373,8 +373,7 @@ void Bsp::unload(Graphics& gfx) {
         }
     }
     if (index_buffer) gfx.DeleteIndexBuffer(index_buffer);
-    if (vertex_buffer) gfx.DeleteVertexBuffer(vertex_buffer);
-    index_buffer = vertex_buffer = 0;
+    index_buffer = 0;
     if (world_vertex_buffer) gfx.DeleteVertexBuffer(world_vertex_buffer);
     if (batch_index_buffer) gfx.DeleteIndexBuffer(batch_index_buffer);
     if (model_index_buffer) gfx.DeleteIndexBuffer(model_index_buffer);

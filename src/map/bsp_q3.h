@@ -330,8 +330,7 @@ public:
     patch_piece_t* patch_pieces = nullptr;
     int tessellation_level = 8;
     int num_patches = 0;
-    int index_buffer = 0;
-    int vertex_buffer = 0;
+    int index_buffer = 0;  // the mesh indices, drawn over world_vertex_buffer
     int* normal_map_ids = nullptr;  // num_textures entries, -1 until loaded
     int* lightmap_ids = nullptr;    // num_lightmap_ids entries, -1 until loaded
     unsigned num_lightmap_ids = 0;  // num_lightmaps, or 32 for external lightmaps

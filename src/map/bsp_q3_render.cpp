@@ -249,7 +249,7 @@ void Bsp::unbind_stage(Graphics& gfx, int stage, bool has_shader) {
 void Bsp::render_face(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader) {
     stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
     if (!buffers_bound) {
-        gfx.SelectVertexBuffer(vertex_buffer);
+        gfx.SelectVertexBuffer(world_vertex_buffer);
         gfx.SelectIndexBuffer(index_buffer);
         buffers_bound = true;
         world_bound = false;
