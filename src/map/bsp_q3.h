@@ -456,6 +456,7 @@ public:
     // The brush models at rest are drawn with the world: their faces merged by texture record and
     // lightmap, made again when the set of models at rest changes.
     std::vector<char> batch_models_resting;      // per model: at rest when the batches were made
+    std::vector<char> models_resting;            // per model: at rest this frame (kept to spare an allocation)
     std::vector<draw_batch_t> model_batches;     // first: the face drawn with (its units)
     std::vector<int> model_lone_faces;           // faces without world triangles, drawn alone
     std::vector<unsigned> model_indices;

@@ -304,7 +304,8 @@ void Bsp::build_model_batches(const std::vector<char>& resting) {
 
 // Drawn as render_brush_entity draws them: stage 0's texture and the lightmap, lit.
 void Bsp::render_resting_models(Graphics& gfx) {
-    std::vector<char> resting(num_models, 0);
+    std::vector<char>& resting = models_resting;
+    resting.assign(num_models, 0);
     for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++) {
         const vec3& o = model_offset[i];
         resting[i] = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) < 0.001f;
@@ -408,7 +409,6 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         gen_renderlists(leaf, shaders, eye);
         last_leaf = leaf;
     }
-    if (opaque_order.size() != opaque_list.size() || blend_order.size() != blend_list.size()) build_batches();
     if (batch_upload_due) {
         gfx.UpdateIndexBuffer(batch_index_buffer, batch_indices.data(), (int)batch_indices.size());
         batch_upload_due = false;
