@@ -381,7 +381,7 @@ void Bsp::unload(Graphics& gfx) {
     batch_models_resting.clear();
     model_batches.clear();
     model_lone_faces.clear();
-    world_num_vertices = batch_index_capacity = 0;
+    world_num_vertices = 0;
     world_indices.clear();
     face_world_first.clear();
     face_world_count.clear();

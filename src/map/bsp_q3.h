@@ -442,7 +442,6 @@ public:
     int world_vertex_buffer = 0;
     int world_num_vertices = 0;
     int batch_index_buffer = 0;
-    int batch_index_capacity = 0;
     std::vector<unsigned> world_indices;      // per face, from face_world_first[f]
     std::vector<int> face_world_first;        // per face; -1: no world triangles
     std::vector<int> face_world_count;        // per face

@@ -332,7 +332,6 @@ void Bsp::generate_meshes(Graphics& gfx) {
     if (model_index_buffer) gfx.DeleteIndexBuffer(model_index_buffer);
     model_index_buffer = gfx.CreateIndexBuffer(nullptr, 0);
     batch_models_resting.clear();
-    batch_index_capacity = 0;
     batch_state = -1;
     buffers_bound = false;
 }
