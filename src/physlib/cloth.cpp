@@ -103,22 +103,6 @@ void Cloth::Initialize(unsigned gridSize, float distance, const vec3& position) 
         for (int z = 0; z < n; z++) add(bend, at(x - 2, z), at(x, z));
 }
 
-void Cloth::SetStructuralSprings(float k, float b) {
-    for (Spring& s : structural) s.SetConstants(k, b);
-}
-
-void Cloth::SetShearSprings(float k, float b) {
-    for (Spring& s : shear) s.SetConstants(k, b);
-}
-
-void Cloth::SetBendSprings(float k, float b) {
-    for (Spring& s : bend) s.SetConstants(k, b);
-}
-
-void Cloth::SetParticleMass(float mass) {
-    for (Particle& p : vertices) p.mass = mass;
-}
-
 void Cloth::ApplyForces() {
     for (Particle& p : vertices) p.ApplyForces();
 }

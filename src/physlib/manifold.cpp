@@ -69,14 +69,6 @@ std::vector<vec3> face_contacts(const obb_t& ref, const obb_t& inc, const vec3& 
 
 }  // namespace
 
-void ResetCollisionManifold(CollisionManifold* m) {
-    if (!m) return;
-    m->colliding = false;
-    m->normal = vec3(0, 0, 1);
-    m->depth = FLT_MAX;
-    m->contacts.clear();
-}
-
 CollisionManifold FindCollisionFeatures(const sphere_t& a, const sphere_t& b) {
     CollisionManifold m;
     float r = a.radius + b.radius;

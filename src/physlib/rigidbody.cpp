@@ -53,12 +53,6 @@ matrix4 RigidbodyVolume::InvTensor() const {
 
 void RigidbodyVolume::ApplyForces() { forces = vec3(0, -9.8f * mass, 0); }
 
-void RigidbodyVolume::AddLinearImpulse(const vec3& impulse) { velocity += impulse; }
-
-void RigidbodyVolume::AddRotationalImpulse(const vec3& point, const vec3& impulse) {
-    angVel += apply(InvTensor(), vec3::crossproduct(point - position, impulse));
-}
-
 // Roll, then pitch, then yaw, as Rotation3x3 builds them, but with the exact sine and cosine.
 // The tables step by 0.01 rad and take sine and cosine from different steps: a box turned by a
 // few thousandths of a radian would come out sheared and shrunk, its contacts moved under it,

@@ -52,8 +52,6 @@ public:
     matrix4 InvTensor() const;
 
     void ApplyForces() override;  // gravity, replacing the force
-    void AddLinearImpulse(const vec3& impulse);
-    void AddRotationalImpulse(const vec3& point, const vec3& impulse);
     // The volumes onto the body: the box turned by the Euler angles (roll, then pitch, then
     // yaw, as Rotation3x3 orders them, with exact sines so that it stays rigid).
     void SynchCollisionVolumes();
