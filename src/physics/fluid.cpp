@@ -11,7 +11,6 @@
 Sph::Sph() {
     cell_size = (box_max - box_min) / (float)grid_cells;
     init(default_count);
-    started = true;
 }
 
 void Sph::init(int n) {

@@ -44,7 +44,6 @@ public:
 
     std::vector<fluid_particle_t> particles;
     int last_step = 0, last_draw = 0;
-    bool started = false;
     vec3 box_max = vec3(36, 36, 36), box_min = vec3(0, 0, 0);
     vec3 cell_size;  // (max - min) / grid_cells
     double poly6 = 315.0 / (64.0 * pi * h * h * h * h * h * h * h * h * h);
