@@ -10,13 +10,6 @@ namespace {
 
 vec3 normalized(vec3 v) { return v.normalize(); }
 
-// The face normal exactly unit: through the table root it is 0.17 % short, and the reflection,
-// which goes with its square, would lose 0.3 % of the velocity into the box.
-vec3 exact_unit(const vec3& v) {
-    float len = std::sqrt(v * v);
-    return len > 0 ? v / len : v;
-}
-
 }  // namespace
 
 void Particle::ApplyForces() { forces = vec3(0, -9.8f * mass, 0); }

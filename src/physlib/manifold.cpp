@@ -6,13 +6,6 @@
 
 namespace {
 
-// With the exact root: the table root leaves even a unit vector 0.17 % short, which would
-// shrink every depth and normal the solver works from.
-vec3 normalized(const vec3& v) {
-    float len = std::sqrt(v * v);
-    return len > 0 ? v / len : v;
-}
-
 vec3 obb_axis(const obb_t& b, int i) {
     const float* m = b.orientation.m;
     return vec3(m[3 * i], m[3 * i + 1], m[3 * i + 2]);
@@ -75,7 +68,7 @@ CollisionManifold FindCollisionFeatures(const sphere_t& a, const sphere_t& b) {
     vec3 d = b.position - a.position;
     if (d.magnitude_sq() - r * r > 0 || d.magnitude_sq() == 0) return m;
     float distance = d.magnitude();
-    m.normal = normalized(d);
+    m.normal = exact_unit(d);
     m.colliding = true;
     m.depth = std::fabs(distance - r) * 0.5f;
     m.contacts.push_back(a.position + m.normal * (a.radius - m.depth));
@@ -90,9 +83,9 @@ CollisionManifold FindCollisionFeatures(const obb_t& a, const sphere_t& b) {
     vec3 normal;
     if (NearlyEqual(dist_sq, 0)) {
         if (NearlyEqual((q - a.position).magnitude_sq(), 0)) return m;
-        normal = normalized(q - a.position);
+        normal = exact_unit(q - a.position);
     } else {
-        normal = normalized(b.position - q);
+        normal = exact_unit(b.position - q);
     }
     vec3 outside = b.position - normal * b.radius;
     float distance = (q - outside).magnitude();
@@ -155,7 +148,7 @@ std::vector<vec3> ClipEdgesToOBB(const std::vector<line3_t>& edges, const obb_t&
 }
 
 float PenetrationDepth(const obb_t& a, const obb_t& b, const vec3& axis, bool* should_flip) {
-    vec3 n = normalized(axis);
+    vec3 n = exact_unit(axis);
     interval_t i1 = GetInterval(a, n), i2 = GetInterval(b, n);
     if (i2.min > i1.max || i1.min > i2.max) return 0;
     float len1 = i1.max - i1.min, len2 = i2.max - i2.min;
@@ -190,7 +183,7 @@ CollisionManifold FindCollisionFeatures(const obb_t& a, const obb_t& b) {
     }
     if (hit < 0) return m;
     m.depth = best;
-    vec3 axis = normalized(axes[hit]);
+    vec3 axis = exact_unit(axes[hit]);
 
     std::vector<vec3> contacts;
     if (hit < 3) contacts = face_contacts(a, b, axis);

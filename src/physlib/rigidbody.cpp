@@ -14,15 +14,6 @@ matrix4 zero4() {
     return m;
 }
 
-vec3 apply(const matrix4& m, const vec3& v) { return vec3(m * vec4(v.x, v.y, v.z, 1)); }
-
-// Exact: with the table root a unit normal comes back 0.17 % short, and every impulse, which
-// goes with its square, would lose 0.3 %.
-vec3 normalized(const vec3& v) {
-    float len = std::sqrt(v * v);
-    return len > 0 ? v / len : v;
-}
-
 }  // namespace
 
 RigidbodyVolume::RigidbodyVolume(int volume_type) {
@@ -77,7 +68,7 @@ void RigidbodyVolume::Update(float dt) {
     position += velocity * dt;
     SynchCollisionVolumes();  // from the orientation before this step's turn
     if (type == RIGIDBODY_BOX) {
-        vec3 angular = apply(InvTensor(), torques);
+        vec3 angular = transform_point(InvTensor(), torques);
         angVel += angular * dt;
         angVel *= DAMPING;
         orientation += angVel * dt;
@@ -104,19 +95,19 @@ void ApplyImpulse(RigidbodyVolume& a, RigidbodyVolume& b, const CollisionManifol
     vec3 r1 = m.contacts[c] - a.position, r2 = m.contacts[c] - b.position;
     matrix4 i1 = a.InvTensor(), i2 = b.InvTensor();
     vec3 rv = (b.velocity + vec3::crossproduct(b.angVel, r2)) - (a.velocity + vec3::crossproduct(a.angVel, r1));
-    vec3 n = normalized(m.normal);
+    vec3 n = exact_unit(m.normal);
     if (rv * n > 0) return;  // already parting
 
     float contacts = (float)m.contacts.size();
     auto angular_term = [&](const vec3& d) {
-        return d * (vec3::crossproduct(apply(i1, vec3::crossproduct(r1, d)), r1) +
-                    vec3::crossproduct(apply(i2, vec3::crossproduct(r2, d)), r2));
+        return d * (vec3::crossproduct(transform_point(i1, vec3::crossproduct(r1, d)), r1) +
+                    vec3::crossproduct(transform_point(i2, vec3::crossproduct(r2, d)), r2));
     };
     auto push = [&](const vec3& impulse) {
         a.velocity -= impulse * inv1;
         b.velocity += impulse * inv2;
-        a.angVel -= apply(i1, vec3::crossproduct(r1, impulse));
-        b.angVel += apply(i2, vec3::crossproduct(r2, impulse));
+        a.angVel -= transform_point(i1, vec3::crossproduct(r1, impulse));
+        b.angVel += transform_point(i2, vec3::crossproduct(r2, impulse));
     };
 
     float e = std::fmin(a.restitution, b.restitution);
@@ -128,7 +119,7 @@ void ApplyImpulse(RigidbodyVolume& a, RigidbodyVolume& b, const CollisionManifol
 
     vec3 t = rv - n * (rv * n);
     if (NearlyEqual(t.magnitude_sq(), 0)) return;
-    t = normalized(t);
+    t = exact_unit(t);
     numerator = -(rv * t);
     denominator = inv_sum + angular_term(t);
     if (denominator == 0) return;

@@ -22,7 +22,6 @@ aabb_t octant(const aabb_t& b, int i) {
                   vec3(s[0] ? b.max.x : c.x, s[1] ? b.max.y : c.y, s[2] ? b.max.z : c.z)};
 }
 
-vec3 transform_point(const matrix4& m, const vec3& p) { return vec3(m * vec4(p.x, p.y, p.z, 1)); }
 vec3 transform_direction(const matrix4& m, const vec3& d) { return vec3(m * vec4(d.x, d.y, d.z, 0)); }
 
 bool sphere_meets(const sphere_t& s, const obb_t& box) {

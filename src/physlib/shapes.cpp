@@ -32,6 +32,13 @@ interval_t interval_of(const vec3* corners, int count, const vec3& axis) {
 
 }  // namespace
 
+vec3 exact_unit(const vec3& v) {
+    float len = std::sqrt(v * v);
+    return len > 0 ? v / len : v;
+}
+
+vec3 transform_point(const matrix4& m, const vec3& p) { return vec3(m * vec4(p.x, p.y, p.z, 1)); }
+
 bool NearlyEqual(float a, float b) {
     return std::fabs(a - b) <= FLT_EPSILON * max3(1.0f, std::fabs(a), std::fabs(b));
 }

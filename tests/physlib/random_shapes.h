@@ -16,7 +16,6 @@ inline void expect_vec(const vec3& got, const vec3& want, float tol = 1e-5f) {
 }
 
 inline float exact_length(const vec3& v) { return std::sqrt(v * v); }
-inline vec3 exact_unit(const vec3& v) { return v / exact_length(v); }
 
 // Columns are the box axes: rotation by deg about the unit axis (Rodrigues).
 inline matrix3 exact_rotation(const vec3& axis, float deg) {
