@@ -6,13 +6,6 @@
 
 namespace {
 
-vec3 obb_axis(const obb_t& b, int i) {
-    const float* m = b.orientation.m;
-    return vec3(m[3 * i], m[3 * i + 1], m[3 * i + 2]);
-}
-
-float half_of(const obb_t& b, int i) { return i == 0 ? b.size.x : i == 1 ? b.size.y : b.size.z; }
-
 // Keeps the part of a convex polygon with n * x <= d.
 std::vector<vec3> clip_polygon(const std::vector<vec3>& poly, const vec3& n, float d) {
     std::vector<vec3> out;
@@ -39,20 +32,20 @@ std::vector<vec3> face_contacts(const obb_t& ref, const obb_t& inc, const vec3& 
         if (dk > best_k) { best_k = dk; k = i; }
     }
     vec3 aj = obb_axis(inc, j);
-    vec3 centre = inc.position + aj * (half_of(inc, j) * (aj * n > 0 ? -1.0f : 1.0f));
+    vec3 centre = inc.position + aj * (obb_half(inc, j) * (aj * n > 0 ? -1.0f : 1.0f));
     int u = (j + 1) % 3, v = (j + 2) % 3;
-    vec3 eu = obb_axis(inc, u) * half_of(inc, u), ev = obb_axis(inc, v) * half_of(inc, v);
+    vec3 eu = obb_axis(inc, u) * obb_half(inc, u), ev = obb_axis(inc, v) * obb_half(inc, v);
     std::vector<vec3> poly = {centre + eu + ev, centre - eu + ev, centre - eu - ev, centre + eu - ev};
     for (int i = 0; i < 3; i++) {
         if (i == k) continue;
         vec3 side = obb_axis(ref, i);
-        float reach = half_of(ref, i);
+        float reach = obb_half(ref, i);
         poly = clip_polygon(poly, side, side * ref.position + reach);
         poly = clip_polygon(poly, -side, -(side * ref.position) + reach);
     }
     vec3 face = obb_axis(ref, k);
     if (face * n < 0) face = -face;
-    float offset = face * ref.position + half_of(ref, k);
+    float offset = face * ref.position + obb_half(ref, k);
     std::vector<vec3> out;
     float slack = 1e-4f + 1e-5f * offset;
     for (const vec3& p : poly)

@@ -90,6 +90,9 @@ bool NearlyEqual(float a, float b);
 vec3 exact_unit(const vec3& v);
 // m * (p, 1): the point moved by the matrix's translation too.
 vec3 transform_point(const matrix4& m, const vec3& p);
+// The box's axis i (0 to 2), a column of its orientation, and its half extent along it.
+vec3 obb_axis(const obb_t& b, int i);
+float obb_half(const obb_t& b, int i);
 
 // The box of two opposite corners given in any order: min and max per component.
 aabb_t AABB(const vec3& first, const vec3& second);

@@ -41,10 +41,6 @@ inline obb_t make_obb(const vec3& centre, const vec3& half, const matrix3& axes)
     return b;
 }
 
-inline vec3 obb_axis(const obb_t& b, int i) {
-    return vec3(b.orientation.m[3 * i], b.orientation.m[3 * i + 1], b.orientation.m[3 * i + 2]);
-}
-
 struct Rng {
     std::mt19937 gen;
     explicit Rng(unsigned seed) : gen(seed) {}
