@@ -12,16 +12,6 @@ namespace {
 
 const int OCTREE_DEPTH = 5;
 
-const int OCTANT_SIGNS[8][3] = {{0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1},
-                                {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
-
-aabb_t octant(const aabb_t& b, int i) {
-    vec3 c = aabb_center_word(b);
-    const int* s = OCTANT_SIGNS[i];
-    return aabb_t{vec3(s[0] ? c.x : b.min.x, s[1] ? c.y : b.min.y, s[2] ? c.z : b.min.z),
-                  vec3(s[0] ? b.max.x : c.x, s[1] ? b.max.y : c.y, s[2] ? b.max.z : c.z)};
-}
-
 vec3 transform_direction(const matrix4& m, const vec3& d) { return vec3(m * vec4(d.x, d.y, d.z, 0)); }
 
 bool sphere_meets(const sphere_t& s, const obb_t& box) {
@@ -34,14 +24,7 @@ void CModel::SetContent(mesh_t* mesh) {
     content = mesh;
     bounds = aabb_t{};
     if (!mesh || mesh->numTriangles <= 0 || !mesh->triangles) return;
-    vec3 lo = mesh->triangles[0].a, hi = lo;
-    for (int i = 0; i < mesh->numTriangles; i++)
-        for (int k = 0; k < 3; k++) {
-            const vec3& v = mesh->triangles[i].corner(k);
-            lo = vec3(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
-            hi = vec3(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
-        }
-    bounds = aabb_t{lo, hi};
+    bounds = mesh_bounds(*mesh);
 }
 
 matrix4 CModel::GetWorldMatrix() const {
