@@ -14,10 +14,6 @@ const int OCTREE_DEPTH = 5;
 
 vec3 transform_direction(const matrix4& m, const vec3& d) { return vec3(m * vec4(d.x, d.y, d.z, 0)); }
 
-bool sphere_meets(const sphere_t& s, const obb_t& box) {
-    return (s.position - ClosestPoint(box, s.position)).magnitude_sq() < s.radius * s.radius;
-}
-
 }  // namespace
 
 void CModel::SetContent(mesh_t* mesh) {
@@ -108,7 +104,7 @@ std::vector<CModel*> Scene::FindChildren(const CModel* model) const {
 std::vector<CModel*> Scene::Query(const sphere_t& s) const {
     std::vector<CModel*> out;
     for (CModel* m : objects)
-        if (sphere_meets(s, m->GetOBB())) out.push_back(m);
+        if (SphereOBB(s, m->GetOBB())) out.push_back(m);
     return out;
 }
 
@@ -188,7 +184,7 @@ std::vector<CModel*> Scene::Query(OctreeNode* node, const sphere_t& s) const {
         return out;
     }
     for (CModel* m : node->models)
-        if (sphere_meets(s, m->GetOBB())) out.push_back(m);
+        if (SphereOBB(s, m->GetOBB())) out.push_back(m);
     return out;
 }
 
