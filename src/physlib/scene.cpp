@@ -61,6 +61,33 @@ float ModelRay(const CModel& model, const ray_t& r) {
     return MeshRay(*model.content, local);
 }
 
+namespace {
+
+// The nearest model met so far and its distance; -1 while there is none.
+struct model_hit_t {
+    CModel* model = nullptr;
+    float t = -1;
+};
+
+// A model met at t replaces the best only when nearer: of equal distances the first one stays.
+void keep_nearer(model_hit_t& best, CModel* model, float t) {
+    if (t >= 0 && (best.t < 0 || t < best.t)) best = model_hit_t{model, t};
+}
+
+// The leaves the ray meets, in child order, each model cast once per leaf it is listed in
+// (its distance kept with it, not cast again at every level on the way up).
+void octree_hit(const OctreeNode* node, const ray_t& r, model_hit_t& best) {
+    raycast_result_t res;
+    if (!::Raycast(node->bounds, r, &res) || res.t < 0) return;
+    if (!node->children) {
+        for (CModel* m : node->models) keep_nearer(best, m, ModelRay(*m, r));
+        return;
+    }
+    for (int i = 0; i < 8; i++) octree_hit(&node->children[i], r, best);
+}
+
+}  // namespace
+
 void SplitTree(OctreeNode* node, int depth) {
     if (depth <= 0) return;
     if (!node->children) {
@@ -151,26 +178,15 @@ void Scene::Update(OctreeNode* node, CModel* model) {
 }
 
 CModel* Scene::FindClosest(const std::vector<CModel*>& set, const ray_t& r) const {
-    CModel* best = nullptr;
-    float best_t = -1;
-    for (CModel* m : set) {
-        float t = ModelRay(*m, r);
-        if (t >= 0 && (best_t < 0 || t < best_t)) {
-            best = m;
-            best_t = t;
-        }
-    }
-    return best;
+    model_hit_t best;
+    for (CModel* m : set) keep_nearer(best, m, ModelRay(*m, r));
+    return best.model;
 }
 
 CModel* Scene::Raycast(OctreeNode* node, const ray_t& r) const {
-    raycast_result_t res;
-    if (!::Raycast(node->bounds, r, &res) || res.t < 0) return nullptr;
-    if (!node->children) return FindClosest(node->models, r);
-    std::vector<CModel*> found;
-    for (int i = 0; i < 8; i++)
-        if (CModel* m = Raycast(&node->children[i], r)) found.push_back(m);
-    return FindClosest(found, r);
+    model_hit_t best;
+    octree_hit(node, r, best);
+    return best.model;
 }
 
 std::vector<CModel*> Scene::Query(OctreeNode* node, const sphere_t& s) const {
