@@ -88,6 +88,19 @@ CollisionManifold FindCollisionFeatures(RigidbodyVolume& a, RigidbodyVolume& b) 
     return m;
 }
 
+float contact_angular_term(const vec3& r1, const vec3& r2, const matrix4& i1, const matrix4& i2, const vec3& d) {
+    return d * (vec3::crossproduct(transform_point(i1, vec3::crossproduct(r1, d)), r1) +
+                vec3::crossproduct(transform_point(i2, vec3::crossproduct(r2, d)), r2));
+}
+
+void push_at_contact(RigidbodyVolume& a, RigidbodyVolume& b, const vec3& r1, const vec3& r2, const matrix4& i1,
+                     const matrix4& i2, const vec3& impulse) {
+    a.velocity -= impulse * a.InvMass();
+    b.velocity += impulse * b.InvMass();
+    a.angVel -= transform_point(i1, vec3::crossproduct(r1, impulse));
+    b.angVel += transform_point(i2, vec3::crossproduct(r2, impulse));
+}
+
 void ApplyImpulse(RigidbodyVolume& a, RigidbodyVolume& b, const CollisionManifold& m, int c) {
     if (c < 0 || c >= (int)m.contacts.size()) return;
     float inv1 = a.InvMass(), inv2 = b.InvMass(), inv_sum = inv1 + inv2;
@@ -99,16 +112,8 @@ void ApplyImpulse(RigidbodyVolume& a, RigidbodyVolume& b, const CollisionManifol
     if (rv * n > 0) return;  // already parting
 
     float contacts = (float)m.contacts.size();
-    auto angular_term = [&](const vec3& d) {
-        return d * (vec3::crossproduct(transform_point(i1, vec3::crossproduct(r1, d)), r1) +
-                    vec3::crossproduct(transform_point(i2, vec3::crossproduct(r2, d)), r2));
-    };
-    auto push = [&](const vec3& impulse) {
-        a.velocity -= impulse * inv1;
-        b.velocity += impulse * inv2;
-        a.angVel -= transform_point(i1, vec3::crossproduct(r1, impulse));
-        b.angVel += transform_point(i2, vec3::crossproduct(r2, impulse));
-    };
+    auto angular_term = [&](const vec3& d) { return contact_angular_term(r1, r2, i1, i2, d); };
+    auto push = [&](const vec3& impulse) { push_at_contact(a, b, r1, r2, i1, i2, impulse); };
 
     float e = std::fmin(a.restitution, b.restitution);
     float numerator = -(1 + e) * (rv * n);

@@ -24,15 +24,6 @@ struct contact_push_t {
     float target = 0;  // the parting speed along the normal it aims for (restitution)
 };
 
-// The impulse P at r1 and r2 on both bodies, as ApplyImpulse applies its own.
-void push(RigidbodyVolume& a, RigidbodyVolume& b, const vec3& r1, const vec3& r2, const matrix4& i1,
-          const matrix4& i2, const vec3& impulse) {
-    a.velocity -= impulse * a.InvMass();
-    b.velocity += impulse * b.InvMass();
-    a.angVel -= transform_point(i1, vec3::crossproduct(r1, impulse));
-    b.angVel += transform_point(i2, vec3::crossproduct(r2, impulse));
-}
-
 }  // namespace
 
 // Every contact keeps the total impulse it has given in this step, and each pass corrects that
@@ -76,17 +67,14 @@ void PhysicsSystem::solve_contacts(float dt) {
                 contact_push_t& p = proposed[c];
                 RigidbodyVolume ac = a0, bc = b0;
                 vec3 r1 = m.contacts[c] - a.position, r2 = m.contacts[c] - b.position;
-                auto effective = [&](const vec3& d) {
-                    return inv_sum + d * (vec3::crossproduct(transform_point(i1, vec3::crossproduct(r1, d)), r1) +
-                                          vec3::crossproduct(transform_point(i2, vec3::crossproduct(r2, d)), r2));
-                };
+                auto effective = [&](const vec3& d) { return inv_sum + contact_angular_term(r1, r2, i1, i2, d); };
                 vec3 rv = relative_at(ac, bc, m.contacts[c]);
                 float vn = rv * n;
                 if (pass == 0) p.target = -vn > resting_speed ? -e * vn : 0;
                 float kn = effective(n);
                 if (kn > 0) {
                     float total = std::fmax(p.normal + (p.target - vn) / kn, 0.0f);
-                    push(ac, bc, r1, r2, i1, i2, n * (total - p.normal));
+                    push_at_contact(ac, bc, r1, r2, i1, i2, n * (total - p.normal));
                     p.normal = total;
                 }
                 rv = relative_at(ac, bc, m.contacts[c]);
@@ -98,7 +86,7 @@ void PhysicsSystem::solve_contacts(float dt) {
                         vec3 total = p.tangent - t * ((rv * t) / kt);
                         float limit = mu * p.normal, len = std::sqrt(total * total);
                         if (len > limit) total = len > 0 ? total * (limit / len) : total;
-                        push(ac, bc, r1, r2, i1, i2, total - p.tangent);
+                        push_at_contact(ac, bc, r1, r2, i1, i2, total - p.tangent);
                         p.tangent = total;
                     }
                 }
