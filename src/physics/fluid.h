@@ -52,8 +52,10 @@ public:
 
     // The particles of each cell (indices), rebuilt every step.
     std::vector<std::vector<int>> cells;
-    // The drawing buffers, made at the first render.
+    // The drawing buffers, made at the first render for buffer_count particles and written over
+    // at the next ones.
     int vbo = -1, ibo = -1;
+    size_t buffer_count = 0;
 
     Sph();
     // n particles (none for n <= 0) at random places in the box with the particle mass, at rest;
