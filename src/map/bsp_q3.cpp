@@ -85,7 +85,7 @@ void Bsp::free_arrays() {
 
 bool Bsp::load(const char* path, const Archives& archives) {
     max_stage = 4;
-    buffers_bound = false;
+    bound_buffers = BOUND_NONE;
     if (!path) return false;
     if (loaded) {
         debugf("A map is already loaded, not loading %s\n", path);

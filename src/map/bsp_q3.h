@@ -126,6 +126,10 @@ static_assert(sizeof(bsplightmap_t) == 49152, "IBSP lightmap");
 
 // The kinds of bspface_t::type.
 enum face_type_t { FACE_POLYGON = 1, FACE_PATCH = 2, FACE_MESH = 3, FACE_BILLBOARD = 4 };
+// Which of the map's buffer pairs is bound, so that faces drawn one after another from the same
+// pair bind it once: the world vertices with the mesh indices (faces drawn alone) or with the
+// batch indices; NONE once anything else may have bound buffers of its own.
+enum bound_buffers_t { BOUND_NONE, BOUND_FACES, BOUND_BATCHES };
 
 // Contents bits (bsptexture_t::contents) the map code looks at.
 enum contents_flag_t : uint32_t {
@@ -325,7 +329,7 @@ public:
 
     char* file_image = nullptr;
     unsigned file_size = 0;
-    bool buffers_bound = false;
+    bound_buffers_t bound_buffers = BOUND_NONE;
     vertex_t* render_vertices = nullptr;
     patch_piece_t* patch_pieces = nullptr;
     int tessellation_level = 8;
@@ -460,8 +464,7 @@ public:
     std::vector<int> model_lone_faces;           // faces without world triangles, drawn alone
     std::vector<unsigned> model_indices;
     int model_index_buffer = 0;
-    bool batch_upload_due = false;
-    bool world_bound = false;       // the world buffers are the ones bound  // the batches changed since their indices were uploaded
+    bool batch_upload_due = false;  // the batches changed since their indices were uploaded
     // The batches of the current lists (called by gen_renderlists; render uploads them).
     void build_batches();
     // The brush models' batches for the models at rest (model 0, the world, is never one).

@@ -248,11 +248,10 @@ void Bsp::unbind_stage(Graphics& gfx, int stage, bool has_shader) {
 
 void Bsp::render_face(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader) {
     stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
-    if (!buffers_bound) {
+    if (bound_buffers != BOUND_FACES) {
         gfx.SelectVertexBuffer(world_vertex_buffer);
         gfx.SelectIndexBuffer(index_buffer);
-        buffers_bound = true;
-        world_bound = false;
+        bound_buffers = BOUND_FACES;
     }
     if (textures_on) bind_face_units(f, gfx, stage, lightmap_stage, has_shader, false);
     gfx.DrawArrayTri(f->mesh_index, f->vertex, (unsigned)f->num_mesh_indices, f->num_vertices);
@@ -322,8 +321,7 @@ void Bsp::render_resting_models(Graphics& gfx) {
     if (!model_batches.empty()) {
         gfx.SelectVertexBuffer(world_vertex_buffer);
         gfx.SelectIndexBuffer(model_index_buffer);
-        world_bound = false;
-        buffers_bound = false;
+        bound_buffers = BOUND_NONE;
         for (const draw_batch_t& b : model_batches) {
             bspface_t* f = &faces[b.first];
             if (textures_on) bind_face_units(f, gfx, 0, false, false, false);
@@ -347,12 +345,11 @@ void Bsp::render_resting_models(Graphics& gfx) {
 void Bsp::render_batch(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
                        const draw_batch_t& batch) {
     stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
-    if (!world_bound) {
+    if (bound_buffers != BOUND_BATCHES) {
         gfx.SelectVertexBuffer(world_vertex_buffer);
         gfx.SelectIndexBuffer(batch_index_buffer);
-        world_bound = true;
+        bound_buffers = BOUND_BATCHES;
     }
-    buffers_bound = false;
     if (textures_on) bind_face_units(f, gfx, stage, lightmap_stage, has_shader, false);
     gfx.DrawArrayTri(batch.first_index, 0, (unsigned)batch.num_indices, world_num_vertices);
     unbind_stage(gfx, stage, has_shader);
@@ -371,8 +368,7 @@ void Bsp::render_patch(bspface_t* f, Graphics& gfx, int stage, bool lightmap_sta
     const int count = patch_pieces[first].piece_count;
     for (int p = first; p < first + count && p < num_patches; p++) {
         patch_piece_t& piece = patch_pieces[p];
-        buffers_bound = false;
-        world_bound = false;
+        bound_buffers = BOUND_NONE;
         gfx.SelectVertexBuffer(piece.vertex_buffer);
         gfx.SelectIndexBuffer(piece.index_buffer);
         if (textures_on && normal_maps_on) {
@@ -390,8 +386,7 @@ void Bsp::render_billboard(bspface_t* f, Graphics& gfx, int stage, bool lightmap
     stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
     if (quad_vbo < 0 || quad_ibo < 0) return;
     if (textures_on && !bind_face_units(f, gfx, stage, lightmap_stage, has_shader, true)) return;
-    buffers_bound = false;
-    world_bound = false;
+    bound_buffers = BOUND_NONE;
     gfx.SelectIndexBuffer(quad_ibo);
     gfx.SelectVertexBuffer(quad_vbo);
     gfx.DrawArrayTri(0, 0, 6, 4);
@@ -402,8 +397,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
     if (!loaded) return;
     const float t = (float)tick / 125.0f;
     const int leaf = find_leaf(eye);
-    buffers_bound = false;
-    world_bound = false;
+    bound_buffers = BOUND_NONE;
     const int state = (patches_on ? 1 : 0) | (batching_on ? 2 : 0);
     if (leaf != last_leaf || state != batch_state) {
         gen_renderlists(leaf, shaders, eye);
@@ -578,7 +572,7 @@ void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
         debugf("Invalid model index\n");
         return;
     }
-    buffers_bound = false;
+    bound_buffers = BOUND_NONE;
     const bspmodel_t& m = models[model];
     for (int k = 0; k < m.num_faces; k++) {
         const unsigned fi = (unsigned)(m.face + k);
@@ -599,8 +593,7 @@ void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
 void Bsp::render_sky(Graphics& gfx, mLight2& light, int tick, std::vector<surface_t*> shaders) {
     if (!loaded || sky_face < 0 || (unsigned)sky_face >= num_faces || !sky_on) return;
     if (sky_vbo < 0 || sky_ibo < 0) return;
-    buffers_bound = false;
-    world_bound = false;
+    bound_buffers = BOUND_NONE;
     gfx.SelectVertexBuffer(sky_vbo);
     gfx.SelectIndexBuffer(sky_ibo);
     texture_t& r = texture_info[faces[sky_face].texture];

@@ -333,7 +333,7 @@ void Bsp::generate_meshes(Graphics& gfx) {
     model_index_buffer = gfx.CreateIndexBuffer(nullptr, 0);
     batch_models_resting.clear();
     batch_state = -1;
-    buffers_bound = false;
+    bound_buffers = BOUND_NONE;
 }
 
 int Bsp::face_lightmap(const bspface_t& face) const {
