@@ -490,6 +490,14 @@ public:
                              unsigned int* out_indices, int& out_count, int capacity = shadow_capacity);
 
 private:
+    // A face drawn alone by its type: polygons and meshes from the world buffers, patches from
+    // their pieces (with patch_pieces_on; else as the rest), anything else as a billboard.
+    void render_face_of_type(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
+                             bool patch_pieces_on);
+    // The face's triangles are in the world buffers: a run of world indices is recorded for it.
+    bool has_world_run(int face) const;
+    // Appends the face's triangles in the world buffers (its run of world indices) to out.
+    void append_world_run(std::vector<unsigned>& out, int face) const;
     // The texture units of one face draw (render_face step 2); false when nothing is to be drawn.
     bool bind_face_units(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
                          bool skip_lightmap_stage);

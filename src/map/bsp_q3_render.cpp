@@ -67,9 +67,8 @@ void Bsp::build_batches() {
         const bspface_t& f = faces[e.face];
         return std::array<int, 4>{stage_of(e), f.texture, face_lightmap(f), f.effect};
     };
-    const bool geometry = face_world_first.size() == num_faces && face_world_count.size() == num_faces;
     auto batchable = [&](const faceinfo_t& e) {
-        if (!batching_on || !geometry || e.sky || e.portal || face_world_first[e.face] < 0) return false;
+        if (!batching_on || e.sky || e.portal || !has_world_run(e.face)) return false;
         const int type = faces[e.face].type;
         return type == FACE_POLYGON || type == FACE_MESH || (type == FACE_PATCH && patches_on);
     };
@@ -114,9 +113,7 @@ void Bsp::build_batches() {
             const std::array<int, 4> k = key(e);
             size_t j = i;
             for (; j < order.size() && batchable(list[order[j]]) && key(list[order[j]]) == k; j++) {
-                const int f = list[order[j]].face;
-                const unsigned* run = world_indices.data() + face_world_first[f];
-                batch_indices.insert(batch_indices.end(), run, run + face_world_count[f]);
+                append_world_run(batch_indices, list[order[j]].face);
             }
             b.count = (int)(j - i);
             b.num_indices = (int)batch_indices.size() - b.first_index;
@@ -258,13 +255,32 @@ void Bsp::render_face(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stag
     unbind_stage(gfx, stage, has_shader);
 }
 
+void Bsp::render_face_of_type(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
+                              bool patch_pieces_on) {
+    if (f->type == FACE_POLYGON || f->type == FACE_MESH)
+        render_face(f, gfx, stage, lightmap_stage, has_shader);
+    else if (f->type == FACE_PATCH && patch_pieces_on)
+        render_patch(f, gfx, stage, lightmap_stage, has_shader);
+    else
+        render_billboard(f, gfx, stage, lightmap_stage, has_shader);
+}
+
+bool Bsp::has_world_run(int face) const {
+    return face_world_first.size() == num_faces && face_world_count.size() == num_faces && face >= 0 &&
+           (unsigned)face < num_faces && face_world_first[face] >= 0;
+}
+
+void Bsp::append_world_run(std::vector<unsigned>& out, int face) const {
+    const unsigned* run = world_indices.data() + face_world_first[face];
+    out.insert(out.end(), run, run + face_world_count[face]);
+}
+
 void Bsp::build_model_batches(const std::vector<char>& resting) {
     batch_models_resting = resting;
     model_batches.clear();
     model_lone_faces.clear();
     model_indices.clear();
     std::vector<std::pair<std::array<int, 2>, int>> keyed;  // (texture, lightmap), face
-    const bool geometry = face_world_first.size() == num_faces && face_world_count.size() == num_faces;
     for (unsigned i = 1; i < num_models && i < (unsigned)max_models && i < resting.size(); i++) {
         if (!resting[i]) continue;
         const bspmodel_t& m = models[i];
@@ -272,7 +288,7 @@ void Bsp::build_model_batches(const std::vector<char>& resting) {
             const unsigned fi = (unsigned)(m.face + k);
             if (fi >= num_faces) break;
             const bspface_t& f = faces[fi];
-            const bool drawn_as_batch = geometry && face_world_first[fi] >= 0 &&
+            const bool drawn_as_batch = has_world_run((int)fi) &&
                                         (f.type == FACE_POLYGON || f.type == FACE_MESH || f.type == FACE_PATCH);
             if (drawn_as_batch)
                 keyed.push_back({{f.texture, face_lightmap(f)}, (int)fi});
@@ -290,9 +306,7 @@ void Bsp::build_model_batches(const std::vector<char>& resting) {
         b.first_index = (int)model_indices.size();
         size_t j = i;
         for (; j < keyed.size() && keyed[j].first == keyed[i].first; j++) {
-            const int f = keyed[j].second;
-            const unsigned* run = world_indices.data() + face_world_first[f];
-            model_indices.insert(model_indices.end(), run, run + face_world_count[f]);
+            append_world_run(model_indices, keyed[j].second);
         }
         b.count = (int)(j - i);
         b.num_indices = (int)model_indices.size() - b.first_index;
@@ -332,12 +346,7 @@ void Bsp::render_resting_models(Graphics& gfx) {
     for (int fi : model_lone_faces) {
         bspface_t* f = &faces[fi];
         batch_draws++;
-        if (f->type == FACE_POLYGON || f->type == FACE_MESH)
-            render_face(f, gfx, 0, false, false);
-        else if (f->type == FACE_PATCH)
-            render_patch(f, gfx, 0, false, false);
-        else
-            render_billboard(f, gfx, 0, false, false);
+        render_face_of_type(f, gfx, 0, false, false, true);
     }
 }
 
@@ -458,17 +467,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         if (batch.num_indices > 0) {
             render_batch(f, gfx, s, e.lightmap[s], e.has_shader, batch);
         } else {
-            switch (f->type) {
-            case 1:
-            case 3: render_face(f, gfx, s, e.lightmap[s], e.has_shader); break;
-            case 2:
-                if (patches_on)
-                    render_patch(f, gfx, s, e.lightmap[s], e.has_shader);
-                else
-                    render_billboard(f, gfx, s, e.lightmap[s], e.has_shader);
-                break;
-            default: render_billboard(f, gfx, s, e.lightmap[s], e.has_shader); break;
-            }
+            render_face_of_type(f, gfx, s, e.lightmap[s], e.has_shader, patches_on);
         }
         if (e.portal) {
             light.portal(0);
@@ -578,12 +577,7 @@ void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
         const unsigned fi = (unsigned)(m.face + k);
         if (fi >= num_faces) break;
         bspface_t* f = &faces[fi];
-        if (f->type == FACE_POLYGON || f->type == FACE_MESH)
-            render_face(f, gfx, 0, false, false);
-        else if (f->type == FACE_PATCH)
-            render_patch(f, gfx, 0, false, false);
-        else
-            render_billboard(f, gfx, 0, false, false);
+        render_face_of_type(f, gfx, 0, false, false, true);
     }
 }
 
