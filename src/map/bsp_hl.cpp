@@ -2,59 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/common.h"
 #include "files/files.h"
+#include "map/bsp_common.h"
 #include "map/parse.h"
 
 namespace {
 
-// The reason a map is refused, kept for the one message load prints.
-struct refusal_t {
-    char text[160] = {0};
-    bool refuse(const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-    {
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-        return false;
-    }
-};
-
-// The lumps read, with the size of their records (1: bytes) and whether they are read as
-// records of 4-byte fields (which must then be aligned).
-struct lump_use_t {
-    int lump;
-    unsigned record;
-    bool aligned;
-};
-const lump_use_t lumps_read[] = {
-    {VBSP_ENTITIES, 1, false},  {VBSP_PLANES, 20, true},   {VBSP_TEXDATA, 32, true},
-    {VBSP_VERTICES, 12, true},  {VBSP_NODES, 32, true},    {VBSP_TEXINFO, 72, true},
-    {VBSP_FACES, 56, true},     {VBSP_LIGHTING, 1, false}, {VBSP_LEAFS, 32, true},
-    {VBSP_EDGES, 4, true},      {VBSP_SURFEDGES, 4, true}, {VBSP_LEAF_FACES, 2, true},
-    {VBSP_TEXDATA_STRINGS, 1, false}, {VBSP_TEXDATA_TABLE, 4, true},
+// The lumps read, and whether they are read as records of 4-byte fields.
+const lump_rule_t lumps_read[] = {
+    {VBSP_ENTITIES, false},  {VBSP_PLANES, true},   {VBSP_TEXDATA, true},
+    {VBSP_VERTICES, true},   {VBSP_NODES, true},    {VBSP_TEXINFO, true},
+    {VBSP_FACES, true},      {VBSP_LIGHTING, false}, {VBSP_LEAFS, true},
+    {VBSP_EDGES, true},      {VBSP_SURFEDGES, true}, {VBSP_LEAF_FACES, true},
+    {VBSP_TEXDATA_STRINGS, false}, {VBSP_TEXDATA_TABLE, true},
 };
 
 // Leaf records: 56 bytes in the first leaf lump version (ambient light inside the leaf), 32 after.
 const unsigned old_leaf_size = 56, leaf_size_now = 32;
 const unsigned leaf_face_field = 20;  // first leaf face, then the count, unsigned shorts
-
-bool index_ok(int64_t i, unsigned total) { return i >= 0 && i < (int64_t)total; }
-
-// (x, y, z) to (x, z, -y).
-void y_up(vec3& v) {
-    float y = v.y;
-    v.y = v.z;
-    v.z = -y;
-}
 
 // The file vertex an edge of a face starts at: a negative surface edge walks its edge backwards.
 struct face_walk_t {
@@ -203,24 +172,7 @@ bool HLBsp::load_image(Graphics& gfx, char* image, unsigned size, const char* pa
 
         // Every lump read lies inside the file after the header, aligned for its records, apart
         // from the others (the axis change rewrites two of them in place).
-        std::vector<int> order;
-        for (const lump_use_t& u : lumps_read) {
-            const vbsp_lump_t& l = header->lumps[u.lump];
-            if (l.offset < 0 || l.length < 0 || (uint64_t)l.offset + (uint64_t)l.length > size)
-                return why.refuse("lump %d (offset %d, length %d) reaches past the end of the file", u.lump, l.offset,
-                                  l.length);
-            if (l.length == 0) continue;
-            if ((unsigned)l.offset < sizeof(vbsp_header_t)) return why.refuse("lump %d overlaps the header", u.lump);
-            if (u.aligned && l.offset % 4 != 0) return why.refuse("lump %d is not aligned", u.lump);
-            order.push_back(u.lump);
-        }
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return header->lumps[a].offset < header->lumps[b].offset; });
-        for (size_t k = 1; k < order.size(); k++) {
-            const vbsp_lump_t& a = header->lumps[order[k - 1]];
-            if ((int64_t)a.offset + a.length > header->lumps[order[k]].offset)
-                return why.refuse("lumps %d and %d overlap", order[k - 1], order[k]);
-        }
+        if (!check_lumps(header->lumps, lumps_read, sizeof(vbsp_header_t), size, why)) return false;
 
         auto at = [&](int i) { return image + header->lumps[i].offset; };
         auto length = [&](int i) { return (unsigned)header->lumps[i].length; };

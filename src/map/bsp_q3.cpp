@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "engine/entity.h"
 #include "files/archives.h"
 #include "files/files.h"
+#include "map/bsp_common.h"
 
 namespace {
 
@@ -22,20 +22,14 @@ enum {
     LUMP_EFFECTS, LUMP_FACES, LUMP_LIGHTMAPS, LUMP_LIGHT_VOLUMES, LUMP_VISIBILITY
 };
 
-// The reason a map is refused, kept for the one message load prints.
-struct refusal_t {
-    char text[160] = {0};
-    bool refuse(const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-    {
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-        return false;
-    }
+// The entity text, the lightmaps and the light volumes are read as bytes, the rest as records of
+// 4-byte fields.
+const lump_rule_t lump_rules[BSP_LUMPS] = {
+    {LUMP_ENTITIES, false},   {LUMP_TEXTURES, true},     {LUMP_PLANES, true},       {LUMP_NODES, true},
+    {LUMP_LEAFS, true},       {LUMP_LEAF_FACES, true},   {LUMP_LEAF_BRUSHES, true}, {LUMP_MODELS, true},
+    {LUMP_BRUSHES, true},     {LUMP_BRUSH_SIDES, true},  {LUMP_VERTICES, true},     {LUMP_MESH_INDICES, true},
+    {LUMP_EFFECTS, true},     {LUMP_FACES, true},        {LUMP_LIGHTMAPS, false},   {LUMP_LIGHT_VOLUMES, false},
+    {LUMP_VISIBILITY, true},
 };
 
 // first + count lies within [0, total].
@@ -43,20 +37,12 @@ bool in_range(int32_t first, int32_t count, unsigned total) {
     return first >= 0 && count >= 0 && (int64_t)first + count <= (int64_t)total;
 }
 
-bool index_ok(int32_t i, unsigned total) { return i >= 0 && (uint32_t)i < total; }
-
 bool terminated(const char* text, size_t size) { return memchr(text, 0, size) != nullptr; }
 
 // Integer negation that cannot overflow.
 int32_t negate(int32_t v) { return v == INT32_MIN ? INT32_MAX : -v; }
 
-// (x, y, z) to (x, z, -y).
-void y_up(vec3& v) {
-    float y = v.y;
-    v.y = v.z;
-    v.z = -y;
-}
-
+// (x, y, z) to (x, z, -y), for the integer boxes.
 void y_up(int32_t* v) {
     int32_t y = v[1];
     v[1] = v[2];
@@ -99,7 +85,7 @@ void Bsp::free_arrays() {
 
 bool Bsp::load(const char* path, const Archives& archives) {
     max_stage = 4;
-    buffers_bound = false;
+    bound_buffers = BOUND_NONE;
     if (!path) return false;
     if (loaded) {
         debugf("A map is already loaded, not loading %s\n", path);
@@ -149,25 +135,7 @@ bool Bsp::load_image(char* image, unsigned size, const char* path) {
 
         // Every lump lies inside the file, after the header, aligned for its records, apart from
         // the others (the axis change rewrites them in place).
-        int order[BSP_LUMPS];
-        int used = 0;
-        for (int i = 0; i < BSP_LUMPS; i++) {
-            const bsp_lump_t& l = h.lumps[i];
-            if (l.offset < 0 || l.length < 0 || (uint64_t)l.offset + (uint64_t)l.length > size)
-                return why.refuse("lump %d (offset %d, length %d) reaches past the end of the file", i, l.offset,
-                                  l.length);
-            if (l.length == 0) continue;
-            if ((unsigned)l.offset < sizeof(bsp_header_t)) return why.refuse("lump %d overlaps the header", i);
-            if (i != LUMP_ENTITIES && i != LUMP_LIGHTMAPS && i != LUMP_LIGHT_VOLUMES && l.offset % 4 != 0)
-                return why.refuse("lump %d is not aligned", i);
-            order[used++] = i;
-        }
-        std::sort(order, order + used, [&](int a, int b) { return h.lumps[a].offset < h.lumps[b].offset; });
-        for (int k = 1; k < used; k++) {
-            const bsp_lump_t& a = h.lumps[order[k - 1]];
-            if ((int64_t)a.offset + a.length > h.lumps[order[k]].offset)
-                return why.refuse("lumps %d and %d overlap", order[k - 1], order[k]);
-        }
+        if (!check_lumps(h.lumps, lump_rules, sizeof(bsp_header_t), size, why)) return false;
 
         auto count = [&](int i) { return (unsigned)h.lumps[i].length / record_size[i]; };
         auto at = [&](int i) { return image + h.lumps[i].offset; };
@@ -405,8 +373,7 @@ void Bsp::unload(Graphics& gfx) {
         }
     }
     if (index_buffer) gfx.DeleteIndexBuffer(index_buffer);
-    if (vertex_buffer) gfx.DeleteVertexBuffer(vertex_buffer);
-    index_buffer = vertex_buffer = 0;
+    index_buffer = 0;
     if (world_vertex_buffer) gfx.DeleteVertexBuffer(world_vertex_buffer);
     if (batch_index_buffer) gfx.DeleteIndexBuffer(batch_index_buffer);
     if (model_index_buffer) gfx.DeleteIndexBuffer(model_index_buffer);
@@ -414,7 +381,7 @@ void Bsp::unload(Graphics& gfx) {
     batch_models_resting.clear();
     model_batches.clear();
     model_lone_faces.clear();
-    world_num_vertices = batch_index_capacity = 0;
+    world_num_vertices = 0;
     world_indices.clear();
     face_world_first.clear();
     face_world_count.clear();

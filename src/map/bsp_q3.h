@@ -126,6 +126,10 @@ static_assert(sizeof(bsplightmap_t) == 49152, "IBSP lightmap");
 
 // The kinds of bspface_t::type.
 enum face_type_t { FACE_POLYGON = 1, FACE_PATCH = 2, FACE_MESH = 3, FACE_BILLBOARD = 4 };
+// Which of the map's buffer pairs is bound, so that faces drawn one after another from the same
+// pair bind it once: the world vertices with the mesh indices (faces drawn alone) or with the
+// batch indices; NONE once anything else may have bound buffers of its own.
+enum bound_buffers_t { BOUND_NONE, BOUND_FACES, BOUND_BATCHES };
 
 // Contents bits (bsptexture_t::contents) the map code looks at.
 enum contents_flag_t : uint32_t {
@@ -325,13 +329,12 @@ public:
 
     char* file_image = nullptr;
     unsigned file_size = 0;
-    bool buffers_bound = false;
+    bound_buffers_t bound_buffers = BOUND_NONE;
     vertex_t* render_vertices = nullptr;
     patch_piece_t* patch_pieces = nullptr;
     int tessellation_level = 8;
     int num_patches = 0;
-    int index_buffer = 0;
-    int vertex_buffer = 0;
+    int index_buffer = 0;  // the mesh indices, drawn over world_vertex_buffer
     int* normal_map_ids = nullptr;  // num_textures entries, -1 until loaded
     int* lightmap_ids = nullptr;    // num_lightmap_ids entries, -1 until loaded
     unsigned num_lightmap_ids = 0;  // num_lightmaps, or 32 for external lightmaps
@@ -443,7 +446,6 @@ public:
     int world_vertex_buffer = 0;
     int world_num_vertices = 0;
     int batch_index_buffer = 0;
-    int batch_index_capacity = 0;
     std::vector<unsigned> world_indices;      // per face, from face_world_first[f]
     std::vector<int> face_world_first;        // per face; -1: no world triangles
     std::vector<int> face_world_count;        // per face
@@ -457,12 +459,12 @@ public:
     // The brush models at rest are drawn with the world: their faces merged by texture record and
     // lightmap, made again when the set of models at rest changes.
     std::vector<char> batch_models_resting;      // per model: at rest when the batches were made
+    std::vector<char> models_resting;            // per model: at rest this frame (kept to spare an allocation)
     std::vector<draw_batch_t> model_batches;     // first: the face drawn with (its units)
     std::vector<int> model_lone_faces;           // faces without world triangles, drawn alone
     std::vector<unsigned> model_indices;
     int model_index_buffer = 0;
-    bool batch_upload_due = false;
-    bool world_bound = false;       // the world buffers are the ones bound  // the batches changed since their indices were uploaded
+    bool batch_upload_due = false;  // the batches changed since their indices were uploaded
     // The batches of the current lists (called by gen_renderlists; render uploads them).
     void build_batches();
     // The brush models' batches for the models at rest (model 0, the world, is never one).
@@ -488,6 +490,14 @@ public:
                              unsigned int* out_indices, int& out_count, int capacity = shadow_capacity);
 
 private:
+    // A face drawn alone by its type: polygons and meshes from the world buffers, patches from
+    // their pieces (with patch_pieces_on; else as the rest), anything else as a billboard.
+    void render_face_of_type(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
+                             bool patch_pieces_on);
+    // The face's triangles are in the world buffers: a run of world indices is recorded for it.
+    bool has_world_run(int face) const;
+    // Appends the face's triangles in the world buffers (its run of world indices) to out.
+    void append_world_run(std::vector<unsigned>& out, int face) const;
     // The texture units of one face draw (render_face step 2); false when nothing is to be drawn.
     bool bind_face_units(bspface_t* face, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
                          bool skip_lightmap_stage);

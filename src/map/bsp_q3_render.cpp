@@ -67,9 +67,8 @@ void Bsp::build_batches() {
         const bspface_t& f = faces[e.face];
         return std::array<int, 4>{stage_of(e), f.texture, face_lightmap(f), f.effect};
     };
-    const bool geometry = face_world_first.size() == num_faces && face_world_count.size() == num_faces;
     auto batchable = [&](const faceinfo_t& e) {
-        if (!batching_on || !geometry || e.sky || e.portal || face_world_first[e.face] < 0) return false;
+        if (!batching_on || e.sky || e.portal || !has_world_run(e.face)) return false;
         const int type = faces[e.face].type;
         return type == FACE_POLYGON || type == FACE_MESH || (type == FACE_PATCH && patches_on);
     };
@@ -114,9 +113,7 @@ void Bsp::build_batches() {
             const std::array<int, 4> k = key(e);
             size_t j = i;
             for (; j < order.size() && batchable(list[order[j]]) && key(list[order[j]]) == k; j++) {
-                const int f = list[order[j]].face;
-                const unsigned* run = world_indices.data() + face_world_first[f];
-                batch_indices.insert(batch_indices.end(), run, run + face_world_count[f]);
+                append_world_run(batch_indices, list[order[j]].face);
             }
             b.count = (int)(j - i);
             b.num_indices = (int)batch_indices.size() - b.first_index;
@@ -248,15 +245,34 @@ void Bsp::unbind_stage(Graphics& gfx, int stage, bool has_shader) {
 
 void Bsp::render_face(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader) {
     stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
-    if (!buffers_bound) {
-        gfx.SelectVertexBuffer(vertex_buffer);
+    if (bound_buffers != BOUND_FACES) {
+        gfx.SelectVertexBuffer(world_vertex_buffer);
         gfx.SelectIndexBuffer(index_buffer);
-        buffers_bound = true;
-        world_bound = false;
+        bound_buffers = BOUND_FACES;
     }
     if (textures_on) bind_face_units(f, gfx, stage, lightmap_stage, has_shader, false);
     gfx.DrawArrayTri(f->mesh_index, f->vertex, (unsigned)f->num_mesh_indices, f->num_vertices);
     unbind_stage(gfx, stage, has_shader);
+}
+
+void Bsp::render_face_of_type(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
+                              bool patch_pieces_on) {
+    if (f->type == FACE_POLYGON || f->type == FACE_MESH)
+        render_face(f, gfx, stage, lightmap_stage, has_shader);
+    else if (f->type == FACE_PATCH && patch_pieces_on)
+        render_patch(f, gfx, stage, lightmap_stage, has_shader);
+    else
+        render_billboard(f, gfx, stage, lightmap_stage, has_shader);
+}
+
+bool Bsp::has_world_run(int face) const {
+    return face_world_first.size() == num_faces && face_world_count.size() == num_faces && face >= 0 &&
+           (unsigned)face < num_faces && face_world_first[face] >= 0;
+}
+
+void Bsp::append_world_run(std::vector<unsigned>& out, int face) const {
+    const unsigned* run = world_indices.data() + face_world_first[face];
+    out.insert(out.end(), run, run + face_world_count[face]);
 }
 
 void Bsp::build_model_batches(const std::vector<char>& resting) {
@@ -265,7 +281,6 @@ void Bsp::build_model_batches(const std::vector<char>& resting) {
     model_lone_faces.clear();
     model_indices.clear();
     std::vector<std::pair<std::array<int, 2>, int>> keyed;  // (texture, lightmap), face
-    const bool geometry = face_world_first.size() == num_faces && face_world_count.size() == num_faces;
     for (unsigned i = 1; i < num_models && i < (unsigned)max_models && i < resting.size(); i++) {
         if (!resting[i]) continue;
         const bspmodel_t& m = models[i];
@@ -273,7 +288,7 @@ void Bsp::build_model_batches(const std::vector<char>& resting) {
             const unsigned fi = (unsigned)(m.face + k);
             if (fi >= num_faces) break;
             const bspface_t& f = faces[fi];
-            const bool drawn_as_batch = geometry && face_world_first[fi] >= 0 &&
+            const bool drawn_as_batch = has_world_run((int)fi) &&
                                         (f.type == FACE_POLYGON || f.type == FACE_MESH || f.type == FACE_PATCH);
             if (drawn_as_batch)
                 keyed.push_back({{f.texture, face_lightmap(f)}, (int)fi});
@@ -291,9 +306,7 @@ void Bsp::build_model_batches(const std::vector<char>& resting) {
         b.first_index = (int)model_indices.size();
         size_t j = i;
         for (; j < keyed.size() && keyed[j].first == keyed[i].first; j++) {
-            const int f = keyed[j].second;
-            const unsigned* run = world_indices.data() + face_world_first[f];
-            model_indices.insert(model_indices.end(), run, run + face_world_count[f]);
+            append_world_run(model_indices, keyed[j].second);
         }
         b.count = (int)(j - i);
         b.num_indices = (int)model_indices.size() - b.first_index;
@@ -304,7 +317,8 @@ void Bsp::build_model_batches(const std::vector<char>& resting) {
 
 // Drawn as render_brush_entity draws them: stage 0's texture and the lightmap, lit.
 void Bsp::render_resting_models(Graphics& gfx) {
-    std::vector<char> resting(num_models, 0);
+    std::vector<char>& resting = models_resting;
+    resting.assign(num_models, 0);
     for (unsigned i = 1; i < num_models && i < (unsigned)max_models; i++) {
         const vec3& o = model_offset[i];
         resting[i] = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z) < 0.001f;
@@ -321,8 +335,7 @@ void Bsp::render_resting_models(Graphics& gfx) {
     if (!model_batches.empty()) {
         gfx.SelectVertexBuffer(world_vertex_buffer);
         gfx.SelectIndexBuffer(model_index_buffer);
-        world_bound = false;
-        buffers_bound = false;
+        bound_buffers = BOUND_NONE;
         for (const draw_batch_t& b : model_batches) {
             bspface_t* f = &faces[b.first];
             if (textures_on) bind_face_units(f, gfx, 0, false, false, false);
@@ -333,12 +346,7 @@ void Bsp::render_resting_models(Graphics& gfx) {
     for (int fi : model_lone_faces) {
         bspface_t* f = &faces[fi];
         batch_draws++;
-        if (f->type == FACE_POLYGON || f->type == FACE_MESH)
-            render_face(f, gfx, 0, false, false);
-        else if (f->type == FACE_PATCH)
-            render_patch(f, gfx, 0, false, false);
-        else
-            render_billboard(f, gfx, 0, false, false);
+        render_face_of_type(f, gfx, 0, false, false, true);
     }
 }
 
@@ -346,12 +354,11 @@ void Bsp::render_resting_models(Graphics& gfx) {
 void Bsp::render_batch(bspface_t* f, Graphics& gfx, int stage, bool lightmap_stage, bool has_shader,
                        const draw_batch_t& batch) {
     stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
-    if (!world_bound) {
+    if (bound_buffers != BOUND_BATCHES) {
         gfx.SelectVertexBuffer(world_vertex_buffer);
         gfx.SelectIndexBuffer(batch_index_buffer);
-        world_bound = true;
+        bound_buffers = BOUND_BATCHES;
     }
-    buffers_bound = false;
     if (textures_on) bind_face_units(f, gfx, stage, lightmap_stage, has_shader, false);
     gfx.DrawArrayTri(batch.first_index, 0, (unsigned)batch.num_indices, world_num_vertices);
     unbind_stage(gfx, stage, has_shader);
@@ -370,8 +377,7 @@ void Bsp::render_patch(bspface_t* f, Graphics& gfx, int stage, bool lightmap_sta
     const int count = patch_pieces[first].piece_count;
     for (int p = first; p < first + count && p < num_patches; p++) {
         patch_piece_t& piece = patch_pieces[p];
-        buffers_bound = false;
-        world_bound = false;
+        bound_buffers = BOUND_NONE;
         gfx.SelectVertexBuffer(piece.vertex_buffer);
         gfx.SelectIndexBuffer(piece.index_buffer);
         if (textures_on && normal_maps_on) {
@@ -389,8 +395,7 @@ void Bsp::render_billboard(bspface_t* f, Graphics& gfx, int stage, bool lightmap
     stage = std::min(std::max(stage, 0), MAX_DRAWN_STAGE - 1);
     if (quad_vbo < 0 || quad_ibo < 0) return;
     if (textures_on && !bind_face_units(f, gfx, stage, lightmap_stage, has_shader, true)) return;
-    buffers_bound = false;
-    world_bound = false;
+    bound_buffers = BOUND_NONE;
     gfx.SelectIndexBuffer(quad_ibo);
     gfx.SelectVertexBuffer(quad_vbo);
     gfx.DrawArrayTri(0, 0, 6, 4);
@@ -401,14 +406,12 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
     if (!loaded) return;
     const float t = (float)tick / 125.0f;
     const int leaf = find_leaf(eye);
-    buffers_bound = false;
-    world_bound = false;
+    bound_buffers = BOUND_NONE;
     const int state = (patches_on ? 1 : 0) | (batching_on ? 2 : 0);
     if (leaf != last_leaf || state != batch_state) {
         gen_renderlists(leaf, shaders, eye);
         last_leaf = leaf;
     }
-    if (opaque_order.size() != opaque_list.size() || blend_order.size() != blend_list.size()) build_batches();
     if (batch_upload_due) {
         gfx.UpdateIndexBuffer(batch_index_buffer, batch_indices.data(), (int)batch_indices.size());
         batch_upload_due = false;
@@ -464,17 +467,7 @@ void Bsp::render(vec3& eye, Graphics& gfx, std::vector<surface_t*>& shaders, mLi
         if (batch.num_indices > 0) {
             render_batch(f, gfx, s, e.lightmap[s], e.has_shader, batch);
         } else {
-            switch (f->type) {
-            case 1:
-            case 3: render_face(f, gfx, s, e.lightmap[s], e.has_shader); break;
-            case 2:
-                if (patches_on)
-                    render_patch(f, gfx, s, e.lightmap[s], e.has_shader);
-                else
-                    render_billboard(f, gfx, s, e.lightmap[s], e.has_shader);
-                break;
-            default: render_billboard(f, gfx, s, e.lightmap[s], e.has_shader); break;
-            }
+            render_face_of_type(f, gfx, s, e.lightmap[s], e.has_shader, patches_on);
         }
         if (e.portal) {
             light.portal(0);
@@ -578,18 +571,13 @@ void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
         debugf("Invalid model index\n");
         return;
     }
-    buffers_bound = false;
+    bound_buffers = BOUND_NONE;
     const bspmodel_t& m = models[model];
     for (int k = 0; k < m.num_faces; k++) {
         const unsigned fi = (unsigned)(m.face + k);
         if (fi >= num_faces) break;
         bspface_t* f = &faces[fi];
-        if (f->type == FACE_POLYGON || f->type == FACE_MESH)
-            render_face(f, gfx, 0, false, false);
-        else if (f->type == FACE_PATCH)
-            render_patch(f, gfx, 0, false, false);
-        else
-            render_billboard(f, gfx, 0, false, false);
+        render_face_of_type(f, gfx, 0, false, false, true);
     }
 }
 
@@ -599,8 +587,7 @@ void Bsp::render_brush_entity(unsigned model, Graphics& gfx) {
 void Bsp::render_sky(Graphics& gfx, mLight2& light, int tick, std::vector<surface_t*> shaders) {
     if (!loaded || sky_face < 0 || (unsigned)sky_face >= num_faces || !sky_on) return;
     if (sky_vbo < 0 || sky_ibo < 0) return;
-    buffers_bound = false;
-    world_bound = false;
+    bound_buffers = BOUND_NONE;
     gfx.SelectVertexBuffer(sky_vbo);
     gfx.SelectIndexBuffer(sky_ibo);
     texture_t& r = texture_info[faces[sky_face].texture];

@@ -321,9 +321,8 @@ void Bsp::generate_meshes(Graphics& gfx) {
         face_world_count[f] = (int)(world_indices.size() - start);
     }
 
-    if (vertex_buffer) gfx.DeleteVertexBuffer(vertex_buffer);
+    // The world buffer starts with the map's vertices, so a face drawn alone reads it too.
     if (index_buffer) gfx.DeleteIndexBuffer(index_buffer);
-    vertex_buffer = gfx.CreateVertexBuffer(render_vertices, (int)num_vertices, false);
     index_buffer = gfx.CreateIndexBuffer(mesh_indices, (int)num_mesh_indices);
     if (world_vertex_buffer) gfx.DeleteVertexBuffer(world_vertex_buffer);
     if (batch_index_buffer) gfx.DeleteIndexBuffer(batch_index_buffer);
@@ -333,9 +332,8 @@ void Bsp::generate_meshes(Graphics& gfx) {
     if (model_index_buffer) gfx.DeleteIndexBuffer(model_index_buffer);
     model_index_buffer = gfx.CreateIndexBuffer(nullptr, 0);
     batch_models_resting.clear();
-    batch_index_capacity = 0;
     batch_state = -1;
-    buffers_bound = false;
+    bound_buffers = BOUND_NONE;
 }
 
 int Bsp::face_lightmap(const bspface_t& face) const {

@@ -11,7 +11,6 @@
 Sph::Sph() {
     cell_size = (box_max - box_min) / (float)grid_cells;
     init(default_count);
-    started = true;
 }
 
 void Sph::init(int n) {
@@ -164,10 +163,17 @@ void Sph::render(Graphics& gfx) {
                                 (unsigned)(clamp(colour.y, 0.0f, 1.0f) * 255.0f) << 8);
         order[i] = (unsigned)i;
     }
-    // The particles move every step: the buffers are made again for each picture.
-    destroy(gfx);
-    vbo = gfx.CreateVertexBuffer(points.data(), (int)points.size(), true);
-    ibo = gfx.CreateIndexBuffer(order.data(), (int)order.size());
+    // The particles move every step: their vertices are written over the buffer each picture.
+    // The buffers are made again only for a different number of particles (the indices, 0 to n - 1,
+    // stay as they are).
+    if (vbo == -1 || buffer_count != particles.size()) {
+        destroy(gfx);
+        vbo = gfx.CreateVertexBuffer(points.data(), (int)points.size(), true);
+        ibo = gfx.CreateIndexBuffer(order.data(), (int)order.size());
+        buffer_count = particles.size();
+    } else {
+        gfx.UpdateVertexBuffer(vbo, points.data(), (int)points.size());
+    }
     gfx.SelectIndexBuffer(ibo);
     gfx.SelectVertexBuffer(vbo);
     gfx.DrawArrayPoint(0, 0, (unsigned)order.size(), (int)points.size());
@@ -177,4 +183,5 @@ void Sph::destroy(Graphics& gfx) {
     if (vbo != -1) gfx.DeleteVertexBuffer(vbo);
     if (ibo != -1) gfx.DeleteIndexBuffer(ibo);
     vbo = ibo = -1;
+    buffer_count = 0;
 }

@@ -44,7 +44,6 @@ public:
 
     std::vector<fluid_particle_t> particles;
     int last_step = 0, last_draw = 0;
-    bool started = false;
     vec3 box_max = vec3(36, 36, 36), box_min = vec3(0, 0, 0);
     vec3 cell_size;  // (max - min) / grid_cells
     double poly6 = 315.0 / (64.0 * pi * h * h * h * h * h * h * h * h * h);
@@ -53,8 +52,10 @@ public:
 
     // The particles of each cell (indices), rebuilt every step.
     std::vector<std::vector<int>> cells;
-    // The drawing buffers, made at the first render.
+    // The drawing buffers, made at the first render for buffer_count particles and written over
+    // at the next ones.
     int vbo = -1, ibo = -1;
+    size_t buffer_count = 0;
 
     Sph();
     // n particles (none for n <= 0) at random places in the box with the particle mass, at rest;

@@ -20,13 +20,6 @@ void set_axis(matrix4& m, int i, const vec3& v) {
     m.m[4 * i + 3] = 0;
 }
 
-// With the exact root: the table approximation leaves axes 0.2 % short, which would fail the
-// orthonormality test again straight after and scale every view.
-vec3 unit(const vec3& v) {
-    float len = std::sqrt(v * v);
-    return len > 0 ? v / len : v;
-}
-
 }  // namespace
 
 Camera::Camera() : world(identity()), projection(Perspective(60, 1.3f, 0.01f, 1000)) {}
@@ -76,8 +69,8 @@ bool Camera::IsOrthoNormal() const {
 }
 
 void Camera::OrthoNormalize() {
-    vec3 forward = unit(axis_of(world, 2));
-    vec3 right = unit(vec3::crossproduct(axis_of(world, 1), forward));
+    vec3 forward = exact_unit(axis_of(world, 2));
+    vec3 right = exact_unit(vec3::crossproduct(axis_of(world, 1), forward));
     vec3 up = vec3::crossproduct(forward, right);
     set_axis(world, 0, right);
     set_axis(world, 1, up);

@@ -10,13 +10,6 @@ namespace {
 
 vec3 normalized(vec3 v) { return v.normalize(); }
 
-// The face normal exactly unit: through the table root it is 0.17 % short, and the reflection,
-// which goes with its square, would lose 0.3 % of the velocity into the box.
-vec3 exact_unit(const vec3& v) {
-    float len = std::sqrt(v * v);
-    return len > 0 ? v / len : v;
-}
-
 }  // namespace
 
 void Particle::ApplyForces() { forces = vec3(0, -9.8f * mass, 0); }
@@ -101,22 +94,6 @@ void Cloth::Initialize(unsigned gridSize, float distance, const vec3& position) 
         for (int z = 0; z < n - 2; z++) add(bend, at(x, z), at(x, z + 2));
     for (int x = 2; x < n; x++)
         for (int z = 0; z < n; z++) add(bend, at(x - 2, z), at(x, z));
-}
-
-void Cloth::SetStructuralSprings(float k, float b) {
-    for (Spring& s : structural) s.SetConstants(k, b);
-}
-
-void Cloth::SetShearSprings(float k, float b) {
-    for (Spring& s : shear) s.SetConstants(k, b);
-}
-
-void Cloth::SetBendSprings(float k, float b) {
-    for (Spring& s : bend) s.SetConstants(k, b);
-}
-
-void Cloth::SetParticleMass(float mass) {
-    for (Particle& p : vertices) p.mass = mass;
 }
 
 void Cloth::ApplyForces() {

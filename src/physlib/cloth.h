@@ -54,10 +54,6 @@ public:
     // gridSize x gridSize particles distance apart, centred on position in x and z. Any size
     // works (one row has no shear or bend springs, two have no bend springs); 0 is empty.
     void Initialize(unsigned gridSize, float distance, const vec3& position);
-    void SetStructuralSprings(float k, float b);
-    void SetShearSprings(float k, float b);
-    void SetBendSprings(float k, float b);
-    void SetParticleMass(float mass);
     void ApplyForces();
     void ApplySpringForces(float dt);
     void Update(float dt);

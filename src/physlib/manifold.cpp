@@ -6,20 +6,6 @@
 
 namespace {
 
-// With the exact root: the table root leaves even a unit vector 0.17 % short, which would
-// shrink every depth and normal the solver works from.
-vec3 normalized(const vec3& v) {
-    float len = std::sqrt(v * v);
-    return len > 0 ? v / len : v;
-}
-
-vec3 obb_axis(const obb_t& b, int i) {
-    const float* m = b.orientation.m;
-    return vec3(m[3 * i], m[3 * i + 1], m[3 * i + 2]);
-}
-
-float half_of(const obb_t& b, int i) { return i == 0 ? b.size.x : i == 1 ? b.size.y : b.size.z; }
-
 // Keeps the part of a convex polygon with n * x <= d.
 std::vector<vec3> clip_polygon(const std::vector<vec3>& poly, const vec3& n, float d) {
     std::vector<vec3> out;
@@ -46,20 +32,20 @@ std::vector<vec3> face_contacts(const obb_t& ref, const obb_t& inc, const vec3& 
         if (dk > best_k) { best_k = dk; k = i; }
     }
     vec3 aj = obb_axis(inc, j);
-    vec3 centre = inc.position + aj * (half_of(inc, j) * (aj * n > 0 ? -1.0f : 1.0f));
+    vec3 centre = inc.position + aj * (obb_half(inc, j) * (aj * n > 0 ? -1.0f : 1.0f));
     int u = (j + 1) % 3, v = (j + 2) % 3;
-    vec3 eu = obb_axis(inc, u) * half_of(inc, u), ev = obb_axis(inc, v) * half_of(inc, v);
+    vec3 eu = obb_axis(inc, u) * obb_half(inc, u), ev = obb_axis(inc, v) * obb_half(inc, v);
     std::vector<vec3> poly = {centre + eu + ev, centre - eu + ev, centre - eu - ev, centre + eu - ev};
     for (int i = 0; i < 3; i++) {
         if (i == k) continue;
         vec3 side = obb_axis(ref, i);
-        float reach = half_of(ref, i);
+        float reach = obb_half(ref, i);
         poly = clip_polygon(poly, side, side * ref.position + reach);
         poly = clip_polygon(poly, -side, -(side * ref.position) + reach);
     }
     vec3 face = obb_axis(ref, k);
     if (face * n < 0) face = -face;
-    float offset = face * ref.position + half_of(ref, k);
+    float offset = face * ref.position + obb_half(ref, k);
     std::vector<vec3> out;
     float slack = 1e-4f + 1e-5f * offset;
     for (const vec3& p : poly)
@@ -69,21 +55,13 @@ std::vector<vec3> face_contacts(const obb_t& ref, const obb_t& inc, const vec3& 
 
 }  // namespace
 
-void ResetCollisionManifold(CollisionManifold* m) {
-    if (!m) return;
-    m->colliding = false;
-    m->normal = vec3(0, 0, 1);
-    m->depth = FLT_MAX;
-    m->contacts.clear();
-}
-
 CollisionManifold FindCollisionFeatures(const sphere_t& a, const sphere_t& b) {
     CollisionManifold m;
     float r = a.radius + b.radius;
     vec3 d = b.position - a.position;
     if (d.magnitude_sq() - r * r > 0 || d.magnitude_sq() == 0) return m;
     float distance = d.magnitude();
-    m.normal = normalized(d);
+    m.normal = exact_unit(d);
     m.colliding = true;
     m.depth = std::fabs(distance - r) * 0.5f;
     m.contacts.push_back(a.position + m.normal * (a.radius - m.depth));
@@ -98,9 +76,9 @@ CollisionManifold FindCollisionFeatures(const obb_t& a, const sphere_t& b) {
     vec3 normal;
     if (NearlyEqual(dist_sq, 0)) {
         if (NearlyEqual((q - a.position).magnitude_sq(), 0)) return m;
-        normal = normalized(q - a.position);
+        normal = exact_unit(q - a.position);
     } else {
-        normal = normalized(b.position - q);
+        normal = exact_unit(b.position - q);
     }
     vec3 outside = b.position - normal * b.radius;
     float distance = (q - outside).magnitude();
@@ -163,7 +141,7 @@ std::vector<vec3> ClipEdgesToOBB(const std::vector<line3_t>& edges, const obb_t&
 }
 
 float PenetrationDepth(const obb_t& a, const obb_t& b, const vec3& axis, bool* should_flip) {
-    vec3 n = normalized(axis);
+    vec3 n = exact_unit(axis);
     interval_t i1 = GetInterval(a, n), i2 = GetInterval(b, n);
     if (i2.min > i1.max || i1.min > i2.max) return 0;
     float len1 = i1.max - i1.min, len2 = i2.max - i2.min;
@@ -198,7 +176,7 @@ CollisionManifold FindCollisionFeatures(const obb_t& a, const obb_t& b) {
     }
     if (hit < 0) return m;
     m.depth = best;
-    vec3 axis = normalized(axes[hit]);
+    vec3 axis = exact_unit(axes[hit]);
 
     std::vector<vec3> contacts;
     if (hit < 3) contacts = face_contacts(a, b, axis);

@@ -15,10 +15,8 @@ struct CollisionManifold {
     std::vector<vec3> contacts;  // world space
 };
 
-void ResetCollisionManifold(CollisionManifold* m);
-
 // Spheres that just touch collide (depth 0); spheres with one centre have no normal to part
-// them along and give the reset manifold.
+// them along and give the empty manifold.
 CollisionManifold FindCollisionFeatures(const sphere_t& a, const sphere_t& b);
 // The normal points from the box towards the sphere. A sphere centred on the box centre gives
 // the reset manifold.

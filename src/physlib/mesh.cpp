@@ -16,13 +16,6 @@ const int BVH_DEPTH = 3;
 const int OCTANT_SIGNS[8][3] = {{0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1},
                                 {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
 
-aabb_t octant(const aabb_t& b, int i) {
-    vec3 c = aabb_center_word(b);
-    const int* s = OCTANT_SIGNS[i];
-    return aabb_t{vec3(s[0] ? c.x : b.min.x, s[1] ? c.y : b.min.y, s[2] ? c.z : b.min.z),
-                  vec3(s[0] ? b.max.x : c.x, s[1] ? b.max.y : c.y, s[2] ? b.max.z : c.z)};
-}
-
 // Depth-first in child order 0..7; the first triangle that passes ends the walk.
 template <class TriangleTest, class ChildTest>
 bool walk_any(const mesh_t& mesh, TriangleTest triangle_test, ChildTest child_test) {
@@ -52,11 +45,14 @@ float ray_triangle_t(const triangle_t& t, const ray_t& r) {
 
 }  // namespace
 
-void AccelerateMesh(mesh_t& mesh) {
-    if (mesh.accelerator) return;
-    bvh_node_s* root = new bvh_node_s();
-    mesh.accelerator = root;
-    if (mesh.numTriangles <= 0 || !mesh.triangles) return;  // nothing to bound: an empty root
+aabb_t octant(const aabb_t& b, int i) {
+    vec3 c = aabb_center_word(b);
+    const int* s = OCTANT_SIGNS[i];
+    return aabb_t{vec3(s[0] ? c.x : b.min.x, s[1] ? c.y : b.min.y, s[2] ? c.z : b.min.z),
+                  vec3(s[0] ? b.max.x : c.x, s[1] ? b.max.y : c.y, s[2] ? b.max.z : c.z)};
+}
+
+aabb_t mesh_bounds(const mesh_t& mesh) {
     vec3 lo = mesh.triangles[0].a, hi = lo;
     for (int i = 0; i < mesh.numTriangles; i++)
         for (int k = 0; k < 3; k++) {
@@ -64,7 +60,15 @@ void AccelerateMesh(mesh_t& mesh) {
             lo = vec3(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
             hi = vec3(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
         }
-    root->bounds = aabb_t{lo, hi};
+    return aabb_t{lo, hi};
+}
+
+void AccelerateMesh(mesh_t& mesh) {
+    if (mesh.accelerator) return;
+    bvh_node_s* root = new bvh_node_s();
+    mesh.accelerator = root;
+    if (mesh.numTriangles <= 0 || !mesh.triangles) return;  // nothing to bound: an empty root
+    root->bounds = mesh_bounds(mesh);
     root->numTriangles = mesh.numTriangles;
     root->triangles = new int[mesh.numTriangles];
     for (int i = 0; i < mesh.numTriangles; i++) root->triangles[i] = i;

@@ -18,6 +18,12 @@ struct mesh_t {
     bvh_node_s* accelerator = nullptr;
 };
 
+// Octant i of a box (the octree's child order, shared by the mesh hierarchy and the scene's
+// octree): its corners are the box's and its centre's.
+aabb_t octant(const aabb_t& b, int i);
+// The box around every corner of a mesh with at least one triangle.
+aabb_t mesh_bounds(const mesh_t& mesh);
+
 // Builds the hierarchy once; a mesh with an accelerator keeps it. A mesh with no triangles gets
 // an empty root.
 void AccelerateMesh(mesh_t& mesh);

@@ -8,11 +8,6 @@ namespace {
 
 const vec3 world_axes[3] = {vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1)};
 
-vec3 obb_axis(const obb_t& b, int i) {
-    const float* m = b.orientation.m;
-    return vec3(m[3 * i], m[3 * i + 1], m[3 * i + 2]);
-}
-
 bool intervals_overlap(const interval_t& a, const interval_t& b) { return b.min <= a.max && a.min <= b.max; }
 
 // A cross product shorter than the tolerance relative to its two factors' lengths (scale_sq is

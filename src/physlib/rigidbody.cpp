@@ -14,15 +14,6 @@ matrix4 zero4() {
     return m;
 }
 
-vec3 apply(const matrix4& m, const vec3& v) { return vec3(m * vec4(v.x, v.y, v.z, 1)); }
-
-// Exact: with the table root a unit normal comes back 0.17 % short, and every impulse, which
-// goes with its square, would lose 0.3 %.
-vec3 normalized(const vec3& v) {
-    float len = std::sqrt(v * v);
-    return len > 0 ? v / len : v;
-}
-
 }  // namespace
 
 RigidbodyVolume::RigidbodyVolume(int volume_type) {
@@ -53,12 +44,6 @@ matrix4 RigidbodyVolume::InvTensor() const {
 
 void RigidbodyVolume::ApplyForces() { forces = vec3(0, -9.8f * mass, 0); }
 
-void RigidbodyVolume::AddLinearImpulse(const vec3& impulse) { velocity += impulse; }
-
-void RigidbodyVolume::AddRotationalImpulse(const vec3& point, const vec3& impulse) {
-    angVel += apply(InvTensor(), vec3::crossproduct(point - position, impulse));
-}
-
 // Roll, then pitch, then yaw, as Rotation3x3 builds them, but with the exact sine and cosine.
 // The tables step by 0.01 rad and take sine and cosine from different steps: a box turned by a
 // few thousandths of a radian would come out sheared and shrunk, its contacts moved under it,
@@ -83,7 +68,7 @@ void RigidbodyVolume::Update(float dt) {
     position += velocity * dt;
     SynchCollisionVolumes();  // from the orientation before this step's turn
     if (type == RIGIDBODY_BOX) {
-        vec3 angular = apply(InvTensor(), torques);
+        vec3 angular = transform_point(InvTensor(), torques);
         angVel += angular * dt;
         angVel *= DAMPING;
         orientation += angVel * dt;
@@ -103,6 +88,19 @@ CollisionManifold FindCollisionFeatures(RigidbodyVolume& a, RigidbodyVolume& b) 
     return m;
 }
 
+float contact_angular_term(const vec3& r1, const vec3& r2, const matrix4& i1, const matrix4& i2, const vec3& d) {
+    return d * (vec3::crossproduct(transform_point(i1, vec3::crossproduct(r1, d)), r1) +
+                vec3::crossproduct(transform_point(i2, vec3::crossproduct(r2, d)), r2));
+}
+
+void push_at_contact(RigidbodyVolume& a, RigidbodyVolume& b, const vec3& r1, const vec3& r2, const matrix4& i1,
+                     const matrix4& i2, const vec3& impulse) {
+    a.velocity -= impulse * a.InvMass();
+    b.velocity += impulse * b.InvMass();
+    a.angVel -= transform_point(i1, vec3::crossproduct(r1, impulse));
+    b.angVel += transform_point(i2, vec3::crossproduct(r2, impulse));
+}
+
 void ApplyImpulse(RigidbodyVolume& a, RigidbodyVolume& b, const CollisionManifold& m, int c) {
     if (c < 0 || c >= (int)m.contacts.size()) return;
     float inv1 = a.InvMass(), inv2 = b.InvMass(), inv_sum = inv1 + inv2;
@@ -110,20 +108,12 @@ void ApplyImpulse(RigidbodyVolume& a, RigidbodyVolume& b, const CollisionManifol
     vec3 r1 = m.contacts[c] - a.position, r2 = m.contacts[c] - b.position;
     matrix4 i1 = a.InvTensor(), i2 = b.InvTensor();
     vec3 rv = (b.velocity + vec3::crossproduct(b.angVel, r2)) - (a.velocity + vec3::crossproduct(a.angVel, r1));
-    vec3 n = normalized(m.normal);
+    vec3 n = exact_unit(m.normal);
     if (rv * n > 0) return;  // already parting
 
     float contacts = (float)m.contacts.size();
-    auto angular_term = [&](const vec3& d) {
-        return d * (vec3::crossproduct(apply(i1, vec3::crossproduct(r1, d)), r1) +
-                    vec3::crossproduct(apply(i2, vec3::crossproduct(r2, d)), r2));
-    };
-    auto push = [&](const vec3& impulse) {
-        a.velocity -= impulse * inv1;
-        b.velocity += impulse * inv2;
-        a.angVel -= apply(i1, vec3::crossproduct(r1, impulse));
-        b.angVel += apply(i2, vec3::crossproduct(r2, impulse));
-    };
+    auto angular_term = [&](const vec3& d) { return contact_angular_term(r1, r2, i1, i2, d); };
+    auto push = [&](const vec3& impulse) { push_at_contact(a, b, r1, r2, i1, i2, impulse); };
 
     float e = std::fmin(a.restitution, b.restitution);
     float numerator = -(1 + e) * (rv * n);
@@ -134,7 +124,7 @@ void ApplyImpulse(RigidbodyVolume& a, RigidbodyVolume& b, const CollisionManifol
 
     vec3 t = rv - n * (rv * n);
     if (NearlyEqual(t.magnitude_sq(), 0)) return;
-    t = normalized(t);
+    t = exact_unit(t);
     numerator = -(rv * t);
     denominator = inv_sum + angular_term(t);
     if (denominator == 0) return;

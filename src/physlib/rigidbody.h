@@ -52,8 +52,6 @@ public:
     matrix4 InvTensor() const;
 
     void ApplyForces() override;  // gravity, replacing the force
-    void AddLinearImpulse(const vec3& impulse);
-    void AddRotationalImpulse(const vec3& point, const vec3& impulse);
     // The volumes onto the body: the box turned by the Euler angles (roll, then pitch, then
     // yaw, as Rotation3x3 orders them, with exact sines so that it stays rigid).
     void SynchCollisionVolumes();
@@ -65,5 +63,12 @@ public:
 // The manifold of two volumes, its normal from a towards b; the reset manifold for any pair
 // that is not of volumes.
 CollisionManifold FindCollisionFeatures(RigidbodyVolume& a, RigidbodyVolume& b);
+// A contact's arms r1 and r2 (from a's and b's centres of mass) with the bodies' inverse
+// inertia i1 and i2, as the impulse solvers use them:
+// the turning part of the contact's inverse mass along the unit direction d,
+float contact_angular_term(const vec3& r1, const vec3& r2, const matrix4& i1, const matrix4& i2, const vec3& d);
+// and the impulse given at the contact: taken from a, given to b, turning both.
+void push_at_contact(RigidbodyVolume& a, RigidbodyVolume& b, const vec3& r1, const vec3& r2, const matrix4& i1,
+                     const matrix4& i2, const vec3& impulse);
 // The collision and friction impulses of contact c of m, shared over m's contacts.
 void ApplyImpulse(RigidbodyVolume& a, RigidbodyVolume& b, const CollisionManifold& m, int c);

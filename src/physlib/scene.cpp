@@ -12,22 +12,7 @@ namespace {
 
 const int OCTREE_DEPTH = 5;
 
-const int OCTANT_SIGNS[8][3] = {{0, 1, 0}, {1, 1, 0}, {0, 1, 1}, {1, 1, 1},
-                                {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
-
-aabb_t octant(const aabb_t& b, int i) {
-    vec3 c = aabb_center_word(b);
-    const int* s = OCTANT_SIGNS[i];
-    return aabb_t{vec3(s[0] ? c.x : b.min.x, s[1] ? c.y : b.min.y, s[2] ? c.z : b.min.z),
-                  vec3(s[0] ? b.max.x : c.x, s[1] ? b.max.y : c.y, s[2] ? b.max.z : c.z)};
-}
-
-vec3 transform_point(const matrix4& m, const vec3& p) { return vec3(m * vec4(p.x, p.y, p.z, 1)); }
 vec3 transform_direction(const matrix4& m, const vec3& d) { return vec3(m * vec4(d.x, d.y, d.z, 0)); }
-
-bool sphere_meets(const sphere_t& s, const obb_t& box) {
-    return (s.position - ClosestPoint(box, s.position)).magnitude_sq() < s.radius * s.radius;
-}
 
 }  // namespace
 
@@ -35,14 +20,7 @@ void CModel::SetContent(mesh_t* mesh) {
     content = mesh;
     bounds = aabb_t{};
     if (!mesh || mesh->numTriangles <= 0 || !mesh->triangles) return;
-    vec3 lo = mesh->triangles[0].a, hi = lo;
-    for (int i = 0; i < mesh->numTriangles; i++)
-        for (int k = 0; k < 3; k++) {
-            const vec3& v = mesh->triangles[i].corner(k);
-            lo = vec3(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
-            hi = vec3(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
-        }
-    bounds = aabb_t{lo, hi};
+    bounds = mesh_bounds(*mesh);
 }
 
 matrix4 CModel::GetWorldMatrix() const {
@@ -82,6 +60,33 @@ float ModelRay(const CModel& model, const ray_t& r) {
     ray_t local{transform_point(inv, r.origin), transform_direction(inv, r.direction)};
     return MeshRay(*model.content, local);
 }
+
+namespace {
+
+// The nearest model met so far and its distance; -1 while there is none.
+struct model_hit_t {
+    CModel* model = nullptr;
+    float t = -1;
+};
+
+// A model met at t replaces the best only when nearer: of equal distances the first one stays.
+void keep_nearer(model_hit_t& best, CModel* model, float t) {
+    if (t >= 0 && (best.t < 0 || t < best.t)) best = model_hit_t{model, t};
+}
+
+// The leaves the ray meets, in child order, each model cast once per leaf it is listed in
+// (its distance kept with it, not cast again at every level on the way up).
+void octree_hit(const OctreeNode* node, const ray_t& r, model_hit_t& best) {
+    raycast_result_t res;
+    if (!::Raycast(node->bounds, r, &res) || res.t < 0) return;
+    if (!node->children) {
+        for (CModel* m : node->models) keep_nearer(best, m, ModelRay(*m, r));
+        return;
+    }
+    for (int i = 0; i < 8; i++) octree_hit(&node->children[i], r, best);
+}
+
+}  // namespace
 
 void SplitTree(OctreeNode* node, int depth) {
     if (depth <= 0) return;
@@ -126,7 +131,7 @@ std::vector<CModel*> Scene::FindChildren(const CModel* model) const {
 std::vector<CModel*> Scene::Query(const sphere_t& s) const {
     std::vector<CModel*> out;
     for (CModel* m : objects)
-        if (sphere_meets(s, m->GetOBB())) out.push_back(m);
+        if (SphereOBB(s, m->GetOBB())) out.push_back(m);
     return out;
 }
 
@@ -173,26 +178,15 @@ void Scene::Update(OctreeNode* node, CModel* model) {
 }
 
 CModel* Scene::FindClosest(const std::vector<CModel*>& set, const ray_t& r) const {
-    CModel* best = nullptr;
-    float best_t = -1;
-    for (CModel* m : set) {
-        float t = ModelRay(*m, r);
-        if (t >= 0 && (best_t < 0 || t < best_t)) {
-            best = m;
-            best_t = t;
-        }
-    }
-    return best;
+    model_hit_t best;
+    for (CModel* m : set) keep_nearer(best, m, ModelRay(*m, r));
+    return best.model;
 }
 
 CModel* Scene::Raycast(OctreeNode* node, const ray_t& r) const {
-    raycast_result_t res;
-    if (!::Raycast(node->bounds, r, &res) || res.t < 0) return nullptr;
-    if (!node->children) return FindClosest(node->models, r);
-    std::vector<CModel*> found;
-    for (int i = 0; i < 8; i++)
-        if (CModel* m = Raycast(&node->children[i], r)) found.push_back(m);
-    return FindClosest(found, r);
+    model_hit_t best;
+    octree_hit(node, r, best);
+    return best.model;
 }
 
 std::vector<CModel*> Scene::Query(OctreeNode* node, const sphere_t& s) const {
@@ -206,7 +200,7 @@ std::vector<CModel*> Scene::Query(OctreeNode* node, const sphere_t& s) const {
         return out;
     }
     for (CModel* m : node->models)
-        if (sphere_meets(s, m->GetOBB())) out.push_back(m);
+        if (SphereOBB(s, m->GetOBB())) out.push_back(m);
     return out;
 }
 

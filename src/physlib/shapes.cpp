@@ -12,13 +12,6 @@ float max3(float a, float b, float c) { return std::fmax(a, std::fmax(b, c)); }
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-vec3 obb_axis(const obb_t& b, int i) {
-    const float* m = b.orientation.m;
-    return vec3(m[3 * i], m[3 * i + 1], m[3 * i + 2]);
-}
-
-float obb_half(const obb_t& b, int i) { return i == 0 ? b.size.x : i == 1 ? b.size.y : b.size.z; }
-
 interval_t interval_of(const vec3* corners, int count, const vec3& axis) {
     interval_t r;
     r.min = r.max = axis * corners[0];
@@ -31,6 +24,20 @@ interval_t interval_of(const vec3* corners, int count, const vec3& axis) {
 }
 
 }  // namespace
+
+vec3 exact_unit(const vec3& v) {
+    float len = std::sqrt(v * v);
+    return len > 0 ? v / len : v;
+}
+
+vec3 transform_point(const matrix4& m, const vec3& p) { return vec3(m * vec4(p.x, p.y, p.z, 1)); }
+
+vec3 obb_axis(const obb_t& b, int i) {
+    const float* m = b.orientation.m;
+    return vec3(m[3 * i], m[3 * i + 1], m[3 * i + 2]);
+}
+
+float obb_half(const obb_t& b, int i) { return i == 0 ? b.size.x : i == 1 ? b.size.y : b.size.z; }
 
 bool NearlyEqual(float a, float b) {
     return std::fabs(a - b) <= FLT_EPSILON * max3(1.0f, std::fabs(a), std::fabs(b));

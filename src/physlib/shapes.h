@@ -83,6 +83,17 @@ struct interval_t {
 // tolerance is absolute near zero and grows with the magnitude.
 bool NearlyEqual(float a, float b);
 
+// v / |v| with the exact root, v itself when it has no length. The approximate root leaves even a
+// unit vector 0.17 % short, which would shrink the normals, depths and impulses that go with it
+// (an impulse or reflection with its square loses 0.3 %), and leave axes that fail an
+// orthonormality test straight after.
+vec3 exact_unit(const vec3& v);
+// m * (p, 1): the point moved by the matrix's translation too.
+vec3 transform_point(const matrix4& m, const vec3& p);
+// The box's axis i (0 to 2), a column of its orientation, and its half extent along it.
+vec3 obb_axis(const obb_t& b, int i);
+float obb_half(const obb_t& b, int i);
+
 // The box of two opposite corners given in any order: min and max per component.
 aabb_t AABB(const vec3& first, const vec3& second);
 vec3 aabb_center_word(const aabb_t& b);   // the centre

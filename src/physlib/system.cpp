@@ -17,28 +17,12 @@ void PhysicsSystem::AddRigidbody(CRigidbody* body) {
 
 namespace {
 
-vec3 apply(const matrix4& m, const vec3& v) { return vec3(m * vec4(v.x, v.y, v.z, 1)); }
-
-vec3 unit(const vec3& v) {
-    float len = std::sqrt(v * v);
-    return len > 0 ? v / len : v;
-}
-
 // What a contact has pushed so far, over the passes of one step.
 struct contact_push_t {
     float normal = 0;  // never below 0: contacts push, they do not pull
     vec3 tangent;      // within the friction cone of the normal push
     float target = 0;  // the parting speed along the normal it aims for (restitution)
 };
-
-// The impulse P at r1 and r2 on both bodies, as ApplyImpulse applies its own.
-void push(RigidbodyVolume& a, RigidbodyVolume& b, const vec3& r1, const vec3& r2, const matrix4& i1,
-          const matrix4& i2, const vec3& impulse) {
-    a.velocity -= impulse * a.InvMass();
-    b.velocity += impulse * b.InvMass();
-    a.angVel -= apply(i1, vec3::crossproduct(r1, impulse));
-    b.angVel += apply(i2, vec3::crossproduct(r2, impulse));
-}
 
 }  // namespace
 
@@ -66,7 +50,7 @@ void PhysicsSystem::solve_contacts(float dt) {
             if (inv_sum == 0) continue;
             pushes[k].resize(m.contacts.size());
             matrix4 i1 = a.InvTensor(), i2 = b.InvTensor();
-            vec3 n = unit(m.normal);
+            vec3 n = exact_unit(m.normal);
             float e = std::fmin(a.restitution, b.restitution);
             float mu = newton_sqrt(a.friction * b.friction);
             // Every contact of the manifold from the same velocities (the bodies as they were at
@@ -83,29 +67,26 @@ void PhysicsSystem::solve_contacts(float dt) {
                 contact_push_t& p = proposed[c];
                 RigidbodyVolume ac = a0, bc = b0;
                 vec3 r1 = m.contacts[c] - a.position, r2 = m.contacts[c] - b.position;
-                auto effective = [&](const vec3& d) {
-                    return inv_sum + d * (vec3::crossproduct(apply(i1, vec3::crossproduct(r1, d)), r1) +
-                                          vec3::crossproduct(apply(i2, vec3::crossproduct(r2, d)), r2));
-                };
+                auto effective = [&](const vec3& d) { return inv_sum + contact_angular_term(r1, r2, i1, i2, d); };
                 vec3 rv = relative_at(ac, bc, m.contacts[c]);
                 float vn = rv * n;
                 if (pass == 0) p.target = -vn > resting_speed ? -e * vn : 0;
                 float kn = effective(n);
                 if (kn > 0) {
                     float total = std::fmax(p.normal + (p.target - vn) / kn, 0.0f);
-                    push(ac, bc, r1, r2, i1, i2, n * (total - p.normal));
+                    push_at_contact(ac, bc, r1, r2, i1, i2, n * (total - p.normal));
                     p.normal = total;
                 }
                 rv = relative_at(ac, bc, m.contacts[c]);
                 vec3 vt = rv - n * (rv * n);
                 if (!NearlyEqual(vt.magnitude_sq(), 0)) {
-                    vec3 t = unit(vt);
+                    vec3 t = exact_unit(vt);
                     float kt = effective(t);
                     if (kt > 0) {
                         vec3 total = p.tangent - t * ((rv * t) / kt);
                         float limit = mu * p.normal, len = std::sqrt(total * total);
                         if (len > limit) total = len > 0 ? total * (limit / len) : total;
-                        push(ac, bc, r1, r2, i1, i2, total - p.tangent);
+                        push_at_contact(ac, bc, r1, r2, i1, i2, total - p.tangent);
                         p.tangent = total;
                     }
                 }

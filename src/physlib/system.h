@@ -27,8 +27,6 @@ public:
     // constraint boxes by its own rules (a Particle bounces off them, a volume ignores them).
     void AddRigidbody(CRigidbody* body);
     void AddConstraint(const obb_t& box) { constraints.push_back(box); }
-    void ClearRigidbodys() { bodies.clear(); }
-    void ClearConstraints() { constraints.clear(); }
 
     // The impulse passes use ApplyImpulse's response with each contact's impulse accumulated
     // over the passes (see solve_contacts), so that resting contacts share their load.

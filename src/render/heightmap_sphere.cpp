@@ -114,40 +114,6 @@ struct cube_builder_t {
     }
 };
 
-void number_indices(std::vector<unsigned>& indices, size_t count) {
-    for (size_t i = indices.size(); i < count; i++) indices.push_back((unsigned)i);
-}
-
-// The upload every shape shares: buffers, texture, the loaded flag.
-void upload(Graphics& gfx, const std::vector<vertex_t>& vertices, const std::vector<unsigned>& indices, int& vbo,
-            int& ibo, int& texture, const char* texture_path) {
-    vbo = gfx.CreateVertexBuffer((void*)vertices.data(), (int)vertices.size(), false);
-    ibo = gfx.CreateIndexBuffer((void*)indices.data(), (int)indices.size());
-    texture = texture_path ? load_texture(gfx, texture_path, false, 0) : 0;
-    if (texture == 0) debugf("Unable to load texture %s\n", texture_path ? texture_path : "(null)");
-}
-
-void release(Graphics& gfx, std::vector<vertex_t>& vertices, std::vector<unsigned>& indices, unsigned& num_verts,
-             unsigned& num_indices, int& vbo, int& ibo, int& texture, bool& loaded) {
-    if (texture) gfx.DeleteTexture(abs(texture));
-    if (vbo != -1) gfx.DeleteVertexBuffer(vbo);
-    if (ibo != -1) gfx.DeleteIndexBuffer(ibo);
-    texture = 0;
-    vbo = ibo = -1;
-    std::vector<vertex_t>().swap(vertices);
-    std::vector<unsigned>().swap(indices);
-    num_verts = num_indices = 0;
-    loaded = false;
-}
-
-void draw(Graphics& gfx, bool loaded, int vbo, int ibo, int texture, unsigned num_indices, unsigned num_verts) {
-    if (!loaded || num_indices == 0) return;
-    gfx.SelectIndexBuffer(ibo);
-    gfx.SelectVertexBuffer(vbo);
-    gfx.SelectTexture(0, abs(texture));
-    gfx.DrawArrayTri(0, 0, num_indices, (int)num_verts);
-}
-
 }  // namespace
 
 bool decode_height_image(const unsigned char* data, int length, const char* name, decoded_texture_t& out) {
@@ -182,6 +148,42 @@ height_image_t heights_of(const decoded_texture_t& image) {
     return h;
 }
 
+// ---- both shapes
+
+void HeightShape::number_new_vertices() {
+    for (size_t i = indices.size(); i < vertices.size(); i++) indices.push_back((unsigned)i);
+    num_verts = (unsigned)vertices.size();
+    num_indices = (unsigned)indices.size();
+}
+
+void HeightShape::upload(Graphics& gfx, const char* texture_path) {
+    vbo = gfx.CreateVertexBuffer((void*)vertices.data(), (int)vertices.size(), false);
+    ibo = gfx.CreateIndexBuffer((void*)indices.data(), (int)indices.size());
+    texture = texture_path ? load_texture(gfx, texture_path, false, 0) : 0;
+    if (texture == 0) debugf("Unable to load texture %s\n", texture_path ? texture_path : "(null)");
+    loaded = true;
+}
+
+void HeightShape::render(Graphics& gfx) {
+    if (!loaded || num_indices == 0) return;
+    gfx.SelectIndexBuffer(ibo);
+    gfx.SelectVertexBuffer(vbo);
+    gfx.SelectTexture(0, abs(texture));
+    gfx.DrawArrayTri(0, 0, num_indices, (int)num_verts);
+}
+
+void HeightShape::destroy(Graphics& gfx) {
+    if (texture) gfx.DeleteTexture(abs(texture));
+    if (vbo != -1) gfx.DeleteVertexBuffer(vbo);
+    if (ibo != -1) gfx.DeleteIndexBuffer(ibo);
+    texture = 0;
+    vbo = ibo = -1;
+    std::vector<vertex_t>().swap(vertices);
+    std::vector<unsigned>().swap(indices);
+    num_verts = num_indices = 0;
+    loaded = false;
+}
+
 // ---- IsoSphere
 
 void IsoSphere::generate(int level, float scale, const height_image_t& heights, const vec3& centre) {
@@ -190,9 +192,7 @@ void IsoSphere::generate(int level, float scale, const height_image_t& heights, 
     sphere_builder_t b{vertices, scale, heights, centre};
     for (const auto& t : ico_triangles)
         b.subdivide(ico_vertices[t[0]], ico_vertices[t[1]], ico_vertices[t[2]], level);
-    number_indices(indices, vertices.size());
-    num_verts = (unsigned)vertices.size();
-    num_indices = (unsigned)indices.size();
+    number_new_vertices();
 }
 
 int IsoSphere::load(Graphics& gfx, const char* texture_path, const char* heightmap, int level, float scale,
@@ -202,15 +202,8 @@ int IsoSphere::load(Graphics& gfx, const char* texture_path, const char* heightm
     if (!read_height_image(heightmap, image)) return -1;
     generate(level, scale, heights_of(image), centre);
     free_decoded_texture(image);
-    upload(gfx, vertices, indices, vbo, ibo, texture, texture_path);
-    loaded = true;
+    upload(gfx, texture_path);
     return 0;
-}
-
-void IsoSphere::render(Graphics& gfx) { draw(gfx, loaded, vbo, ibo, texture, num_indices, num_verts); }
-
-void IsoSphere::destroy(Graphics& gfx) {
-    release(gfx, vertices, indices, num_verts, num_indices, vbo, ibo, texture, loaded);
 }
 
 // ---- IsoCube
@@ -246,9 +239,7 @@ void IsoCube::generate(int level, float scale, const height_image_t& heights) {
     level = clamped_level(level, max_level);
     cube_builder_t b{vertices, scale, heights};
     for (int t = 0; t < 12; t++) b.subdivide(cube[3 * t], cube[3 * t + 1], cube[3 * t + 2], level);
-    number_indices(indices, vertices.size());
-    num_verts = (unsigned)vertices.size();
-    num_indices = (unsigned)indices.size();
+    number_new_vertices();
 }
 
 int IsoCube::load(Graphics& gfx, const char* texture_path, const char* heightmap, int level, float scale) {
@@ -257,11 +248,6 @@ int IsoCube::load(Graphics& gfx, const char* texture_path, const char* heightmap
     if (!read_height_image(heightmap, image)) return -1;
     generate(level, scale, heights_of(image));
     free_decoded_texture(image);
-    upload(gfx, vertices, indices, vbo, ibo, texture, texture_path);
-    loaded = true;
+    upload(gfx, texture_path);
     return 0;
 }
-
-void IsoCube::render(Graphics& gfx) { draw(gfx, loaded, vbo, ibo, texture, num_indices, num_verts); }
-
-void IsoCube::destroy(Graphics& gfx) { release(gfx, vertices, indices, num_verts, num_indices, vbo, ibo, texture, loaded); }

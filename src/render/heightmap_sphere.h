@@ -25,11 +25,13 @@ bool read_height_image(const char* path, decoded_texture_t& out);
 bool decode_height_image(const unsigned char* data, int length, const char* name, decoded_texture_t& out);
 height_image_t heights_of(const decoded_texture_t& image);
 
-class IsoSphere {
+// What both shapes keep: the triangles as generated, their buffers and colour texture, and the
+// drawing and release of them.
+class HeightShape {
 public:
-    // The deepest subdivision load builds: 20 x 4^6 = 81,920 triangles, 245,760 vertices of 60
-    // bytes (14.7 MB) and as many indices (1 MB), the same again on the graphics card. A deeper
-    // level asked for is built at this one.
+    // The deepest subdivision load builds: for the sphere 20 x 4^6 = 81,920 triangles, 245,760
+    // vertices of 60 bytes (14.7 MB) and as many indices (1 MB), the same again on the graphics
+    // card. A deeper level asked for is built at this one.
     static constexpr int max_level = 6;
 
     bool loaded = false;  // drawable
@@ -39,6 +41,20 @@ public:
     int texture = 0;
     int ibo = -1, vbo = -1;
 
+    void render(Graphics& gfx);
+    // Deletes the texture and both buffers and empties the arrays: nothing is drawn until the
+    // next load.
+    void destroy(Graphics& gfx);
+
+protected:
+    // The end of a generate: an index for every vertex appended, and the counts.
+    void number_new_vertices();
+    // The end of a load: both buffers, the colour texture; the shape is drawable.
+    void upload(Graphics& gfx, const char* texture_path);
+};
+
+class IsoSphere : public HeightShape {
+public:
     // Builds the sphere from the height image (subdivision level, radius, centre), uploads it and
     // loads the colour texture. 0 on success; -1 after a message when the height image is missing
     // or undecodable (nothing is loaded then). A loaded sphere is destroyed first.
@@ -47,22 +63,10 @@ public:
     // Appends the subdivided triangles (no upload): 20 x 4^level triangles, three vertices each,
     // with indices counting on from the vertices already there. Levels are taken in 0..max_level.
     void generate(int level, float scale, const height_image_t& heights, const vec3& centre);
-    void render(Graphics& gfx);
-    // Deletes the texture and both buffers and empties the arrays: nothing is drawn until the
-    // next load.
-    void destroy(Graphics& gfx);
 };
 
-class IsoCube {
+class IsoCube : public HeightShape {
 public:
-    static constexpr int max_level = 6;
-
-    bool loaded = false;
-    std::vector<vertex_t> vertices;
-    std::vector<unsigned> indices;
-    unsigned num_verts = 0, num_indices = 0;
-    int texture = 0;
-    int ibo = -1, vbo = -1;
     vertex_t cube[36];  // the twelve triangles of the cube from -1 to 1 with their texture corners
 
     IsoCube();
@@ -71,6 +75,4 @@ public:
     // byte at column trunc(s x (w - 1)) and row trunc(t x (h - 1)) of its texture coordinate (a
     // negative coordinate taken plus 1).
     void generate(int level, float scale, const height_image_t& heights);
-    void render(Graphics& gfx);
-    void destroy(Graphics& gfx);
 };

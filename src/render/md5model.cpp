@@ -43,11 +43,10 @@ bool MD5Model::load(const char* mesh, const char** animations, int count, Graphi
     load_textures(gfx, anisotropy);
     buffers.assign(anims.size(), md5_buffer_t());
     for (size_t n = 0; n < anims.size(); n++) generate_buffers(gfx, anims[n], buffers[n]);
-    num_anims = (int)anims.size();
-    current = num_anims - 1;  // the last animation loaded is current
+    current = num_anims() - 1;  // the last animation loaded is current
     ready = true;
     // Not a bare "Done": start-up ends with that line, and watchers of the log wait for it.
-    debugf("Loaded md5 %.200s: %d meshes, %d animations\n", mesh, (int)model.meshes.size(), num_anims);
+    debugf("Loaded md5 %.200s: %d meshes, %d animations\n", mesh, (int)model.meshes.size(), num_anims());
     return true;
 }
 
@@ -103,7 +102,7 @@ void MD5Model::generate_buffers(Graphics& gfx, const md5_anim_t& anim, md5_buffe
 
 bool MD5Model::select_animation(int index) {
     if (!ready) return false;
-    if (index < 0 || index >= num_anims) {
+    if (index < 0 || index >= num_anims()) {
         debugf("Invalid animation index\n");
         return false;
     }
@@ -112,7 +111,7 @@ bool MD5Model::select_animation(int index) {
 }
 
 void MD5Model::render(Graphics& gfx, int frame) {
-    if (!ready || model.meshes.empty() || current < 0 || current >= num_anims) return;
+    if (!ready || model.meshes.empty() || current < 0 || current >= num_anims()) return;
     const md5_buffer_t& b = buffers[(size_t)current];
     if (b.num_frames < 1) return;
     int f = frame % b.num_frames;
@@ -145,6 +144,5 @@ void MD5Model::destroy_buffers(Graphics& gfx) {
     model = md5_model_t();
     loaded = false;
     ready = false;
-    num_anims = 0;
     current = -1;
 }

@@ -25,7 +25,7 @@ public:
     std::vector<int> texture_ids;       // per mesh, -1 where none was loaded
     std::vector<int> normal_ids;        // per mesh, -1 where none was loaded
     bool ready = false;
-    int num_anims = 0;
+    int num_anims() const { return (int)anims.size(); }
 
     // The whole load: the mesh, every animation (1 to max_animations paths), then the textures and
     // the buffers of every frame. Everything is read and checked before anything reaches the GPU;

@@ -16,7 +16,6 @@ inline void expect_vec(const vec3& got, const vec3& want, float tol = 1e-5f) {
 }
 
 inline float exact_length(const vec3& v) { return std::sqrt(v * v); }
-inline vec3 exact_unit(const vec3& v) { return v / exact_length(v); }
 
 // Columns are the box axes: rotation by deg about the unit axis (Rodrigues).
 inline matrix3 exact_rotation(const vec3& axis, float deg) {
@@ -40,10 +39,6 @@ inline obb_t make_obb(const vec3& centre, const vec3& half, const matrix3& axes)
     b.size = half;
     b.orientation = axes;
     return b;
-}
-
-inline vec3 obb_axis(const obb_t& b, int i) {
-    return vec3(b.orientation.m[3 * i], b.orientation.m[3 * i + 1], b.orientation.m[3 * i + 2]);
 }
 
 struct Rng {

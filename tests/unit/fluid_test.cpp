@@ -160,4 +160,23 @@ TEST(Fluid, StepWaitsForTheLastStepToBeDrawn) {
     EXPECT_EQ(s.vbo, -1);
 }
 
+TEST(Fluid, DrawingKeepsItsBuffersWhileTheParticleCountStays) {
+    Sph s = quiet_fluid(4);
+    Graphics gfx;
+    s.render(gfx);
+    const int vbo = s.vbo;
+    EXPECT_EQ(gfx.buffers_created, 2);  // the vertices and the indices
+    s.simulate();
+    s.render(gfx);  // the moved particles are written over the same buffers
+    EXPECT_EQ(gfx.buffers_created, 2);
+    EXPECT_EQ(s.vbo, vbo);
+    testing::internal::CaptureStdout();
+    s.init(6);
+    testing::internal::GetCapturedStdout();
+    s.render(gfx);  // another count: buffers of its size
+    EXPECT_EQ(gfx.buffers_created, 4);
+    EXPECT_EQ(gfx.drawcalls, 3);
+    s.destroy(gfx);
+}
+
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(PlayerModel, LoadsAsTheEngineLoadsItWithTheIdleCurrent) {
     MD5Model model;
     const int before = console_view_size();
     ASSERT_TRUE(model.load(mesh_path, animation_paths, 2, gfx, 0));
-    EXPECT_EQ(model.num_anims, 2);
+    EXPECT_EQ(model.num_anims(), 2);
     EXPECT_EQ(model.current, 1) << "the idle animation, loaded last";
     ASSERT_EQ(model.model.meshes.size(), 1u);
     EXPECT_STREQ(model.model.meshes[0].shader, "md5/zcc");

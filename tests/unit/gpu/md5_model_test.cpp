@@ -62,7 +62,7 @@ protected:
 TEST_F(Md5ModelGpu, EveryFrameOfEveryAnimationGetsItsBuffersAndTheLastLoadedIsCurrent) {
     ASSERT_TRUE(model.load("media/m.md5mesh", paths, 2, gfx, 0));
     EXPECT_TRUE(model.ready);
-    EXPECT_EQ(model.num_anims, 2);
+    EXPECT_EQ(model.num_anims(), 2);
     EXPECT_EQ(model.current, 1);
     EXPECT_EQ(gpu.created_vertex, 14);  // 10 + 4 frames of one mesh
     EXPECT_EQ(gpu.created_index, 14);
