@@ -60,7 +60,11 @@ void Engine::render_shadowmaps(bool all_lights) {
     lighting.Select();
     const MapSwitches saved(bsp);
     bsp.last_leaf = -1;
-    bsp.textures_on = bsp.stages_on = bsp.blends_on = bsp.sky_on = false;
+    // Depth only: stages, blends and the sky off, colour writes off. Textures stay on: without
+    // them the map's stage-less drawing lists its faces of images without alpha as blended
+    // entries, which it draws only with textures, and most walls would cast nothing.
+    bsp.textures_on = true;
+    bsp.stages_on = bsp.blends_on = bsp.sky_on = false;
     g.Color(false);
     shadow_faces_drawn = 0;
 
@@ -116,15 +120,24 @@ void Engine::render_scene_using_shadowmap(bool lit) {
     camera.set(view);
     lighting.Select();
 
-    // At most six faces are bound, on units 10 to 15.
+    // At most six faces are bound, on units 10 to 15. Each darkens only its own light, so only
+    // the lights the pass lights with (the active list, in upload order) bind theirs.
+    struct bound_map_t {
+        matrix4* matrix;
+        int light;
+    } maps[max_bound_shadow_maps];
     int bound = 0;
     for (size_t i = (size_t)max_dynamic + 1; i < entity_list.size() && bound < max_bound_shadow_maps; i++) {
         Entity* e = entity_list[i];
-        if (!e || !e->light || !(e->flags & ENT_IN_PVS)) continue;
+        // In the visible set: a light without a model has only the visibility bit to say so.
+        if (!e || !e->light || !(e->flags & (ENT_IN_PVS | ENT_VISIBLE))) continue;
         Light& light = *e->light;
+        const auto listed = std::find(lights.begin(), lights.end(), &light);
+        const int uploaded = (int)(listed - lights.begin());
+        if (listed == lights.end() || uploaded >= mLight2::max_uploaded_lights) continue;
         for (int f = 0; f < 6 && bound < max_bound_shadow_maps; f++) {
             if (!(light.face_mask & (1 << f))) continue;
-            lighting.set_shadow_matrix(bound, light.face_matrix[f]);
+            maps[bound] = {&light.face_matrix[f], uploaded};
             g.SelectTexture(10 + bound, (int)light.depth_tex[f]);
             bound++;
         }
@@ -140,6 +153,10 @@ void Engine::render_scene_using_shadowmap(bool lit) {
 
     lighting.Select();
     lighting.set_num_shadowmap(std::min(bound, limit));
+    for (int k = 0; k < bound; k++) {
+        lighting.set_shadow_matrix(k, *maps[k].matrix);
+        lighting.set_shadow_light(k, maps[k].light);
+    }
     matrix4 mvp = view * projection;
     vec3 origin(0.0f, 0.0f, 0.0f);
     lighting.Params(mvp, lights, lit ? lights.size() : 0, origin, tick);

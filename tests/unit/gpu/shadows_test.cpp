@@ -305,6 +305,8 @@ struct LightScene {
             e->ent_type = 92;
             e->flags = ENT_VISIBLE | ENT_IN_PVS;
             e->light = new Light(e, k, scale);
+            e->light->active = true;
+            engine.lights.push_back(e->light);
             engine.entity_list.push_back(e);
         }
         // The eye at the lights: every cube face's frustum holds it.
