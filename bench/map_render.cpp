@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "render/light.h"
 #include "support/gl_context.h"
 
 namespace fs = std::filesystem;
@@ -248,6 +249,52 @@ void BM_Frame(benchmark::State& state, std::string name, int w, int h, bool bloo
     e.resize(640, 480);
 }
 
+// One shadow pass on its own (bloom off), with a lamp hung above the spawn point: oa_dm1's own
+// lights were compiled into its lightmaps. "shadowmaps": the cube shadow maps and the lit pass
+// that reads them; "stencil": the stencil volumes, rebuilt as the step does.
+void BM_ShadowPass(benchmark::State& state, std::string name, int w, int h, std::string pass) {
+    Client& c = client();
+    if (!c.use(name)) return state.SkipWithError("the map did not load (content or display missing)");
+    Engine& e = *c.engine;
+    e.resize(w, h);
+    e.r_bloom = false;
+    Entity* lamp = new Entity();
+    lamp->position = e.camera.pos + vec3(0, 64, 0);
+    lamp->ent_type = 92;
+    lamp->light = new Light(lamp, 0, 1.0f);
+    e.entity_list.push_back(lamp);
+    e.spatial_testing();
+    if (pass == "shadowmaps") {
+        char on[] = "r_shadowmaps";
+        e.console(on);
+    } else {
+        e.r_stencil = true;
+    }
+    for (int i = 0; i < 3; i++) {
+        if (e.r_stencil) e.build_shadow_volumes();
+        e.render(16.0);
+    }
+    for (auto _ : state) {
+        if (e.r_stencil) e.build_shadow_volumes();
+        e.render(16.0);
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["drawcalls"] = e.frame_drawcalls;
+    state.counters["triangles"] = e.frame_triangles;
+    state.counters["faces"] = e.shadow_faces_drawn;
+    if (pass == "shadowmaps") {
+        char off[] = "r_shadowmaps";
+        e.console(off);
+    }
+    e.r_stencil = false;
+    e.forget_light(lamp->light);
+    lamp->light->destroy(e.renderer.graphics);
+    e.entity_list.pop_back();
+    delete lamp;
+    e.r_bloom = true;
+    e.resize(640, 480);
+}
+
 // The visible faces' triangles, as one vertex list with one index each.
 std::vector<vertex_t> visible_triangles(Bsp& bsp) {
     std::vector<vertex_t> out;
@@ -356,6 +403,11 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
             benchmark::RegisterBenchmark(("floor/" + at).c_str(), BM_Floor, m, s.first, s.second)
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+            if (m == maps[0] && s.first == 640)
+                for (const char* pass : {"shadowmaps", "stencil"})
+                    benchmark::RegisterBenchmark(("frame/" + at + "/pass_" + pass).c_str(), BM_ShadowPass, m, s.first,
+                                                 s.second, std::string(pass))
+                        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
         }
     }
     benchmark::Initialize(&argc, argv);

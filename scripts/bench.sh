@@ -147,6 +147,15 @@ for name in sorted(n for n in rows if program.get(n) in extra):
     figures = ", ".join("%s %s" % (k, fmt(float(v))) for k, v in sorted(b.items())
                         if k not in PLAIN and isinstance(v, (int, float)))
     row("%s %s" % (program[name][len("bench_"):], name), fmt(ms(name), " ms"), figures, "")
+# The shadow passes on their own (bloom off) beside the bloom-only frame, oa_dm1 at 640x480.
+bloom_only = counter("frame/%s/640x480/bloom_on" % dm1, "fps")
+for p in ("shadowmaps", "stencil"):
+    b = rows.get("frame/%s/640x480/pass_%s" % (dm1, p))
+    if b:
+        fps = b.get("fps")
+        row("pass %s %s 640x480 (draw calls %s, triangles %s)" % (p, dm1, fmt(b.get("drawcalls")), fmt(b.get("triangles"))),
+            fmt(fps and 1000.0 / fps, " ms"), fmt(bloom_only and 1000.0 / bloom_only, " ms bloom only"),
+            fmt(ratio(bloom_only, fps), "x"))
 
 w = [max(len(str(r[i])) for r in table + [("measure", "value", "floor", "ratio", "goal")]) for i in range(5)]
 print("%d cores, load average %s (other work shares this machine)" % (cores, load))

@@ -455,4 +455,22 @@ public:
     // The renderer's targets made (again) at the target size; nothing before start-up, when
     // there is no renderer yet.
     void create_render_targets();
+
+    // shadow passes (engine_shadows.cpp)
+    bool r_all_lights = false;  // every light's every face into its shadow maps, every frame
+    // Cube faces the shadow-map pass draws a frame (unless all lights), the shadow maps the lit
+    // pass binds (units 10 on), and the lights that hold cube targets at once.
+    static constexpr int shadow_face_budget = 5;
+    static constexpr int max_bound_shadow_maps = 6;
+    static constexpr int max_shadow_lights = 6;
+    int shadow_faces_drawn = 0;  // by the last shadow-map pass
+    int shadow_maps_bound = 0;   // by the last lit pass with shadow maps
+    void render_shadowmaps(bool all_lights);
+    void render_scene_using_shadowmap(bool lit);
+    void ensure_shadow_targets(Light& light);
+    // The lit lights' map and entity volumes, rebuilt by the step while r_stencil is on.
+    void build_shadow_volumes();
+    void render_shadow_volumes();
+    void stencil_shadow_pass();
+    void render_scene_with_stencil(bool shadow_maps);
 };

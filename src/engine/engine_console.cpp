@@ -778,10 +778,7 @@ bool shadowmaps(Engine& e, const command_t& c) {
     } else {
         light.set_shadowmap(1.0f);
         reply(e, "Enabling shadowmaps");
-        for (size_t i = (size_t)e.max_dynamic; i < e.entity_list.size(); i++) {
-            Entity* ent = e.entity_list[i];
-            if (ent && ent->light && ent->light->fbo[0] == 0) ent->light->generate_cubemaps(e.renderer.graphics);
-        }
+        // The lights get their cube targets from the shadow-map pass, as it first draws them.
     }
     return true;
 }
@@ -815,6 +812,8 @@ bool movelight(Engine& e, const command_t&) {
         vec3& at = e.entity_list[light]->position;
         debugf("Moving shadow light to player position %3.3f %3.3f %3.3f\n", at.x, at.y, at.z);
         at = e.entity_list[player]->position;
+        // Its map shadow volume was built where it stood.
+        e.entity_list[light]->light->map_volume_built = false;
     }
     return true;
 }

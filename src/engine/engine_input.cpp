@@ -326,6 +326,10 @@ void Engine::run_command(char* command) { console(command); }
 void Engine::send_chat(char* text) { netcode.chat(nullptr, text); }
 // The display switches the game console flips; the others of its list are not kept here yet.
 int Engine::flip_switch(const char* name) {
+    if (name && strcmp(name, "r_all_lights") == 0) {
+        r_all_lights = !r_all_lights;
+        return r_all_lights ? 1 : 0;
+    }
     if (!name || strcmp(name, "showhud") != 0) return -1;
     showhud = !showhud;
     return showhud ? 1 : 0;

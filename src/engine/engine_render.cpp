@@ -60,6 +60,7 @@ void Engine::render(double ms) {
         portal_views_due = false;
     }
     if (render_mode == 1) {
+        if (r_shadowmaps || r_all_lights) render_shadowmaps(r_all_lights);
         render_to_framebuffer(ms);
         const unsigned picture = renderer.scene_color();
         renderer.graphics.bindFramebuffer(0, 1);
@@ -74,7 +75,10 @@ void Engine::render(double ms) {
 
     // Forward: straight into the window.
     renderer.graphics.clear();
-    render_scene(true);
+    if (r_stencil)
+        render_scene_with_stencil(false);
+    else
+        render_scene(true);
     renderer.graphics.Depth(true);
     renderer.graphics.Blend(false);
     renderer.graphics.cleardepth();
@@ -86,7 +90,12 @@ void Engine::render_to_framebuffer(double ms) {
     renderer.graphics.bindFramebuffer((int)renderer.fb_main, 2);
     renderer.graphics.resize(renderer.target_width, renderer.target_height);
     renderer.graphics.clear();
-    render_scene(true);
+    if (r_stencil)
+        render_scene_with_stencil(r_shadowmaps);
+    else if (r_shadowmaps)
+        render_scene_using_shadowmap(true);
+    else
+        render_scene(true);
     if (r_bloom) {
         render_bloom(bloom_debug);
         renderer.graphics.cleardepth();

@@ -54,6 +54,7 @@ void Engine::step(int t) {
     }
 
     if (game) game->step(tick);
+    if (r_stencil) build_shadow_volumes();
     dynamics();
     update_audio();
     if (recording && demo_file && !netcode.record_frame(demo_file)) {

@@ -402,6 +402,7 @@ int mLight2::init(Graphics* gfx, bool full) {
     alpha = -1.0f;
     loc_mvp = location(program, "mvp");
     locations(program, "shadow_matrix", loc_shadow_matrix, max_shadowmap);
+    locations(program, "u_shadow_light", loc_shadow_light, max_shadowmap);
     locations(program, "tex", loc_tex, max_stage);
     loc_texture_lightmap = location(program, "texture_lightmap");
     loc_texture_normalmap = location(program, "texture_normalmap");
@@ -455,6 +456,7 @@ void mLight2::Select() {
     glUniform1f(loc_alpha, -1.0f);
     glUniform1f(loc_normalmap, normalmap);
     for (int k = 0; k < max_shadowmap; k++) glUniform1i(loc_depth_map[k], 10 + k);
+    for (int k = 0; k < max_shadowmap; k++) glUniform1i(loc_shadow_light[k], -1);
     glUniform1f(loc_fog, fog);
     glUniform1f(loc_fog_start, fog_start);
     glUniform1f(loc_fog_end, fog_end);
@@ -533,6 +535,11 @@ void mLight2::set_matrix(matrix4& mvp) { glUniformMatrix4fv(loc_mvp, 1, GL_FALSE
 void mLight2::set_shadow_matrix(int i, matrix4& m) {
     if (i < 0 || i >= max_shadowmap) return;
     glUniformMatrix4fv(loc_shadow_matrix[i], 1, GL_FALSE, m.m);
+}
+
+void mLight2::set_shadow_light(int i, int k) {
+    if (i < 0 || i >= max_shadowmap) return;
+    glUniform1i(loc_shadow_light[i], k);
 }
 
 void mLight2::set_alpha(float a) {

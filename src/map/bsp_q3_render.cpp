@@ -638,13 +638,18 @@ void Bsp::CreateShadowVolumes(Graphics&, vec3& light_position, int, vertex_t* ou
     out_count = 0;
     if (!loaded || !render_vertices || !out_vertices || !out_indices) return;
     const int light_cluster = leafs[find_leaf(light_position)].cluster;
+    // A face listed by several leaves is written once: a second copy would toggle its edges
+    // away again in the volume's silhouette.
+    std::vector<unsigned char> written(num_faces, 0);
     for (unsigned l = 0; l < num_leafs; l++) {
         const leaf_t& leaf = leafs[l];
         if (leaf.num_leaf_faces <= 0) continue;
         if (!(light_cluster < 0 || vis_count == 0 || cluster_visible(leaf.cluster, light_cluster))) continue;
         for (int k = 0; k < leaf.num_leaf_faces; k++) {
-            const bspface_t& f = faces[leaf_faces[leaf.leaf_face + k]];
-            if (f.num_mesh_indices <= 0) continue;
+            const int face = leaf_faces[leaf.leaf_face + k];
+            const bspface_t& f = faces[face];
+            if (f.num_mesh_indices <= 0 || written[face]) continue;
+            written[face] = 1;
             if (out_count + f.num_mesh_indices > capacity) {
                 debugf("Shadow volume of the map stops at %d vertices\n", capacity);
                 return;

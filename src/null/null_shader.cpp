@@ -46,6 +46,7 @@ void mLight2::set_fog(float, float, float, vec3&) {}
 void mLight2::set_clip(vec4*) {}
 void mLight2::set_matrix(matrix4&) {}
 void mLight2::set_shadow_matrix(int, matrix4&) {}
+void mLight2::set_shadow_light(int, int) {}
 void mLight2::set_alpha(float) {}
 void mLight2::set_lightmap(float) {}
 void mLight2::set_lightmap_stage(int) {}

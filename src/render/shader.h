@@ -103,6 +103,7 @@ public:
 
     int loc_mvp = -1;
     int loc_shadow_matrix[max_shadowmap];
+    int loc_shadow_light[max_shadowmap];
     int loc_tex[max_stage];
     int loc_texture_lightmap = -1, loc_texture_normalmap = -1;
     int loc_depth_map[max_shadowmap];
@@ -124,6 +125,7 @@ public:
 
     mLight2() {
         for (int& l : loc_shadow_matrix) l = -1;
+        for (int& l : loc_shadow_light) l = -1;
         for (int& l : loc_depth_map) l = -1;
         for (int k = 0; k < max_stage; k++) {
             loc_tex[k] = loc_tcmod_scroll[k] = loc_tcmod_scale[k] = loc_tcmod_sin[k] = loc_tcmod_cos[k] = -1;
@@ -142,6 +144,8 @@ public:
     void set_clip(vec4* planes);
     void set_matrix(matrix4& mvp);
     void set_shadow_matrix(int i, matrix4& m);
+    // Shadow map i darkens only light k of the uploaded lights (Select sets every map to none, -1).
+    void set_shadow_light(int i, int k);
     void set_alpha(float a);
     void set_lightmap(float v);
     // 0: a lit surface; 1: the stage draws the lightmap bound as its texture; 2: the stage draws

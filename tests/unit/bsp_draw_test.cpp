@@ -469,6 +469,21 @@ TEST_F(MapDrawData, ShadowVolumeTrianglesComeFromEachFacesOwnVertices) {
     EXPECT_EQ(count, 6);
 }
 
+TEST_F(MapDrawData, AFaceListedByTwoLeavesGivesItsShadowTrianglesOnce) {
+    // Written twice, its edges would toggle each other away in the volume's silhouette.
+    DrawMap map;
+    map.both_leaves = true;
+    map.quad("textures/t/a", -1, -1, 0, 0);
+    map.quad("textures/t/a", 0, 0, 1, 1);
+    load(map, "");
+    std::vector<vertex_t> vertices(64);
+    std::vector<unsigned> indices(64);
+    int count = -1;
+    vec3 at(0, 0, 0);
+    bsp.CreateShadowVolumes(gfx, at, 0, vertices.data(), indices.data(), count, 64);
+    EXPECT_EQ(count, 12);
+}
+
 }  // namespace
 
 // However many stages and records name an image, the map's texture load reads it from the

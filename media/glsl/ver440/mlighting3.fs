@@ -22,6 +22,7 @@ uniform sampler2D texture_lightmap;
 uniform sampler2D texture_normalmap;
 uniform sampler2D depth[18];
 uniform mat4 shadow_matrix[18];
+uniform int u_shadow_light[18];
 
 uniform vec2 u_tcmod_scroll[4];
 uniform vec2 u_tcmod_scale[4];
@@ -83,18 +84,28 @@ vec2 stage_coord(int k, vec3 n) {
     return tc;
 }
 
-float shadow_factor() {
-    float shadowed = 0.0;
+// A cube face's depth (projection near 1, far 2001) back to the distance along its axis.
+float face_distance(float depth01) {
+    float z = depth01 * 2.0 - 1.0;
+    return 4002.0 / (2002.0 - z * 2000.0);
+}
+
+// How much of light k reaches this point past its shadow maps: a map darkens only the light it
+// was drawn from. Distances are compared, not depths, with a margin that grows with distance, so
+// far surfaces do not shadow themselves.
+float light_visibility(int light) {
     int count = clamp(u_num_shadowmap, 0, 18);
     for (int k = 0; k < count; k++) {
-        if (textureSize(depth[k], 0).x <= 1) continue;
+        if (u_shadow_light[k] != light || textureSize(depth[k], 0).x <= 1) continue;
         vec4 sc = shadow_matrix[k] * vec4(position, 1.0);
         if (sc.w <= 0.0) continue;
         vec3 p = sc.xyz / sc.w;
         if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, vec3(1.0)))) continue;
-        if (texture(depth[k], p.xy).r + 0.0005 < p.z) shadowed = 1.0;
+        float here = face_distance(p.z);
+        if (face_distance(texture(depth[k], p.xy).r) + 2.0 + here * 0.02 < here)
+            return 1.0 - clamp(u_shadowmap, 0.0, 1.0);
     }
-    return 1.0 - clamp(u_shadowmap, 0.0, 1.0) * shadowed;
+    return 1.0;
 }
 
 void main() {
@@ -128,6 +139,9 @@ void main() {
         baked = texture(texture_lightmap, light_coord).rgb;
     if (u_lightmap_stage != 0) rgb = vec3(1.0);
     vec3 light = vec3(u_ambient) + baked * (u_lightmap * u_contrast * u_overbright);
+    // What the shadow maps block of each light is kept apart: the point keeps, after the clamp,
+    // the share of its light that still reaches it.
+    vec3 blocked = vec3(0.0);
     int lights = clamp(u_num_lights, 0, 64);
     for (int k = 0; k < lights; k++) {
         vec3 to_light = u_position[k].w == 0.0 ? u_position[k].xyz : u_position[k].xyz - position;
@@ -135,11 +149,14 @@ void main() {
         if (d <= 0.0001) continue;
         float reach = max(u_color[k].w * 1000.0, 1.0);
         float fall = u_position[k].w == 0.0 ? 1.0 : clamp(1.0 - d / reach, 0.0, 1.0);
-        light += u_color[k].rgb * max(dot(n, to_light / d), 0.0) * fall * fall;
+        vec3 term = u_color[k].rgb * max(dot(n, to_light / d), 0.0) * fall * fall;
+        light += term;
+        if (u_num_shadowmap > 0 && term != vec3(0.0)) blocked += term * (1.0 - light_visibility(k));
     }
-    light *= shadow_factor();
     float brightest = max(light.r, max(light.g, light.b));
+    vec3 reaching = (light - blocked) / max(light, vec3(0.0001));
     if (brightest > 1.0) light /= brightest;
+    light *= reaching;
 
     vec3 c = rgb * light + vec3(u_brightness);
     c = max(c, vec3(0.0)) * u_exposure;

@@ -8,13 +8,15 @@ void Graphics::init(void*, void*) {}
 void Graphics::resize(int w, int h) {
     width = w;
     height = h;
+    gpu.viewport_width = w;
+    gpu.viewport_height = h;
 }
 void Graphics::swap() {
     drawcalls = 0;
     triangles = 0;
     frames++;
 }
-void Graphics::clear() {}
+void Graphics::clear() { gpu.clears.push_back({gpu.bound_framebuffer, gpu.viewport_width, gpu.viewport_height}); }
 void Graphics::cleardepth() {}
 void Graphics::clearstencil() {}
 void Graphics::clear_multi() {}
@@ -25,7 +27,7 @@ void Graphics::GetDebugLog() {}
 
 void Graphics::Depth(bool) {}
 void Graphics::Blend(bool) {}
-void Graphics::Color(bool) {}
+void Graphics::Color(bool on) { gpu.color_writes = on; }
 void Graphics::Stencil(bool) {}
 void Graphics::DepthFunc(int) {}
 void Graphics::StencilFunc(int, int, unsigned) {}
@@ -38,7 +40,8 @@ void Graphics::BlendFunc(blend_t) {}
 void Graphics::DrawArrayTri(int, int, unsigned num_index, int num_verts) {
     drawcalls++;
     triangles += num_index / 3;
-    gpu.draws.push_back({gpu.bound_vertex, gpu.bound_index, gpu.bound_texture0, num_index, num_verts});
+    gpu.draws.push_back({gpu.bound_vertex, gpu.bound_index, gpu.bound_texture0, num_index, num_verts,
+                         gpu.bound_framebuffer, gpu.viewport_width, gpu.viewport_height});
 }
 void Graphics::DrawArrayTriStrip(int, int, unsigned, int) { drawcalls++; }
 void Graphics::DrawArrayLineStrip(int, int, unsigned, int) { drawcalls++; }
@@ -105,9 +108,22 @@ void Graphics::DeleteTexture(int id) {
     gpu.deleted_textures++;
 }
 
-int Graphics::CreateFramebuffer(int, int, unsigned&, unsigned&, unsigned&, unsigned&, int, bool) { return 0; }
-void Graphics::DeleteFrameBuffer(int, int, int) {}
-void Graphics::bindFramebuffer(int, int) {}
+int Graphics::CreateFramebuffer(int w, int h, unsigned& fbo, unsigned& color, unsigned& depth, unsigned& color2, int,
+                                bool two_colors) {
+    fbo = (unsigned)gpu.next_name++;
+    color = (unsigned)gpu.next_name++;
+    depth = (unsigned)gpu.next_name++;
+    if (two_colors) color2 = (unsigned)gpu.next_name++;
+    gpu.framebuffers.push_back({w, h, fbo, color, depth});
+    return 0;
+}
+void Graphics::DeleteFrameBuffer(int fbo, int, int) {
+    if (fbo > 0) gpu.deleted_framebuffers++;
+}
+void Graphics::bindFramebuffer(int fbo, int) {
+    gpu.bound_framebuffer = fbo;
+    if (fbo != 0) gpu.framebuffer_binds.push_back(fbo);
+}
 int Graphics::checkFramebuffer() { return 0; }
 void Graphics::fbAttachTexture(int) {}
 void Graphics::fbAttachTextureOne(int) {}
