@@ -19,7 +19,11 @@ vec3 into_model(const matrix3& orientation, const vec3& v) {
 
 }  // namespace
 
+// A trail drawn by either entity pass keeps the emitter going: the flag is taken and cleared here,
+// not by the entity pass, whose second run (after this one) would clear what its first run set.
 void Engine::render_particles(matrix4& view) {
+    const bool trail_drawn = trail.active;
+    trail.active = false;
     int buffer = 0;
     if (trail.visible) {
         particle_update.Select();
@@ -27,7 +31,7 @@ void Engine::render_particles(matrix4& view) {
         particle_update.Params(trail.emitter);
         buffer = particle_update.step(renderer.graphics, trail.emitter);
     }
-    if (!trail.active) trail.idle();
+    if (!trail_drawn) trail.idle();
     if (!trail.visible) return;
 
     matrix4 mvp = view * projection;

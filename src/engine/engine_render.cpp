@@ -130,7 +130,6 @@ void Engine::render_scene(bool lit) {
 
 void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second, bool cull) {
     if (!r_entities) return;
-    trail.active = false;
     for (int unit = 1; unit < 4; unit++) renderer.graphics.SelectTexture(unit, 0);
     renderer.graphics.Blend(false);
     renderer.lighting.Select();

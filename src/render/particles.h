@@ -32,7 +32,7 @@ public:
 
     emitter_t emitter;
     bool visible = false;  // set by the step: the eye may see the emitter
-    bool active = false;   // this frame's entity pass drew an entity with a trail
+    bool active = false;   // an entity with a trail was drawn since the last particle pass
     int countdown = 0;     // frames left before the emitter is parked
 
     // The state of a freshly loaded map: the emitter's defaults, one record to step, no births.

@@ -154,16 +154,30 @@ TEST_F(Particles, ATrailDrawnByTheEntityPassMovesTheEmitter) {
     Entity& hidden = dynamic(0, ENT_TRAIL, vec3(1, 2, 3));
     hidden.trail_count = 4000;
     frame();
-    EXPECT_FALSE(engine.trail.active) << "an entity out of view draws no trail";
+    EXPECT_EQ(engine.trail.emitter.position, vec3(0, -10000, 0)) << "an entity out of view draws no trail";
 
     Entity& rocket = dynamic(0, ENT_TRAIL | ENT_VISIBLE, vec3(40, 50, 60));
     rocket.trail_count = 5000;
     engine.trail.visible = true;  // as the step found it
     EXPECT_EQ(frame(), 1) << "the particles are one draw";
-    EXPECT_TRUE(engine.trail.active);
+    EXPECT_FALSE(engine.trail.active) << "taken by the particle pass";
+    EXPECT_EQ(engine.trail.emitter.births, emitter_t::max_births);
     EXPECT_EQ(engine.trail.emitter.position, vec3(40, 50, 60));
     EXPECT_EQ(engine.trail.emitter.count, 5000u) << "the server build's step moves nothing";
     EXPECT_EQ(engine.trail.countdown, 625);
+
+    // A trail drawn by the second (blended) entity pass, after the particles, keeps the emitter
+    // going in the next frame's particle pass.
+    rocket.model->flags = MODEL_ADDITIVE;
+    engine.render_entities(view, engine.projection, true, true, true);
+    EXPECT_TRUE(engine.trail.active);
+    engine.trail.countdown = 3;
+    frame();
+    EXPECT_EQ(engine.trail.countdown, 3) << "not counted down";
+    EXPECT_EQ(engine.trail.emitter.births, emitter_t::max_births);
+    rocket.model->flags = 0;
+    frame();
+    ASSERT_EQ(engine.trail.countdown, 625);
 
     rocket.flags &= (unsigned char)~ENT_TRAIL;  // it exploded
     for (int f = 0; f < 625; f++) frame();
