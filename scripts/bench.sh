@@ -125,6 +125,15 @@ for m in maps:
             row("batched over unbatched %s %s (bloom off)" % (m, size), fmt(b), fmt(un, " unbatched"),
                 fmt(ratio(b, un), "x"), ">= 3x")
 
+for m in maps[:1]:
+    base = "frame/%s/640x480" % m
+    b = rows.get(base + "/particles")
+    if b:
+        fps, bloom = counter(base + "/particles", "fps"), counter(base + "/bloom_on", "fps")
+        row("fps %s 640x480 particles (%s of them; %s draw calls, %s triangles)" % (m, fmt(b.get("particles")),
+            fmt(b.get("drawcalls")), fmt(b.get("triangles"))), fmt(fps), fmt(bloom, " bloom only"),
+            fmt(ratio(bloom, fps), "x bloom only"))
+
 w = [max(len(str(r[i])) for r in table + [("measure", "value", "floor", "ratio", "goal")]) for i in range(5)]
 print("%d cores, load average %s (other work shares this machine)" % (cores, load))
 for r in [("measure", "value", "floor", "ratio", "goal")] + table:

@@ -45,6 +45,24 @@ TEST(TrailEmitter, FollowingATrailAndLingeringAfterIt) {
     EXPECT_EQ(t.emitter.count, 0u) << "a negative trail count steps nothing";
 }
 
+// The server build: nothing is made or moved, the step hands back the buffer the object holds.
+TEST(ServerParticles, TheStepHandsBackTheBufferItHoldsAndMovesNothing) {
+    ScratchMedia scratch;
+    Graphics g;
+    ParticleUpdate update;
+    for (const vertex_t& v : update.seeds) EXPECT_EQ(v.color, 0) << "the seed records start zeroed";
+    EXPECT_EQ(update.init(&g), 0);
+    EXPECT_EQ(update.front, 0) << "no buffer is made";
+    EXPECT_EQ(g.buffers_created, 0);
+    update.front = 7;
+    emitter_t e;
+    e.count = 7000;
+    update.Params(e);
+    EXPECT_EQ(update.step(g, e), 7);
+    EXPECT_EQ(e.count, 7000u);
+    EXPECT_EQ(g.drawcalls, 0);
+}
+
 // Cluster 0 (x < 0.5) and cluster 1 see only themselves (rows of two bytes: a lump shorter than
 // twelve bytes is no visibility at all).
 IbspWriter two_rooms() {
