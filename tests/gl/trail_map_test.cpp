@@ -16,6 +16,7 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/quake3.h"
+#include "render/model.h"
 #include "support/gl_context.h"
 #include "support/scratch.h"
 
@@ -140,6 +141,52 @@ TEST_F(TrailMapGL, ARocketLeavesATrailOfParticlesThatThinsOutAfterItBursts) {
     EXPECT_LT(e.trail.countdown, 625 - 100) << "no trail since";
     EXPECT_EQ(e.trail.emitter.births, 0u);
     EXPECT_LT(e.trail.emitter.count, at_burst) << "no births, and the particles die";
+    EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
+// A railgun shot's spiral beam is drawn as sprites: the frame differs from the same frame with the
+// beam left out. The picture stays in build/artifacts/rail_beam.ppm.
+TEST_F(TrailMapGL, TheRailgunsSpiralBeamShows) {
+    Engine& e = *engine;
+    char command[] = "map maps/oa_dm1.bsp";
+    e.console(command);
+    ASSERT_TRUE(e.bsp.loaded);
+    e.step(e.tick + 1);
+    Quake3* game = dynamic_cast<Quake3*>(e.game);
+    ASSERT_NE(game, nullptr);
+    game->warmup = false;
+    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
+    ASSERT_GE(local, 0);
+    Player& p = *e.entity_list[(size_t)local]->player;
+    p.health = 100;
+    p.weapons = 0xff;
+    p.weapon = p.last_weapon = WEAPON_RAILGUN;
+    p.slugs = 1;
+    input_t in = {};
+    in.attack = 1;
+    game->handle_weapons(p, in, local, false);
+    p.weapon = p.last_weapon = WEAPON_NONE;
+    Entity* beam = nullptr;
+    for (int i = e.max_player; i < e.max_dynamic; i++) {
+        Entity* d = e.entity_list[(size_t)i];
+        if (d->model && (d->model->flags & MODEL_SPIRAL)) beam = d;
+    }
+    ASSERT_NE(beam, nullptr);
+    for (int k = 0; k < 2; k++) e.render(8.0);
+    const std::vector<unsigned char> with_beam = picture();
+    keep(with_beam, "rail_beam.ppm");
+    Model* model = beam->model;
+    beam->model = nullptr;  // left out of every pass
+    for (int k = 0; k < 2; k++) e.render(8.0);
+    const std::vector<unsigned char> without = picture();
+    beam->model = model;
+    int differing = 0;
+    for (size_t i = 0; i + 3 < with_beam.size(); i += 4) {
+        const int d = std::abs(with_beam[i] - without[i]) + std::abs(with_beam[i + 1] - without[i + 1]) +
+                      std::abs(with_beam[i + 2] - without[i + 2]);
+        differing += d > 30 ? 1 : 0;
+    }
+    EXPECT_GT(differing, 100) << "the beam's sprites show";
     EXPECT_FALSE(e.renderer.graphics.error_check());
 }
 
