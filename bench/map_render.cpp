@@ -25,6 +25,7 @@
 
 #include "engine/engine.h"
 #include "render/light.h"
+#include "render/model.h"
 #include "support/gl_context.h"
 
 namespace fs = std::filesystem;
@@ -371,6 +372,33 @@ void BM_Floor(benchmark::State& state, std::string name, int w, int h) {
     e.resize(640, 480);
 }
 
+// The particle pass on its own beside the bloom-only frame: a trail in front of the camera keeps
+// the emitter giving birth, and the cloud has grown to its steady size before the frames are timed.
+void BM_FrameParticles(benchmark::State& state, std::string name, int w, int h) {
+    Client& c = client();
+    if (!c.use(name)) return state.SkipWithError("the map did not load (content or display missing)");
+    Engine& e = *c.engine;
+    e.resize(w, h);
+    e.r_bloom = true;
+    const int slot = e.get_entity();
+    if (slot < 0) return state.SkipWithError("no dynamic slot");
+    Entity& source = *e.entity_list[(size_t)slot];
+    source.model = new Model(&source);
+    source.position = e.camera.pos - e.camera.forward * 200.0f;
+    source.flags |= ENT_TRAIL | ENT_VISIBLE;
+    source.trail_count = (int)e.particle_update.capacity;
+    e.trail.visible = true;
+    for (int i = 0; i < 800; i++) e.render(16.0);  // births balance deaths
+    for (auto _ : state) e.render(16.0);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["drawcalls"] = e.frame_drawcalls;
+    state.counters["triangles"] = e.frame_triangles;
+    state.counters["particles"] = (double)e.trail.emitter.count;
+    e.clean_entity(slot);  // its model goes with it
+    source.flags = 0;
+    e.resize(640, 480);
+}
+
 }  // namespace
 
 // oa_dm1; a large map; a map of many blended stages. BENCH_MAPS (blank-separated) replaces them.
@@ -403,11 +431,15 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
             benchmark::RegisterBenchmark(("floor/" + at).c_str(), BM_Floor, m, s.first, s.second)
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-            if (m == maps[0] && s.first == 640)
+            if (m == maps[0] && s.first == 640) {
                 for (const char* pass : {"shadowmaps", "stencil"})
                     benchmark::RegisterBenchmark(("frame/" + at + "/pass_" + pass).c_str(), BM_ShadowPass, m, s.first,
                                                  s.second, std::string(pass))
                         ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+                benchmark::RegisterBenchmark(("frame/" + at + "/particles").c_str(), BM_FrameParticles, m, s.first,
+                                             s.second)
+                    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -156,6 +156,14 @@ for p in ("shadowmaps", "stencil"):
         row("pass %s %s 640x480 (draw calls %s, triangles %s)" % (p, dm1, fmt(b.get("drawcalls")), fmt(b.get("triangles"))),
             fmt(fps and 1000.0 / fps, " ms"), fmt(bloom_only and 1000.0 / bloom_only, " ms bloom only"),
             fmt(ratio(bloom_only, fps), "x"))
+for m in maps[:1]:
+    base = "frame/%s/640x480" % m
+    b = rows.get(base + "/particles")
+    if b:
+        fps, bloom = counter(base + "/particles", "fps"), counter(base + "/bloom_on", "fps")
+        row("fps %s 640x480 particles (%s of them; %s draw calls, %s triangles)" % (m, fmt(b.get("particles")),
+            fmt(b.get("drawcalls")), fmt(b.get("triangles"))), fmt(fps), fmt(bloom, " bloom only"),
+            fmt(ratio(bloom, fps), "x bloom only"))
 
 w = [max(len(str(r[i])) for r in table + [("measure", "value", "floor", "ratio", "goal")]) for i in range(5)]
 print("%d cores, load average %s (other work shares this machine)" % (cores, load))

@@ -70,6 +70,7 @@ void Engine::init(void* display_in, void* window_in, char* cmdline) {
 
     tex_notexture = load_texture(renderer.graphics, "media/notexture.tga", false, 0);
     tex_flare = load_texture(renderer.graphics, "media/flare.png", false, 0);
+    if (!tex_flare) tex_flare = make_flare_texture();
     tex_palette = load_texture(renderer.graphics, "media/palette.png", false, 0);
     tex_palette2 = load_texture(renderer.graphics, "media/palette2.png", false, 0);
 

@@ -148,6 +148,14 @@ public:
 
     ParticleUpdate particle_update;
     ParticleRender particle_render;
+    // GPU particles (engine_particles.cpp): the one emitter, moved by the trails the entity pass
+    // draws; the step tests whether the eye can see it, the world pass steps and draws it.
+    TrailEmitter trail;
+    void render_particles(matrix4& view);
+    // The spiral and lightning beams of the dynamic entities, as point sprites.
+    void render_trails(matrix4& view);
+    // The sprite the particles are drawn with when media/flare.png is missing: a soft white dot.
+    int make_flare_texture();
 
     bool started = false;
     void* display = nullptr;

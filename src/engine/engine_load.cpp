@@ -16,6 +16,7 @@
 #include "map/parse.h"
 #include "game/portal_camera.h"
 #include "game/projectile.h"
+#include "physics/geometry.h"
 #include "physics/rigidbody.h"
 #include "sound/speaker.h"
 #include "game/trigger.h"
@@ -95,6 +96,7 @@ void Engine::load_map(char* name, bool local) {
     renderer.lighting.lightmap = 1.0f;
     renderer.lighting.exposure = 1.0f;
     renderer.lighting.max_lights = 64;
+    trail.reset(rand_float(-100.0f, 200.0f), rand_float(-100.0f, 200.0f), rand_float(-100.0f, 200.0f));
 
     if (!bsp.load(name, archives)) return;
     bsp.generate_meshes(renderer.graphics);  // map drawing: the map's geometry

@@ -129,6 +129,8 @@ void Engine::render_scene(bool lit) {
 
     renderer.graphics.Blend(true);
     renderer.graphics.BlendFunc(BLEND_ALPHA);
+    render_particles(view);
+    render_trails(view);
     render_entities(view, projection, lit, true, true);
     renderer.lighting.set_lightmap(0.5f);
     render_weapon(view, lit, local);
@@ -186,6 +188,7 @@ void Engine::render_entities(matrix4& view, matrix4& proj, bool lit, bool second
             bsp.render_brush_entity((unsigned)brush, renderer.graphics);
             renderer.lighting.set_overbright(1.0f);
         }
+        if (e->flags & ENT_TRAIL) trail.follow(e->position, e->trail_count);
     }
     renderer.lighting.set_lightmap(1.0f);
 }

@@ -78,6 +78,10 @@ void Engine::spatial_testing() {
     matrix4 view;
     camera.set(view);
     const matrix4 view_projection = view * projection;
+    if (!trail.parked()) {
+        int emitter_leaf = 0, eye_leaf = 0;
+        trail.visible = bsp.vis_test(trail.emitter.position, eye, emitter_leaf, eye_leaf);
+    }
 
     for (size_t i = 0; i < entity_list.size(); i++) {
         Entity* e = entity_list[i];

@@ -327,18 +327,7 @@ void ScreenSpace::Params(float radius, float object_level, float ssao_level, boo
 
 // Particle programs.
 
-int ParticleUpdate::init(Graphics* gfx) {
-    return Shader::init(gfx, "media/glsl/ver440/particle_update.vs", "media/glsl/ver440/particle_update.gs",
-                        nullptr);
-}
-
-// The captured record is one vertex_t.
-void ParticleUpdate::prelink() {
-    static const char* const varyings[6] = {"vary_position", "vary_TexCoord", "vary_LightCoord",
-                                            "vary_velocity", "vary_color",    "vary_tangent"};
-    glTransformFeedbackVaryings(program_object, 6, varyings, GL_INTERLEAVED_ATTRIBS);
-    bind_attributes(program_object, particle_attributes, all_slots, 6);
-}
+// ParticleUpdate: particles_opengl.cpp.
 
 int ParticleRender::init(Graphics* gfx) {
     if (Shader::init(gfx, "media/glsl/ver440/particle_render.vs", "media/glsl/ver440/particle_render.gs",

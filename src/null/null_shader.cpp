@@ -27,8 +27,14 @@ int ScreenSpace::init(Graphics*) { return 0; }
 void ScreenSpace::prelink() {}
 void ScreenSpace::Params(float, float, float, bool, int, int, int) {}
 
+ParticleUpdate::ParticleUpdate() {
+    for (vertex_t& v : seeds) v = vertex_t();
+}
 int ParticleUpdate::init(Graphics*) { return 0; }
 void ParticleUpdate::prelink() {}
+void ParticleUpdate::Params(emitter_t&) {}
+// No particle moves: the count stays and the buffer handed back is the one held (none is made).
+int ParticleUpdate::step(Graphics&, emitter_t&) { return front; }
 int ParticleRender::init(Graphics*) { return 0; }
 void ParticleRender::prelink() {}
 void ParticleRender::Params(matrix4&, vec3&, vec3&, float, float, float) {}

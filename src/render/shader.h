@@ -8,6 +8,8 @@
 #include "math/matrix.h"
 #include "math/vector.h"
 #include "render/render_state.h"
+#include "render/graphics.h"
+#include "render/particles.h"
 
 class Graphics;
 class Light;
@@ -185,8 +187,29 @@ public:
 // The GPU particle programs: stepping by transform feedback, and drawing points as quads.
 class ParticleUpdate : public Shader {
 public:
+    static constexpr int seed_records = 5;
+    // The two particle buffers: the current particles and the next step's output, swapped by
+    // every step. Both hold `capacity` records, zero-filled beyond the seed records.
+    int front = 0, back = 0;
+    unsigned capacity = 0;  // max_particles when init ran; a step never reads or writes past it
+    unsigned query = 0;     // primitives written by a step
+    unsigned written = 0;   // what the last step wrote
+    vertex_t seeds[seed_records];  // the first records of front at init: record 0 is the emitter
+    int loc_emit_position = -1, loc_emit_vel_min = -1, loc_emit_vel_range = -1, loc_gravity = -1, loc_seed = -1,
+        loc_emit_size = -1, loc_emit_life_min = -1, loc_emit_life_range = -1, loc_delta_time = -1,
+        loc_emit_color = -1, loc_emit_num = -1, loc_emit_births = -1;
+
+    ParticleUpdate();
+    // Builds the program and makes both buffers (what an earlier init made goes first). -1 when
+    // the program fails; the buffers are then not made.
     int init(Graphics* gfx);
     void prelink() override;
+    // Uploads the emitter's fields; the program must be selected.
+    void Params(emitter_t& e);
+    // One step of e.count records (cut to the capacity) from front into back; the buffers swap
+    // and e.count becomes what the step wrote. Returns the buffer now holding the particles (0,
+    // with nothing done, when the capacity is 0).
+    int step(Graphics& gfx, emitter_t& e);
 
     // used by the console: the capacity of the particle buffers, taken when init runs.
     static inline unsigned max_particles = 5000;

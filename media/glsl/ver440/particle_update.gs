@@ -1,8 +1,8 @@
 #version 440 core
 // One step of one particle. A record whose lightmap coordinate x is 1 is an emitter: it stays and
-// gives birth to new particles at the emitter position. Any other record is a particle whose
-// texture coordinate x is the life left in seconds: it falls under gravity and is dropped when its
-// life runs out. The tangent's x is the particle size.
+// gives birth to u_emit_births new particles at the emitter position. Any other record is a
+// particle whose texture coordinate x is the life left in seconds: it falls under gravity and is
+// dropped when its life runs out. The tangent's x is the particle size.
 layout(points) in;
 layout(points, max_vertices = 9) out;
 
@@ -31,8 +31,9 @@ uniform float u_emit_life_range;
 uniform float u_delta_time;
 uniform int u_emit_color;
 uniform uint u_emit_num;
+uniform uint u_emit_births;
 
-const int births = 8;
+const int max_births = 8;  // the emitter's own record and its births fill max_vertices
 
 float random(vec2 co) { return fract(sin(dot(co, vec2(12.9898, 78.233))) * 43758.5453); }
 
@@ -51,8 +52,8 @@ void main() {
         vary_tangent = step_tangent[0];
         EmitVertex();
         EndPrimitive();
-        // A count of 0 stops the births.
-        int n = u_emit_num > 0u ? births : 0;
+        // A count of 0 stops the births too.
+        int n = u_emit_num > 0u ? min(int(u_emit_births), max_births) : 0;
         for (int i = 0; i < n; i++) {
             vary_position = u_emit_position;
             vary_velocity = u_emit_vel_min + u_emit_vel_range * random3(float(i));

@@ -1,0 +1,193 @@
+// A rocket's trail on oa_dm1: while the rocket flies the emitter follows it and the frame shows its
+// particles (magenta, the emitter's colour) where the same frame without them shows the map; once
+// the rocket has burst the births stop and the cloud thins out. Both pictures stay in
+// build/artifacts/trail_on.ppm and trail_off.ppm.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/player.h"
+#include "game/projectile.h"
+#include "game/quake3.h"
+#include "render/model.h"
+#include "support/gl_context.h"
+#include "support/scratch.h"
+
+namespace {
+
+constexpr int width = 320, height = 240;
+
+class TrailMapGL : public ::testing::Test {
+protected:
+    GLTestWindow window;
+    std::unique_ptr<ScratchMedia> scratch;
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
+        ASSERT_TRUE(window.open(width, height));
+        scratch.reset(new ScratchMedia());
+        ASSERT_TRUE(scratch->link("glsl"));
+        ASSERT_TRUE(scratch->link("md5"));
+        ASSERT_TRUE(scratch->link_content());
+        engine.reset(new Engine());
+        char cmdline[] = "";
+        engine->resize(width, height);
+        engine->init(window.display, &window.window, cmdline);
+        engine->resize(width, height);
+    }
+    void TearDown() override {
+        if (engine) {
+            engine->shell_quit = [] {};
+            engine->destroy();
+        }
+        engine.reset();
+        scratch.reset();
+        window.close();
+    }
+    std::vector<unsigned char> picture() {
+        std::vector<unsigned char> rgba((size_t)width * height * 4);
+        EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
+        return rgba;
+    }
+    static void keep(const std::vector<unsigned char>& rgba, const char* name) {
+        const std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
+        mkdir(dir.c_str(), 0755);
+        FILE* out = fopen((dir + "/" + name).c_str(), "wb");
+        if (!out) return;
+        fprintf(out, "P6\n%d %d\n255\n", width, height);
+        for (int y = height - 1; y >= 0; y--)
+            for (int x = 0; x < width; x++) fwrite(&rgba[((size_t)y * width + (size_t)x) * 4], 1, 3, out);
+        fclose(out);
+    }
+    // One tick and one frame, the log dropped.
+    void tick_and_frame() {
+        testing::internal::CaptureStdout();
+        engine->step(engine->tick + 1);
+        engine->render(8.0);
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(TrailMapGL, ARocketLeavesATrailOfParticlesThatThinsOutAfterItBursts) {
+    Engine& e = *engine;
+    char command[] = "map maps/oa_dm1.bsp";
+    e.console(command);
+    ASSERT_TRUE(e.bsp.loaded);
+    e.step(e.tick + 1);
+    Quake3* game = dynamic_cast<Quake3*>(e.game);
+    ASSERT_NE(game, nullptr);
+    game->warmup = false;
+    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
+    ASSERT_GE(local, 0);
+    Player& p = *e.entity_list[(size_t)local]->player;
+    p.health = 100;
+    p.weapons = 0xff;
+    p.weapon = p.last_weapon = WEAPON_ROCKET;
+    p.rockets = 1;
+    input_t in = {};
+    in.attack = 1;
+    game->handle_weapons(p, in, local, false);
+    p.weapon = p.last_weapon = WEAPON_NONE;  // the view weapon out of the pictures
+    int rocket = -1;
+    for (int i = e.max_player; i < e.max_dynamic; i++)
+        if (e.entity_list[(size_t)i]->projectile && e.entity_list[(size_t)i]->net_type == 6) rocket = i;
+    ASSERT_GE(rocket, 0);
+    Entity& r = *e.entity_list[(size_t)rocket];
+    Projectile* missile = r.projectile;
+    ASSERT_TRUE(r.flags & ENT_TRAIL);
+
+    for (int t = 0; t < 24 && missile->armed; t++) tick_and_frame();
+    ASSERT_EQ(missile->armed, 1) << "still in flight";
+    ASSERT_TRUE(e.trail.visible) << "the eye sees the emitter";
+    EXPECT_EQ(e.trail.countdown, 625) << "a trail was drawn";
+    EXPECT_EQ(e.trail.emitter.position, r.position) << "the emitter follows the rocket";
+    EXPECT_GT(e.trail.emitter.count, 100u) << "particles born over the frames";
+    EXPECT_LE(e.trail.emitter.count, e.particle_update.capacity);
+    const std::vector<unsigned char> on = picture();
+    keep(on, "trail_on.ppm");
+
+    // The same frame with the particles neither stepped nor drawn.
+    e.trail.visible = false;
+    testing::internal::CaptureStdout();
+    e.render(8.0);
+    testing::internal::GetCapturedStdout();
+    const std::vector<unsigned char> off = picture();
+    keep(off, "trail_off.ppm");
+    int differing = 0, magenta = 0;
+    for (size_t i = 0; i + 3 < on.size(); i += 4) {
+        const int dr = on[i] - off[i], dg = on[i + 1] - off[i + 1], db = on[i + 2] - off[i + 2];
+        if (std::abs(dr) + std::abs(dg) + std::abs(db) <= 30) continue;
+        differing++;
+        if (dr > dg && db > dg) magenta++;
+    }
+    EXPECT_GT(differing, 50) << "the particles show";
+    EXPECT_GT(magenta, differing * 9 / 10) << "and they are what differs: more red and blue than green";
+
+    // The rocket bursts; with no trail drawn the births stop and the cloud thins out.
+    e.trail.visible = true;
+    for (int t = 0; t < 600 && missile->armed; t++) tick_and_frame();
+    ASSERT_EQ(missile->armed, 0) << "it met the map";
+    tick_and_frame();
+    const unsigned at_burst = e.trail.emitter.count;
+    for (int f = 0; f < 150; f++) tick_and_frame();
+    EXPECT_LT(e.trail.countdown, 625 - 100) << "no trail since";
+    EXPECT_EQ(e.trail.emitter.births, 0u);
+    EXPECT_LT(e.trail.emitter.count, at_burst) << "no births, and the particles die";
+    EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
+// A railgun shot's spiral beam is drawn as sprites: the frame differs from the same frame with the
+// beam left out. The picture stays in build/artifacts/rail_beam.ppm.
+TEST_F(TrailMapGL, TheRailgunsSpiralBeamShows) {
+    Engine& e = *engine;
+    char command[] = "map maps/oa_dm1.bsp";
+    e.console(command);
+    ASSERT_TRUE(e.bsp.loaded);
+    e.step(e.tick + 1);
+    Quake3* game = dynamic_cast<Quake3*>(e.game);
+    ASSERT_NE(game, nullptr);
+    game->warmup = false;
+    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
+    ASSERT_GE(local, 0);
+    Player& p = *e.entity_list[(size_t)local]->player;
+    p.health = 100;
+    p.weapons = 0xff;
+    p.weapon = p.last_weapon = WEAPON_RAILGUN;
+    p.slugs = 1;
+    input_t in = {};
+    in.attack = 1;
+    game->handle_weapons(p, in, local, false);
+    p.weapon = p.last_weapon = WEAPON_NONE;
+    Entity* beam = nullptr;
+    for (int i = e.max_player; i < e.max_dynamic; i++) {
+        Entity* d = e.entity_list[(size_t)i];
+        if (d->model && (d->model->flags & MODEL_SPIRAL)) beam = d;
+    }
+    ASSERT_NE(beam, nullptr);
+    for (int k = 0; k < 2; k++) e.render(8.0);
+    const std::vector<unsigned char> with_beam = picture();
+    keep(with_beam, "rail_beam.ppm");
+    Model* model = beam->model;
+    beam->model = nullptr;  // left out of every pass
+    for (int k = 0; k < 2; k++) e.render(8.0);
+    const std::vector<unsigned char> without = picture();
+    beam->model = model;
+    int differing = 0;
+    for (size_t i = 0; i + 3 < with_beam.size(); i += 4) {
+        const int d = std::abs(with_beam[i] - without[i]) + std::abs(with_beam[i + 1] - without[i + 1]) +
+                      std::abs(with_beam[i + 2] - without[i + 2]);
+        differing += d > 30 ? 1 : 0;
+    }
+    EXPECT_GT(differing, 100) << "the beam's sprites show";
+    EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
+}  // namespace
