@@ -165,6 +165,8 @@ void Engine::render_scene_using_shadowmap(bool lit) {
 
     g.Blend(true);
     g.BlendFunc(BLEND_ALPHA);
+    render_particles(view);
+    render_trails(view);
     render_entities(view, projection, lit, true, true);
     render_weapon(view, lit, local);
     for (int k = 0; k < bound; k++) g.SelectTexture(10 + k, 0);
