@@ -12,6 +12,15 @@ struct recorded_draw_t {
     int vertex_buffer, index_buffer, texture;
     unsigned num_index;
     int num_verts;
+    // The draw framebuffer (0: the window) and the texture on each of the first units.
+    int framebuffer = 0;
+    int unit_texture[16] = {};
+};
+
+// A render target made by CreateFramebuffer, with what is attached to it now.
+struct recorded_target_t {
+    int width = 0, height = 0;
+    int color = 0, color2 = 0, depth = 0;
 };
 
 struct GraphicsRecord {
@@ -24,6 +33,14 @@ struct GraphicsRecord {
     int bad_deletes = 0;  // names deleted that were not live
     int bound_vertex = 0, bound_index = 0, bound_texture0 = 0;
     std::vector<recorded_draw_t> draws;
+    // Render targets by framebuffer name (their own names, apart from the other objects'), the
+    // bound one and the texture on each unit.
+    int next_target_name = 10000;
+    std::map<int, recorded_target_t> targets;
+    int bound_framebuffer = 0;
+    int unit_texture[16] = {};
+    int copies_to_texture = 0;  // CopyToTexture calls
+    int copy_width = 0, copy_height = 0;  // the size of the last one
 
     void reset() { *this = GraphicsRecord(); }
 };
