@@ -125,6 +125,15 @@ for m in maps:
             row("batched over unbatched %s %s (bloom off)" % (m, size), fmt(b), fmt(un, " unbatched"),
                 fmt(ratio(b, un), "x"), ">= 3x")
 
+bloom_only = "frame/%s/640x480/bloom_on" % dm1
+for p in ("ssao", "skyray", "wave", "postprocess", "blur", "emboss"):
+    name = "frame/%s/640x480/pass/%s" % (dm1, p)
+    if name not in rows:
+        continue
+    b = rows[name]
+    row("frame %s 640x480 %s alone (calls %s, triangles %s)" % (dm1, p, fmt(b.get("drawcalls")), fmt(b.get("triangles"))),
+        fmt(ms(name), " ms"), fmt(ms(bloom_only), " ms bloom only"), fmt(ratio(ms(name), ms(bloom_only)), "x"))
+
 w = [max(len(str(r[i])) for r in table + [("measure", "value", "floor", "ratio", "goal")]) for i in range(5)]
 print("%d cores, load average %s (other work shares this machine)" % (cores, load))
 for r in [("measure", "value", "floor", "ratio", "goal")] + table:
