@@ -332,4 +332,40 @@ TEST_F(PostPassesMapGL, AfterAScaleChangeTheWholeViewIsDrawnWithNoCroppedOrStale
     EXPECT_FALSE(e.renderer.graphics.error_check());
 }
 
+// A multisampled scene is resolved for the passes that read it, its second colour too (the
+// ambient occlusion reads the normals and depths there): each pass still changes the picture, and
+// the device reports no error.
+TEST_F(PostPassesMapGL, TheMultisampledSceneIsResolvedForThePasses) {
+    Engine& e = *engine;
+    e.renderer.multisample = 4;
+    e.create_render_targets();
+    auto resolved = [&] {
+        e.render(8.0);
+        e.renderer.resolve_scene();
+        picture_t p;
+        p.w = e.renderer.target_width;
+        p.h = e.renderer.target_height;
+        p.rgba.resize((size_t)p.w * p.h * 4);
+        EXPECT_TRUE(e.renderer.graphics.ReadPixels((int)e.renderer.fb_resolve, p.w, p.h, p.rgba.data()));
+        return p;
+    };
+    resolved();
+    const picture_t off = resolved();
+    keep(off, "post_msaa_off");
+    e.r_ssao = true;
+    const picture_t ssao = resolved();
+    keep(ssao, "post_msaa_ssao");
+    everything_off();
+    const change_t s = compare(off, ssao);
+    EXPECT_GT(s.changed, off.w * off.h / 500);
+    EXPECT_GT(s.darker, 20 * s.brighter);
+    RigidBody* body = local_body();
+    ASSERT_NE(body, nullptr);
+    body->set_flag(BODY_IN_WATER, true);
+    body->water_depth = 100.0f;
+    const change_t w = compare(off, resolved());
+    EXPECT_GT(w.changed, off.w * off.h / 4);
+    EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
 }  // namespace
