@@ -53,8 +53,13 @@ void Engine::render_portalcamera() {
         renderer.lighting.Select();
         vec3 origin(0.0f, 0.0f, 0.0f);
         renderer.lighting.Params(mvp, lights, lights.size(), origin, tick);
+        // The map's portal faces show this camera's own picture: seen from the camera itself they
+        // would read the texture being drawn into, so in its own view they show their own stage.
+        const int shown = bsp.portal_texture;
+        if (shown == (int)cam.color_tex) bsp.portal_texture = 0;
         vec3 eye = e->position;
         bsp.render(eye, renderer.graphics, surface_list, renderer.lighting, tick);
+        bsp.portal_texture = shown;
         render_entities(view, cam.projection, false, false, false);
         renderer.graphics.bindFramebuffer(0, 1);
     }

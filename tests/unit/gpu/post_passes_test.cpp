@@ -10,8 +10,11 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "fixtures/draw_map.h"
 #include "game/portal_camera.h"
+#include "map/parse.h"
 #include "recording_graphics.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -151,6 +154,43 @@ TEST_F(PostPassesGpu, TheDynamicResolutionRemakesEveryScaledTargetTogether) {
     EXPECT_EQ(e.renderer.fb_main, main_before);
     EXPECT_EQ(gpu.targets.size(), before.size());
     EXPECT_EQ(e.renderer.target_width, 720);
+}
+
+// A portal camera that sees its own portal face (a mirror turned to face itself) must not draw that
+// face with its own picture, the texture it is drawing into.
+TEST_F(PostPassesGpu, APortalViewNeverShowsItsOwnPictureOnItsFaces) {
+    ScratchMedia scratch;
+    ASSERT_TRUE(scratch.write("media/textures/t/red.tga", tga_solid(4, 4, 255, 0, 0, 255, false)));
+    ASSERT_TRUE(scratch.write("media/textures/t/blue.tga", tga_solid(4, 4, 0, 0, 255, 255, false)));
+    DrawMap map;
+    map.quad("textures/t/portal", -50, -50, 50, 50, 10);
+    map.quad("textures/t/red", -50, -50, 50, 50, -10);
+    // Angle 180: the camera at the origin looks along +z, at the portal face itself.
+    map.w.entities =
+        "{\n\"classname\" \"worldspawn\"\n}\n"
+        "{\n\"classname\" \"misc_portal_surface\"\n\"origin\" \"0 0 0\"\n\"angle\" \"180\"\n}\n";
+    ASSERT_TRUE(scratch.write("maps/portal.bsp", map.bytes()));
+    Engine& e = *engine;
+    e.surface_list = parse_shaders(
+        "textures/t/red\n{\n cull none\n { map textures/t/red.tga }\n}\n"
+        "textures/t/portal\n{\n portal\n cull none\n { map textures/t/blue.tga }\n}\n");
+    char name[] = "maps/portal.bsp";
+    e.load(name);
+    ASSERT_TRUE(e.bsp.loaded);
+    PortalCamera* cam = nullptr;
+    for (Entity* ent : e.entity_list)
+        if (ent && ent->portal_camera) cam = ent->portal_camera;
+    ASSERT_NE(cam, nullptr);
+    ASSERT_TRUE(cam->ready());
+    ASSERT_EQ(e.bsp.portal_texture, (int)cam->color_tex);
+
+    const size_t from = gpu.draws.size();
+    e.render_portalcamera();
+    EXPECT_GT(draws_into(cam->fbo, from), 0) << "the view draws the map";
+    EXPECT_EQ(feedback(from), "");
+    EXPECT_EQ(e.bsp.portal_texture, (int)cam->color_tex) << "the map's faces show the picture again";
+    e.unload();
+    free_shaders(e.surface_list);
 }
 
 }  // namespace
