@@ -6,7 +6,9 @@
 //   draw calls and triangles of a frame, the distinct (texture, lightmap) pairs of the render lists
 //   and the draw calls of everything but the map;
 // - floor/MAP/WxH: the same visible map triangles in one draw call with the one-texture program at
-//   the same size, presented as a frame is: what llvmpipe can do with this frame's work.
+//   the same size, presented as a frame is: what llvmpipe can do with this frame's work;
+// - frame/MAP/640x480/pass/PASS: one pass around the scene target on its own on the first map
+//   (ambient occlusion, sky rays, the wave, the three post effects), beside the bloom-only frame.
 // scripts/bench.sh runs it and prints the ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "engine/engine.h"
 #include "render/light.h"
 #include "render/model.h"
+#include "physics/rigidbody.h"
 #include "support/gl_context.h"
 
 namespace fs = std::filesystem;
@@ -296,6 +299,39 @@ void BM_ShadowPass(benchmark::State& state, std::string name, int w, int h, std:
     e.resize(640, 480);
 }
 
+// One pass around the scene target on its own (bloom off, the others off): the frame's time with
+// its draw calls and triangles, to set beside the bloom-only frame.
+void BM_Pass(benchmark::State& state, std::string name, int w, int h, std::string pass) {
+    Client& c = client();
+    if (!c.use(name)) return state.SkipWithError("the map did not load (content or display missing)");
+    Engine& e = *c.engine;
+    e.resize(w, h);
+    e.r_bloom = false;
+    bool* const switches[] = {&e.r_ssao, &e.r_skyray, &e.postprocess, &e.blur, &e.emboss};
+    const char* const names[] = {"ssao", "skyray", "postprocess", "blur", "emboss"};
+    for (int k = 0; k < 5; k++) *switches[k] = pass == names[k];
+    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
+    RigidBody* body = local >= 0 ? e.entity_list[local]->rigid : nullptr;
+    const bool wave = pass == "wave";
+    if (wave && !body) return state.SkipWithError("no local player to put under water");
+    auto frame = [&] {
+        if (wave) {
+            body->set_flag(BODY_IN_WATER, true);
+            body->water_depth = 100.0f;
+        }
+        e.render(16.0);
+    };
+    for (int i = 0; i < 3; i++) frame();
+    for (auto _ : state) frame();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["drawcalls"] = e.frame_drawcalls;
+    state.counters["triangles"] = e.frame_triangles;
+    for (bool* s : switches) *s = false;
+    if (body) body->set_flag(BODY_IN_WATER, false);
+    e.r_bloom = true;
+    e.resize(640, 480);
+}
+
 // The visible faces' triangles, as one vertex list with one index each.
 std::vector<vertex_t> visible_triangles(Bsp& bsp) {
     std::vector<vertex_t> out;
@@ -441,6 +477,12 @@ int main(int argc, char** argv) {
                     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
             }
         }
+        // The passes around the scene target, each on its own, on the first map at 640x480.
+        if (m == maps[0])
+            for (const char* pass : {"ssao", "skyray", "wave", "postprocess", "blur", "emboss"})
+                benchmark::RegisterBenchmark(("frame/" + m + "/640x480/pass/" + pass).c_str(), BM_Pass, m, 640, 480,
+                                             std::string(pass))
+                    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

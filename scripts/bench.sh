@@ -164,6 +164,14 @@ for m in maps[:1]:
         row("fps %s 640x480 particles (%s of them; %s draw calls, %s triangles)" % (m, fmt(b.get("particles")),
             fmt(b.get("drawcalls")), fmt(b.get("triangles"))), fmt(fps), fmt(bloom, " bloom only"),
             fmt(ratio(bloom, fps), "x bloom only"))
+bloom_frame = "frame/%s/640x480/bloom_on" % dm1
+for p in ("ssao", "skyray", "wave", "postprocess", "blur", "emboss"):
+    name = "frame/%s/640x480/pass/%s" % (dm1, p)
+    if name not in rows:
+        continue
+    b = rows[name]
+    row("frame %s 640x480 %s alone (calls %s, triangles %s)" % (dm1, p, fmt(b.get("drawcalls")), fmt(b.get("triangles"))),
+        fmt(ms(name), " ms"), fmt(ms(bloom_frame), " ms bloom only"), fmt(ratio(ms(name), ms(bloom_frame)), "x"))
 
 w = [max(len(str(r[i])) for r in table + [("measure", "value", "floor", "ratio", "goal")]) for i in range(5)]
 print("%d cores, load average %s (other work shares this machine)" % (cores, load))

@@ -481,4 +481,16 @@ public:
     void render_shadow_volumes();
     void stencil_shadow_pass();
     void render_scene_with_stencil(bool shadow_maps);
+    // The passes around the scene target (engine_post.cpp). The dynamic resolution steps res_scale
+    // by the last frame's time and resizes every target drawn at that scale together; the
+    // full-screen passes run by their switches inside the scene target; the post effects run on
+    // the window picture.
+    void set_dynamic_resolution(double ms);
+    void resize_scaled_targets();
+    void render_screen_passes();
+    void render_ssao(bool unused);
+    void render_skyray(bool debug);
+    void render_wave(bool unused);
+    void render_post_effects();
+    void post_process(int count, int effect);
 };

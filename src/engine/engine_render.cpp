@@ -67,6 +67,7 @@ void Engine::render(double ms) {
         renderer.graphics.clear();
         renderer.graphics.resize(width, height);
         render_texture((int)picture);
+        render_post_effects();
         renderer.graphics.Depth(true);
         renderer.graphics.Blend(false);
         present();
@@ -87,6 +88,7 @@ void Engine::render(double ms) {
 }
 
 void Engine::render_to_framebuffer(double ms) {
+    if (dynamic_res) set_dynamic_resolution(ms);
     renderer.graphics.bindFramebuffer((int)renderer.fb_main, 2);
     renderer.graphics.resize(renderer.target_width, renderer.target_height);
     renderer.graphics.clear();
@@ -96,10 +98,7 @@ void Engine::render_to_framebuffer(double ms) {
         render_scene_using_shadowmap(true);
     else
         render_scene(true);
-    if (r_bloom) {
-        render_bloom(bloom_debug);
-        renderer.graphics.cleardepth();
-    }
+    render_screen_passes();
     draw_overlays(*this, ms);
     renderer.graphics.bindFramebuffer(0, 1);
     renderer.graphics.resize(width, height);

@@ -13,11 +13,8 @@ void apply_multisample(Engine& e) {
     e.renderer.graphics.Multisample(e.renderer.multisample != 0);
 }
 
-// The scene and post-processing targets made again at the new scale.
-void apply_res_scale(Engine& e) {
-    e.renderer.target_width = e.renderer.target_height = (int)(e.res_scale * 1024);
-    e.create_render_targets();
-}
+// Every target drawn at the scene's scale made again at the new one, as the dynamic resolution does.
+void apply_res_scale(Engine& e) { e.resize_scaled_targets(); }
 
 // "a.b.c.d:port".
 bool address_text(const char* s) {

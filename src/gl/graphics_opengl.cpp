@@ -109,6 +109,12 @@ void Graphics::destroy() {}
 void Graphics::GetDebugLog() {}
 
 void Graphics::Depth(bool on) { glDepthMask(on ? GL_TRUE : GL_FALSE); }
+void Graphics::DepthTest(bool on) {
+    if (on)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+}
 void Graphics::Blend(bool on) {
     if (on)
         glEnable(GL_BLEND);
@@ -492,6 +498,35 @@ void Graphics::BlitFramebuffer(int source_fbo, int target_fbo, int w, int h, boo
     if (depth) glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
+}
+
+// The read and draw buffers are switched to attachment 1 for the one blit and back after it.
+void Graphics::BlitSecondColor(int source_fbo, int target_fbo, int w, int h) {
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)source_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)target_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    glDrawBuffer(GL_COLOR_ATTACHMENT1);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)draw);
+}
+
+// The source is the bound draw framebuffer, read through the read binding for the copy.
+void Graphics::CopyToTexture(int tex, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)draw);
+    glReadBuffer(draw == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glBindTexture(GL_TEXTURE_2D, texture_name(tex));
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, w, h, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)read);
 }
 
 bool Graphics::ReadPixels(int fbo, int w, int h, unsigned char* rgba) {

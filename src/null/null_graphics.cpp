@@ -19,6 +19,7 @@ void Graphics::destroy() {}
 void Graphics::GetDebugLog() {}
 
 void Graphics::Depth(bool) {}
+void Graphics::DepthTest(bool) {}
 void Graphics::Blend(bool) {}
 void Graphics::Color(bool) {}
 void Graphics::Stencil(bool) {}
@@ -87,3 +88,5 @@ void Graphics::FrontFace(bool) {}
 // used by map drawing: nothing is drawn, so nothing can be read back.
 void Graphics::BlitFramebuffer(int, int, int, int, bool) {}
 bool Graphics::ReadPixels(int, int, int, unsigned char*) { return false; }
+void Graphics::BlitSecondColor(int, int, int, int) {}
+void Graphics::CopyToTexture(int, int, int) {}

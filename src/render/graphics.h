@@ -53,6 +53,9 @@ public:
 
     // State.
     void Depth(bool on);
+    // The depth test itself (Depth switches the depth writes): off for full-screen quads, which
+    // cover whatever is in the depth buffer.
+    void DepthTest(bool on);
     void Blend(bool on);
     void Color(bool on);
     void Stencil(bool on);
@@ -124,4 +127,10 @@ public:
     // was read.
     void BlitFramebuffer(int source_fbo, int target_fbo, int width, int height, bool depth);
     bool ReadPixels(int fbo, int width, int height, unsigned char* rgba);
+    // used by the post passes: resolving the second colour attachment as well (colour attachment
+    // 1 to colour attachment 1), and copying the picture of the bound draw framebuffer (0: the
+    // window's back buffer) from (0, 0) into texture tex, level 0 in RGBA8, so that a pass can read
+    // what it then draws over.
+    void BlitSecondColor(int source_fbo, int target_fbo, int width, int height);
+    void CopyToTexture(int tex, int width, int height);
 };

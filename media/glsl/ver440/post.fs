@@ -70,11 +70,13 @@ void main() {
         vec3 effect = (texture(texture1, tex_coord).rgb + texture(texture2, tex_coord).rgb) * 0.5;
         frag_color = vec4(effect * u_strength, 1.0);
     } else if (u_type == 5) {
-        // Bright parts of the scene; the sky (depth at the far plane) counts for the rays.
+        // Bright parts of the scene; the sky counts for the rays. The sky sphere lies far beyond
+        // any wall, where the infinite projection's depth has all but reached its limit (0.9995):
+        // from 0.9994 on, that is past 10000 units, is sky (and so is the cleared background).
         float depth = texture(texture1, tex_coord).r;
         float bright = max(max(scene.r, scene.g), scene.b);
         vec3 keep = bright > u_scale ? scene.rgb : vec3(0.0);
-        if (depth >= 0.9999) keep = scene.rgb;
+        if (depth >= 0.9994) keep = scene.rgb;
         frag_color = vec4(keep, 1.0);
     } else if (u_type == 6) {
         // The four scene texels under this one, each judged alone as at full size.

@@ -26,6 +26,7 @@ void Graphics::destroy() {}
 void Graphics::GetDebugLog() {}
 
 void Graphics::Depth(bool) {}
+void Graphics::DepthTest(bool) {}
 void Graphics::Blend(bool) {}
 void Graphics::Color(bool on) { gpu.color_writes = on; }
 void Graphics::Stencil(bool) {}
@@ -42,6 +43,7 @@ void Graphics::DrawArrayTri(int, int, unsigned num_index, int num_verts) {
     triangles += num_index / 3;
     gpu.draws.push_back({gpu.bound_vertex, gpu.bound_index, gpu.bound_texture0, num_index, num_verts,
                          gpu.bound_framebuffer, gpu.viewport_width, gpu.viewport_height});
+    for (int u = 0; u < 16; u++) gpu.draws.back().unit_texture[u] = gpu.unit_texture[u];
 }
 void Graphics::DrawArrayTriStrip(int, int, unsigned, int) { drawcalls++; }
 void Graphics::DrawArrayLineStrip(int, int, unsigned, int) { drawcalls++; }
@@ -99,6 +101,7 @@ int Graphics::LoadTextureArray(int, int, int, void**, int) { return 0; }
 int Graphics::CreateCubeMap() { return 0; }
 void Graphics::SelectTexture(int unit, int id) {
     if (unit == 0) gpu.bound_texture0 = id;
+    if (unit >= 0 && unit < 16) gpu.unit_texture[unit] = id < 0 ? -id : id;
 }
 void Graphics::SelectTextureArray(int, int) {}
 void Graphics::DeselectTexture(int) {}
@@ -108,28 +111,48 @@ void Graphics::DeleteTexture(int id) {
     gpu.deleted_textures++;
 }
 
-int Graphics::CreateFramebuffer(int w, int h, unsigned& fbo, unsigned& color, unsigned& depth, unsigned& color2, int,
-                                bool two_colors) {
-    fbo = (unsigned)gpu.next_name++;
-    color = (unsigned)gpu.next_name++;
-    depth = (unsigned)gpu.next_name++;
-    if (two_colors) color2 = (unsigned)gpu.next_name++;
+int Graphics::CreateFramebuffer(int w, int h, unsigned& fbo, unsigned& color, unsigned& depth, unsigned& color2,
+                                int, bool two_colors) {
+    recorded_target_t t;
+    t.width = w;
+    t.height = h;
+    fbo = (unsigned)gpu.next_target_name++;
+    color = (unsigned)(t.color = gpu.next_target_name++);
+    depth = (unsigned)(t.depth = gpu.next_target_name++);
+    if (two_colors) color2 = (unsigned)(t.color2 = gpu.next_target_name++);
+    gpu.targets[(int)fbo] = t;
     gpu.framebuffers.push_back({w, h, fbo, color, depth});
     return 0;
 }
 void Graphics::DeleteFrameBuffer(int fbo, int, int) {
     if (fbo > 0) gpu.deleted_framebuffers++;
+    gpu.targets.erase(fbo);
 }
 void Graphics::bindFramebuffer(int fbo, int) {
     gpu.bound_framebuffer = fbo;
     if (fbo != 0) gpu.framebuffer_binds.push_back(fbo);
 }
 int Graphics::checkFramebuffer() { return 0; }
-void Graphics::fbAttachTexture(int) {}
-void Graphics::fbAttachTextureOne(int) {}
-void Graphics::fbAttachDepth(int) {}
+void Graphics::fbAttachTexture(int tex) {
+    auto it = gpu.targets.find(gpu.bound_framebuffer);
+    if (it != gpu.targets.end()) it->second.color = tex;
+}
+void Graphics::fbAttachTextureOne(int tex) {
+    auto it = gpu.targets.find(gpu.bound_framebuffer);
+    if (it != gpu.targets.end()) it->second.color2 = tex;
+}
+void Graphics::fbAttachDepth(int tex) {
+    auto it = gpu.targets.find(gpu.bound_framebuffer);
+    if (it != gpu.targets.end()) it->second.depth = tex;
+}
 void Graphics::Multisample(bool) {}
 void Graphics::PolygonMode(int) {}
 void Graphics::FrontFace(bool) {}
 void Graphics::BlitFramebuffer(int, int, int, int, bool) {}
 bool Graphics::ReadPixels(int, int, int, unsigned char*) { return false; }
+void Graphics::BlitSecondColor(int, int, int, int) {}
+void Graphics::CopyToTexture(int, int w, int h) {
+    gpu.copies_to_texture++;
+    gpu.copy_width = w;
+    gpu.copy_height = h;
+}
