@@ -168,6 +168,11 @@ protected:
         return true;
     }
 
+    void check_each_pass(const std::string& map);
+    static std::string tag(const std::string& map, const char* pass) {
+        return map == "oa_dm1" ? std::string("post_") + pass : "post_" + map + "_" + pass;
+    }
+
     // A frame of the given length; the scene target as it stands after it.
     picture_t frame(double ms = 8.0) {
         engine->render(ms);
@@ -180,17 +185,18 @@ protected:
     }
 };
 
-TEST_F(PostPassesMapGL, EachPassChangesTheFrameTheWayItShould) {
+// Each pass on its own against the frame with every pass off, the pictures kept under the map's name.
+void PostPassesMapGL::check_each_pass(const std::string& map) {
     Engine& e = *engine;
     frame();  // the first frame of a map draws what it draws once
     const picture_t off = frame();
-    keep(off, "post_off");
+    keep(off, tag(map, "off"));
     ASSERT_GT(off.colours(0, 0, off.w, off.h), 500) << "the frame shows the map";
 
     // Ambient occlusion darkens creases and corners and brightens nothing.
     e.r_ssao = true;
     const picture_t ssao = frame();
-    keep(ssao, "post_ssao");
+    keep(ssao, tag(map, "ssao"));
     everything_off();
     const change_t s = compare(off, ssao);
     EXPECT_GT(s.changed, off.w * off.h / 500) << "the creases of the picture are occluded";
@@ -201,7 +207,7 @@ TEST_F(PostPassesMapGL, EachPassChangesTheFrameTheWayItShould) {
     e.r_skyray = true;
     e.bloom_threshold = 0.25f;
     const picture_t rays = frame();
-    keep(rays, "post_skyray");
+    keep(rays, tag(map, "skyray"));
     everything_off();
     e.bloom_threshold = 0.9f;
     const change_t r = compare(off, rays);
@@ -214,7 +220,7 @@ TEST_F(PostPassesMapGL, EachPassChangesTheFrameTheWayItShould) {
     body->set_flag(BODY_IN_WATER, true);
     body->water_depth = 100.0f;
     const picture_t wave = frame();
-    keep(wave, "post_wave");
+    keep(wave, tag(map, "wave"));
     EXPECT_TRUE(body->flag(BODY_IN_WATER));
     everything_off();
     const change_t w = compare(off, wave);
@@ -229,6 +235,18 @@ TEST_F(PostPassesMapGL, EachPassChangesTheFrameTheWayItShould) {
     EXPECT_FALSE(body->flag(BODY_IN_WATER));
     EXPECT_EQ(compare(off, dry).changed, 0);
     EXPECT_FALSE(e.renderer.graphics.error_check());
+}
+
+TEST_F(PostPassesMapGL, EachPassChangesTheFrameTheWayItShould) { check_each_pass("oa_dm1"); }
+
+// kaos: a map whose doors carry lights of their own.
+TEST_F(PostPassesMapGL, EachPassChangesTheFrameOfAMapWithLitMovers) {
+    engine->unload();
+    char command[] = "map maps/kaos.bsp";
+    engine->console(command);
+    ASSERT_TRUE(engine->bsp.loaded);
+    everything_off();
+    check_each_pass("kaos");
 }
 
 // On a map with a sky the rays shine from it at the default threshold: seen from below the
