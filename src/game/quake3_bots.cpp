@@ -77,6 +77,7 @@ bool target_present(std::vector<Entity*>& list, int index) {
 void Player::handle_bot(std::vector<Entity*>& entities, int own) {
     Entity* self = at(entities, own);
     if (!self) return;
+    bool prey_seen = false;
     for (size_t k = 0; k < entities.size() && k < 100; k++) {
         Entity* other = entities[k];
         if ((int)k == own || !other || !other->player) continue;
@@ -85,6 +86,7 @@ void Player::handle_bot(std::vector<Entity*>& entities, int own) {
         // spectator.
         if (prey.type != PLAYER_LOCAL || other->ent_type != ENT_LOCAL_PLAYER) continue;
         if (team != TEAM_NONE && prey.team == team) continue;
+        prey_seen = true;
         const float d = distance(self->position, other->position);
         if (d < ALERT_RANGE) {
             if (self->rigid) self->rigid->lookat(other->position);
@@ -101,6 +103,10 @@ void Player::handle_bot(std::vector<Entity*>& entities, int own) {
             }
         }
     }
+    // Its prey gone (left, or turned spectator): the hunt winds down as if it had run off, rather
+    // than firing on at nothing.
+    if (!prey_seen && (bot_state == BOT_ALERT || bot_state == BOT_ATTACK))
+        bot_state = bot_state == BOT_ATTACK ? BOT_ALERT : BOT_IDLE;
 }
 
 int Player::bot_search_for_items(std::vector<Entity*>* entities, int own) {

@@ -106,9 +106,12 @@ TEST(Bots, HuntOnlyTheLocalPlayerByDistance) {
         int reload;
         int before;
         int after;
+        bool spectating = false;  // the local player turned spectator: no prey left
     };
     const Case cases[] = {
         {PLAYER_LOCAL, 300, false, 0, BOT_IDLE, BOT_ATTACK},
+        {PLAYER_LOCAL, 300, false, 0, BOT_ATTACK, BOT_ALERT, true},  // the hunt winds down...
+        {PLAYER_LOCAL, 300, false, 0, BOT_ALERT, BOT_IDLE, true},    // ...rather than firing on
         {PLAYER_LOCAL, 300, false, 20, BOT_IDLE, BOT_ALERT},  // weapon not ready: watches only
         {PLAYER_LOCAL, 300, true, 0, BOT_ATTACK, BOT_IDLE},   // nothing left to shoot at
         {PLAYER_LOCAL, 450, false, 0, BOT_IDLE, BOT_ALERT},
@@ -129,6 +132,7 @@ TEST(Bots, HuntOnlyTheLocalPlayerByDistance) {
         a.player(prey).type = c.prey;
         if (c.prey == PLAYER_CLIENT) a.list[(size_t)prey]->ent_type = ENT_NET_CLIENT;
         if (c.prey_dead) a.player(prey).move_state = MOVE_DEAD;
+        if (c.spectating) a.list[(size_t)prey]->ent_type = ENT_LOCAL_SPECTATOR;
         Player& p = a.player(bot);
         p.reload = (unsigned short)c.reload;
         p.bot_state = c.before;
