@@ -70,6 +70,14 @@ bool target_present(std::vector<Entity*>& list, int index) {
     return e && e->trigger && !e->trigger->hidden;
 }
 
+// Beyond the box of the map's world model (stored turned y-up, so a side may come out reversed).
+bool outside_world(const Bsp& map, const vec3& p) {
+    if (!map.loaded || map.num_models == 0 || !map.models) return false;
+    const vec3 a = map.models[0].mins, b = map.models[0].maxs;
+    return p.x < std::fmin(a.x, b.x) || p.y < std::fmin(a.y, b.y) || p.z < std::fmin(a.z, b.z) ||
+           p.x > std::fmax(a.x, b.x) || p.y > std::fmax(a.y, b.y) || p.z > std::fmax(a.z, b.z);
+}
+
 }  // namespace
 
 // ---- the bot's mind -------------------------------------------------------------------------
@@ -360,6 +368,20 @@ void Quake3::bot_explore(int i, float speed) {
     }
     if (p.path.position >= p.path.count) {
         Entity* target = list[(size_t)p.bot_roam];
+        // Off the graph nothing says the way is walkable: it never steps where no floor lies
+        // ahead (a ledge over the void), and picks another point instead.
+        vec3 ahead = target->position - e->position;
+        ahead.y = 0.0f;
+        ahead.normalize();
+        Bsp& map = host->game_map();
+        auto solid = [&](const vec3& probe) { return map.point_contact(probe, e->position).inside; };
+        const vec3 step = e->position + ahead * 32.0f;
+        if (map.loaded && !solid(step + vec3(0, -40.0f, 0)) && !solid(step + vec3(0, -100.0f, 0))) {
+            input_t still = {};
+            body.move(still, speed);
+            clear_path(p.path);
+            return;
+        }
         body.lookat_yaw(target->position);
         body.move_forward(speed);
         if (floor_distance(e->position, target->position) < POINT_REACHED || ++p.path.follow_timer >= FOLLOW_PATIENCE) {
@@ -384,6 +406,15 @@ void Quake3::handle_bot(int i) {
     RigidBody& body = *e->rigid;
     Sound& sound = host->game_sound();
     if (p.bot_skip_ticks > 0) p.bot_skip_ticks--;
+    if (outside_world(host->game_map(), e->position)) {
+        // Off a ledge into the void (a detour, a straight walk off the graph, a jump pad): no
+        // floor will ever hold it, so it starts again at a spawn point.
+        debugf("%s fell out of the world; respawning\n", p.name);
+        p.bot_state = BOT_IDLE;
+        clear_path(p.path);
+        if (respawn_player(list, i)) p.bot_anchor = e->position;
+        return;
+    }
     if (distance(e->position, p.bot_anchor) > STRIDE || host->bots_held()) {
         p.bot_anchor = e->position;
         p.bot_still_ticks = 0;

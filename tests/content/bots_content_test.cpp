@@ -244,7 +244,14 @@ void ten_minute_match(const std::string& map) {
             for (size_t k = 0; k < bots.size(); k++) {
                 const vec3& p = g.at(bots[k]).position;
                 moved[k] = std::max(moved[k], (p - start[k]).magnitude());
-                left_world = left_world || !g.inside(p);
+                if (!left_world && !g.inside(p)) {
+                    const Player& pl = g.player(bots[k]);
+                    char note[200];
+                    snprintf(note, sizeof(note), " [left the world: minute %d tick %d bot %d state %d path %d/%d at %.0f %.0f %.0f]",
+                             minute, t, bots[k], pl.bot_state, pl.path.position, pl.path.count, p.x, p.y, p.z);
+                    stuck_notes += note;
+                    left_world = true;
+                }
             }
             // An item taken this tick counts for the bot that stands at it.
             for (size_t j = 0; j < hidden.size() && j < g.engine.entity_list.size(); j++) {
@@ -283,9 +290,11 @@ void ten_minute_match(const std::string& map) {
     EXPECT_EQ(log.find("Unable to find free dynamic entity"), std::string::npos);
     int wedged = 0;  // respawns of bots that nothing else freed
     for (size_t at = log.find("was wedged"); at != std::string::npos; at = log.find("was wedged", at + 1)) wedged++;
-    printf("bots %-16s 10 min in %6.1f s (%6.0f ticks/s), stuck minutes %d %d %d, items %d %d %d, wedged %d%s\n",
+    int fell = 0;  // respawns of bots fallen out of the world
+    for (size_t at = log.find("fell out of the world"); at != std::string::npos; at = log.find("fell out of", at + 1)) fell++;
+    printf("bots %-16s 10 min in %6.1f s (%6.0f ticks/s), stuck minutes %d %d %d, items %d %d %d, wedged %d, fell %d%s\n",
            map.c_str(), seconds, 10 * 60 * TICKS_PER_SECOND / seconds, stuck_minutes[0], stuck_minutes[1],
-           stuck_minutes[2], items[0], items[1], items[2], wedged, stuck_notes.c_str());
+           stuck_minutes[2], items[0], items[1], items[2], wedged, fell, stuck_notes.c_str());
     fflush(stdout);
 }
 

@@ -499,3 +499,19 @@ TEST(Bots, AWedgedBotRespawnsAfterHalfAMinuteUnlessHeld) {
             EXPECT_EQ(respawned, 3749) << "at the 3750th tick of its mind";
     }
 }
+
+// A bot below the map's world box (off a ledge into the void) starts again at a spawn point at once.
+TEST(Bots, ABotFallenOutOfTheWorldRespawns) {
+    BotArena a(true);
+    a.chain(vec3(0, 0, 0), vec3(600, 0, 0), 4);
+    const int bot = a.bot_at(vec3(0, 40, 0));
+    a.add(SPAWN, vec3(-800, 0, 0));
+    a.game.warmup_time = 600;
+    Entity* e = a.list[(size_t)bot];
+    a.tick();
+    EXPECT_GT(e->position.x, -700.0f) << "on the floor it stays where it is";
+    e->position = vec3(300, -400, 0);  // the floor's box ends at -256
+    a.tick();
+    EXPECT_LT(e->position.x, -700.0f);
+    EXPECT_GT(e->position.y, -256.0f);
+}
