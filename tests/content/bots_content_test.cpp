@@ -286,7 +286,15 @@ void ten_minute_match(const std::string& map) {
         EXPECT_EQ(stuck_minutes[k], 0) << "bot " << bots[k] << " stayed within 64 units for a whole minute";
     EXPECT_FALSE(left_world);
     EXPECT_EQ(g.used_slots(0, g.engine.max_player), players) << "player slots";
-    EXPECT_EQ(g.used_slots(g.engine.max_player, g.engine.max_dynamic), dynamic) << "dynamic slots";
+    std::string held;  // what the dynamic slots still hold
+    for (int i = g.engine.max_player; i < g.engine.max_dynamic && (size_t)i < g.engine.entity_list.size(); i++) {
+        const Entity* e = g.engine.entity_list[(size_t)i];
+        if (e && e->ent_type != ENT_FREE)
+            held += " slot " + std::to_string(i) + " type " + std::to_string(e->ent_type) + " at " +
+                    std::to_string((int)e->position.x) + " " + std::to_string((int)e->position.y) + " " +
+                    std::to_string((int)e->position.z);
+    }
+    EXPECT_EQ(g.used_slots(g.engine.max_player, g.engine.max_dynamic), dynamic) << "dynamic slots:" << held;
     EXPECT_EQ(log.find("Unable to find free dynamic entity"), std::string::npos);
     int wedged = 0;  // respawns of bots that nothing else freed
     for (size_t at = log.find("was wedged"); at != std::string::npos; at = log.find("was wedged", at + 1)) wedged++;
