@@ -139,10 +139,12 @@ public:
     int bot_skip_ticks = 0;
     int bot_roam = -1;           // entity index of the navigation point an exploring bot walks to
     int bot_animation = 0;       // the player model's animation the bot is drawn with
-    // Where the bot last stood more than a stride from, and ticks since: a bot held fast too long
-    // (wedged, or in a pit its graph has no way out of) starts again at a spawn point.
+    // Where the bot stood when its current 30 s spell began, ticks into it, and whether it went
+    // far from there: a bot held fast a whole spell (wedged, or in a pit its graph has no way
+    // out of) starts again at a spawn point.
     vec3 bot_anchor;
     int bot_still_ticks = 0;
+    bool bot_spell_moved = false;
     float zoom = 4.0f;
     team_t team = TEAM_NONE;
     // First-person weapons, gauntlet, machinegun, shotgun, grenade launcher, rocket launcher,

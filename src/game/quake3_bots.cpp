@@ -34,8 +34,8 @@ const int DETOUR_TICKS = 125;
 const int SKIP_TICKS = 1250;           // 10 s: an item the bot could not take is passed over
 const int ROAM_TRIES = 4;              // random points tried a tick for a route to roam along
 const int ROAM_STRAIGHT_TICKS = 375;   // 3 s straight at a point the graph has no route to
-const float STRIDE = 64.0f;            // a bot that went no further than this...
-const int WEDGED_TICKS = 3750;         // ...in 30 s is wedged and respawns
+const float STRIDE = 64.0f;            // a bot that went no further than two of these...
+const int WEDGED_TICKS = 3750;         // ...in a 30 s spell is wedged and respawns
 const int SOUND_ALERT = 301, SOUND_IDLE = 302;
 const int ANIMATION_RUN = 0, ANIMATION_IDLE = 1;
 
@@ -412,22 +412,29 @@ void Quake3::handle_bot(int i) {
         debugf("%s fell out of the world; respawning\n", p.name);
         p.bot_state = BOT_IDLE;
         clear_path(p.path);
-        if (respawn_player(list, i)) p.bot_anchor = e->position;
+        respawn_player(list, i);
+        p.bot_still_ticks = 0;  // a new spell from the spawn point
         return;
     }
-    if (distance(e->position, p.bot_anchor) > STRIDE || host->bots_held()) {
+    // Measured over whole 30 s spells from where each began, so a bot that paces back and forth
+    // in one spot counts as wedged too (any minute holds one whole spell).
+    if (host->bots_held()) p.bot_still_ticks = 0;
+    if (p.bot_still_ticks == 0) {
         p.bot_anchor = e->position;
-        p.bot_still_ticks = 0;
-    } else if (++p.bot_still_ticks >= WEDGED_TICKS) {
+        p.bot_spell_moved = false;
+    }
+    if (distance(e->position, p.bot_anchor) > 2.0f * STRIDE) p.bot_spell_moved = true;
+    if (!host->bots_held() && ++p.bot_still_ticks >= WEDGED_TICKS && !p.bot_spell_moved) {
         // Jumps, detours and new routes have not freed it: a fresh start elsewhere.
         debugf("%s was wedged; respawning\n", p.name);
         p.bot_still_ticks = 0;
         p.bot_state = BOT_IDLE;
         clear_path(p.path);
         p.unreachable[0] = '\0';
-        if (respawn_player(list, i)) p.bot_anchor = e->position;
+        respawn_player(list, i);
         return;
     }
+    if (p.bot_still_ticks >= WEDGED_TICKS) p.bot_still_ticks = 0;  // a new spell
     p.handle_bot(list, i);
 
     // The voice: a cry when it sights its prey, now and then a murmur.

@@ -153,11 +153,14 @@ def main():
         # The model in view: the tree's player model wears a red top and blue trousers, colours the walls and
         # floors of oa_dm1 do not have; and the pose changed where those pixels are.
         red, blue, body_box = model_pixels(first, w, h)
+        later = model_pixels(second, w, h)[2]
+        if body_box and later:  # where the model is in either picture
+            body_box = tuple(min(body_box[k], later[k]) if k < 2 else max(body_box[k], later[k]) for k in range(4))
         pose_box = changed_box(first, second, w, h)
         print("bot_pose: %d red and %d blue pixels of the model in %s; the pose changed in %s" % (
             red, blue, body_box, pose_box))
         assert red > 500 and blue > 500, "no player model in view"
-        assert overlap(pose_box, body_box) > 0.5, "the picture changed away from the model"
+        assert overlap(pose_box, body_box) > 0.7, "the picture changed away from the model"
         for label, picture in (("pose_a", first), ("pose_b", second)):
             with open(os.path.join(artifacts, "%s.ppm" % label), "wb") as f:
                 f.write(b"P6\n%d %d\n255\n" % (w, h) + picture)
