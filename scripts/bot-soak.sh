@@ -3,6 +3,7 @@
 # (or those named), under ASan and UBSan, stepped as fast as the machine goes. Prints one figure
 # line per map (seconds taken, ticks a second, minutes any bot stood still) and fails on a
 # sanitizer report, a stuck bot, a bot out of the world or a leaked slot. By hand; CI runs two maps.
+# Maps run in processes of their own, BOT_SOAK_JOBS at once (default and at most 4).
 #   scripts/bot-soak.sh [map,map,...]      default: all
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,8 +16,25 @@ bash scripts/setup-content.sh
 asan_build content_bots_content_test
 
 asan_env strict_string_checks=1
-asan_run bot-soak '^bots |Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY|runtime error' \
-  env VARNOK_BOT_MAPS="$maps" ./tests/content_bots_content_test --gtest_filter='BotsOnMaps.TenMinuteMatchesOnChosenMaps'
+log=build-asan/artifacts/bot-soak.log
+logs=build-asan/artifacts/bot-soak
+rm -rf "$logs"
+mkdir -p "$logs"
+jobs=${BOT_SOAK_JOBS:-4}
+[ "$jobs" -ge 1 ] 2>/dev/null && [ "$jobs" -le 4 ] || jobs=4
+# The test's own choice of maps: every navigation file of a map without "ctf" in its name.
+if [ "$maps" = all ]; then
+  list=$(ls media/maps | sed -n 's/\.bsp\.nav$//p' | grep -v ctf | sort)
+else
+  list=$(echo "$maps" | tr ',' '\n')
+fi
+start=$(date +%s)
+status=0
+echo "$list" | (cd build-asan && xargs -P "$jobs" -I{} sh -c \
+  'VARNOK_BOT_MAPS="$1" ./tests/content_bots_content_test --gtest_filter=BotsOnMaps.TenMinuteMatchesOnChosenMaps \
+     > "artifacts/bot-soak/$1.log" 2>&1' sh {}) || status=$?
+cat "$logs"/*.log > "$log"
+grep -E '^bots |Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY|runtime error' "$log" || true
 echo "bot-soak: $(grep -c '^bots ' "$log") maps, $(( $(date +%s) - start )) s; log $log"
 [ $status -eq 0 ] && echo "bot-soak: passed" || echo "bot-soak: FAILED ($status)"
 exit $status

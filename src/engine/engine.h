@@ -453,6 +453,8 @@ public:
     static void player_model_matrix(Entity& e, bool network_client, matrix4& out);
     bool show_local_player = false;  // the main view draws the local player's own body
     bool select_player_animation(int index) override;
+    bool bot_hold = false;  // developer setting: bots keep their minds and poses but do not move
+    bool bots_held() override { return bot_hold; }
     void render_texture(int texture);
     void zoom(float factor);
     // The bloom pass inside the scene target (the first of the full-screen passes).

@@ -60,7 +60,8 @@ void Engine::render_players(matrix4& view, matrix4& proj, bool lit, bool show_lo
         player_model_matrix(*e, netcode.client, model);
         matrix4 mvp = model * view * proj;
         renderer.lighting.Params(mvp, lights, lit ? lights.size() : 0, e->position, tick);
-        player_model.render(renderer.graphics, tick / 2);
+        // A bot is drawn in the pose of its own state; every other body in the model's current one.
+        player_model.render(renderer.graphics, tick / 2, e->player->type == PLAYER_BOT ? e->player->bot_animation : -1);
     }
 }
 

@@ -121,6 +121,9 @@ void Engine::add_settings() {
         flag("r_fullscreen", is_fullscreen),
         flag("r_shadowmaps", r_shadowmaps),
 
+        // Developer switches, off by default.
+        flag("bot_hold", bot_hold).switched("bots held in place", "bots move"),
+
         // The settings menu's own values: its items show them and its "toggle NAME up|down"
         // lines step them.
         flag("r_skyray", r_skyray).steps(step_t::FLIP),

@@ -39,6 +39,8 @@ public:
     // Makes animation `index` of the player model current for every body; false when there is
     // no such animation (or no model).
     virtual bool select_player_animation(int) { return false; }
+    // A developer setting: bots think and animate but stay where they stand.
+    virtual bool bots_held() { return false; }
 
     // What the match rules drive. The console and messages go to the menu (null: the log only).
     virtual Menu* game_menu() = 0;

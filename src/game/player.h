@@ -134,6 +134,17 @@ public:
     int move_state = MOVE_STANDING;  // move_state_t
     int bot_target = 0;          // entity index of the bot's target item or enemy
     char unreachable[unreachable_size] = "";  // space-separated classnames the bot found no route to
+    // An item the bot stood at and could not take (full up): passed over for a while.
+    int bot_skip_item = -1;
+    int bot_skip_ticks = 0;
+    int bot_roam = -1;           // entity index of the navigation point an exploring bot walks to
+    int bot_animation = 0;       // the player model's animation the bot is drawn with
+    // Where the bot stood when its current 30 s spell began, ticks into it, and whether it went
+    // far from there: a bot held fast a whole spell (wedged, or in a pit its graph has no way
+    // out of) starts again at a spawn point.
+    vec3 bot_anchor;
+    int bot_still_ticks = 0;
+    bool bot_spell_moved = false;
     float zoom = 4.0f;
     team_t team = TEAM_NONE;
     // First-person weapons, gauntlet, machinegun, shotgun, grenade launcher, rocket launcher,

@@ -210,6 +210,9 @@ public:
     // One tick along the path: 1 still walking (the count becomes -1 when it gives up, 0 when it
     // must plan again), 0 arrived at the current point or at the end.
     int bot_follow(path_t& path, Entity* bot, float speed);
+    // One tick of an exploring bot: a walk to a navigation point picked at random, straight at it
+    // when the graph has no route there.
+    void bot_explore(int index, float speed);
 
     // ---- what other parts of the game fill in; empty here
     void handle_weapons(Player& player, input_t& input, int index, bool client_program);

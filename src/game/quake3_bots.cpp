@@ -31,6 +31,11 @@ const int FOLLOW_PATIENCE = 1875;      // ticks (15 s) at one point before the r
 const int STALL_TICKS = 60;           // no nearer to the point for this long: jump and sidestep
 const int STALL_JUMPS = 2;            // jumps that did not help: walk another way for a while
 const int DETOUR_TICKS = 125;
+const int SKIP_TICKS = 1250;           // 10 s: an item the bot could not take is passed over
+const int ROAM_TRIES = 4;              // random points tried a tick for a route to roam along
+const int ROAM_STRAIGHT_TICKS = 375;   // 3 s straight at a point the graph has no route to
+const float STRIDE = 64.0f;            // a bot that went no further than two of these...
+const int WEDGED_TICKS = 3750;         // ...in a 30 s spell is wedged and respawns
 const int SOUND_ALERT = 301, SOUND_IDLE = 302;
 const int ANIMATION_RUN = 0, ANIMATION_IDLE = 1;
 
@@ -65,6 +70,14 @@ bool target_present(std::vector<Entity*>& list, int index) {
     return e && e->trigger && !e->trigger->hidden;
 }
 
+// Beyond the box of the map's world model (stored turned y-up, so a side may come out reversed).
+bool outside_world(const Bsp& map, const vec3& p) {
+    if (!map.loaded || map.num_models == 0 || !map.models) return false;
+    const vec3 a = map.models[0].mins, b = map.models[0].maxs;
+    return p.x < std::fmin(a.x, b.x) || p.y < std::fmin(a.y, b.y) || p.z < std::fmin(a.z, b.z) ||
+           p.x > std::fmax(a.x, b.x) || p.y > std::fmax(a.y, b.y) || p.z > std::fmax(a.z, b.z);
+}
+
 }  // namespace
 
 // ---- the bot's mind -------------------------------------------------------------------------
@@ -72,6 +85,7 @@ bool target_present(std::vector<Entity*>& list, int index) {
 void Player::handle_bot(std::vector<Entity*>& entities, int own) {
     Entity* self = at(entities, own);
     if (!self) return;
+    bool prey_seen = false;
     for (size_t k = 0; k < entities.size() && k < 100; k++) {
         Entity* other = entities[k];
         if ((int)k == own || !other || !other->player) continue;
@@ -80,6 +94,7 @@ void Player::handle_bot(std::vector<Entity*>& entities, int own) {
         // spectator.
         if (prey.type != PLAYER_LOCAL || other->ent_type != ENT_LOCAL_PLAYER) continue;
         if (team != TEAM_NONE && prey.team == team) continue;
+        prey_seen = true;
         const float d = distance(self->position, other->position);
         if (d < ALERT_RANGE) {
             if (self->rigid) self->rigid->lookat(other->position);
@@ -96,6 +111,10 @@ void Player::handle_bot(std::vector<Entity*>& entities, int own) {
             }
         }
     }
+    // Its prey gone (left, or turned spectator): the hunt winds down as if it had run off, rather
+    // than firing on at nothing.
+    if (!prey_seen && (bot_state == BOT_ALERT || bot_state == BOT_ATTACK))
+        bot_state = bot_state == BOT_ATTACK ? BOT_ALERT : BOT_IDLE;
 }
 
 int Player::bot_search_for_items(std::vector<Entity*>* entities, int own) {
@@ -121,6 +140,7 @@ int Player::bot_search_for_items(std::vector<Entity*>* entities, int own) {
         const int k = (int)n;
         const Entity* e = list[n];
         if (k == own || !e || !e->trigger || e->trigger->hidden) continue;
+        if (k == bot_skip_item && bot_skip_ticks > 0) continue;
         if (unreachable[0] && e->keys && is_unreachable(e->keys->classname)) continue;
         bot_search = bot_state;
         if (bot_state != BOT_EXPLORE && distance(self->position, e->position) >= ITEM_RANGE) continue;
@@ -316,6 +336,75 @@ int Quake3::bot_follow(path_t& path, Entity* bot, float speed) {
     return 1;
 }
 
+// ---- exploring ------------------------------------------------------------------------------
+
+// A bot that wants nothing, or finds no route from where it stands to anything it wants, walks
+// to navigation points picked at random: over the graph when it has a route there, else straight
+// at the point for a while. Each walk's end (arrival or patience run out) clears the classnames
+// it found no route to, so the items are tried again from where it now stands.
+void Quake3::bot_explore(int i, float speed) {
+    std::vector<Entity*>& list = host->game_entities();
+    Entity* e = at(list, i);
+    Player& p = *e->player;
+    RigidBody& body = *e->rigid;
+    const Entity* goal = at(list, p.bot_roam);
+    if (!goal || goal->ent_type != ENT_NAVPOINT) p.path.count = 0;
+    if (p.path.count == 0) {
+        if (nav_array.empty()) bot_get_path(i, i, p.path);  // fills nav_array from the graph
+        p.bot_roam = -1;
+        for (int t = 0; t < ROAM_TRIES && !nav_array.empty(); t++) {
+            const int pick = nav_array[(size_t)rand() % nav_array.size()];
+            if (bot_get_path(pick, i, p.path) == 0 && p.path.count > 0) {
+                p.bot_roam = pick;
+                break;
+            }
+            // No route there: kept as the point to walk straight at unless a later try routes.
+            p.bot_roam = pick;
+            p.path.count = 1;
+            p.path.position = 1;
+            p.path.follow_timer = FOLLOW_PATIENCE - ROAM_STRAIGHT_TICKS;
+        }
+        if (p.bot_roam < 0) {  // no navigation point at all: it brakes where it is
+            input_t still = {};
+            body.move(still, speed);
+            return;
+        }
+    }
+    goal = at(list, p.bot_roam);
+    if (p.path.count < 0 || !goal) {  // the walk was given up
+        clear_path(p.path);
+        p.unreachable[0] = '\0';
+        return;
+    }
+    if (p.path.position >= p.path.count) {
+        Entity* target = list[(size_t)p.bot_roam];
+        // Off the graph nothing says the way is walkable: it never steps where no floor lies
+        // ahead (a ledge over the void), and picks another point instead.
+        vec3 ahead = target->position - e->position;
+        ahead.y = 0.0f;
+        ahead.normalize();
+        Bsp& map = host->game_map();
+        auto solid = [&](const vec3& probe) { return map.point_contact(probe, e->position).inside; };
+        const vec3 step = e->position + ahead * 32.0f;
+        if (map.loaded && !solid(step + vec3(0, -40.0f, 0)) && !solid(step + vec3(0, -100.0f, 0))) {
+            input_t still = {};
+            body.move(still, speed);
+            clear_path(p.path);
+            return;
+        }
+        body.lookat_yaw(target->position);
+        body.move_forward(speed);
+        if (floor_distance(e->position, target->position) < POINT_REACHED || ++p.path.follow_timer >= FOLLOW_PATIENCE) {
+            clear_path(p.path);
+            p.unreachable[0] = '\0';
+        }
+    } else if (bot_follow(p.path, e, speed) == 0) {
+        p.path.position++;
+        body.velocity.x = 0.0f;
+        body.velocity.z = 0.0f;
+    }
+}
+
 // ---- the game step's part -------------------------------------------------------------------
 
 void Quake3::handle_bot(int i) {
@@ -326,6 +415,36 @@ void Quake3::handle_bot(int i) {
     Player& p = *e->player;
     RigidBody& body = *e->rigid;
     Sound& sound = host->game_sound();
+    if (p.bot_skip_ticks > 0) p.bot_skip_ticks--;
+    if (outside_world(host->game_map(), e->position)) {
+        // Off a ledge into the void (a detour, a straight walk off the graph, a jump pad): no
+        // floor will ever hold it, so it starts again at a spawn point.
+        debugf("%s fell out of the world; respawning\n", p.name);
+        p.bot_state = BOT_IDLE;
+        clear_path(p.path);
+        respawn_player(list, i);
+        p.bot_still_ticks = 0;  // a new spell from the spawn point
+        return;
+    }
+    // Measured over whole 30 s spells from where each began, so a bot that paces back and forth
+    // in one spot counts as wedged too (any minute holds one whole spell).
+    if (host->bots_held()) p.bot_still_ticks = 0;
+    if (p.bot_still_ticks == 0) {
+        p.bot_anchor = e->position;
+        p.bot_spell_moved = false;
+    }
+    if (distance(e->position, p.bot_anchor) > 2.0f * STRIDE) p.bot_spell_moved = true;
+    if (!host->bots_held() && ++p.bot_still_ticks >= WEDGED_TICKS && !p.bot_spell_moved) {
+        // Jumps, detours and new routes have not freed it: a fresh start elsewhere.
+        debugf("%s was wedged; respawning\n", p.name);
+        p.bot_still_ticks = 0;
+        p.bot_state = BOT_IDLE;
+        clear_path(p.path);
+        p.unreachable[0] = '\0';
+        respawn_player(list, i);
+        return;
+    }
+    if (p.bot_still_ticks >= WEDGED_TICKS) p.bot_still_ticks = 0;  // a new spell
     p.handle_bot(list, i);
 
     // The voice: a cry when it sights its prey, now and then a murmur.
@@ -344,8 +463,10 @@ void Quake3::handle_bot(int i) {
         sound.play_wave(e->position, SOUND_IDLE);
     }
     if (p.bot_state == BOT_IDLE || p.bot_state == BOT_EXPLORE) {
+        const int was = p.bot_state;
         p.bot_target = p.bot_search_for_items(&list, i);
-        clear_path(p.path);
+        // An exploring bot keeps its walk while it still finds nothing to fetch.
+        if (!(was == BOT_EXPLORE && p.bot_state == BOT_EXPLORE)) clear_path(p.path);
     } else if (p.bot_state == BOT_ALERT || p.bot_state == BOT_ATTACK || p.bot_state == BOT_DEAD) {
         p.idle_sound_timer = next_idle_sound();
     }
@@ -355,17 +476,14 @@ void Quake3::handle_bot(int i) {
     input_t still = {};
     switch (p.bot_state) {
     case BOT_IDLE:
-        host->select_player_animation(ANIMATION_IDLE);
         body.move(still, speed);
         break;
     case BOT_ALERT:
     case BOT_ATTACK:
-        host->select_player_animation(ANIMATION_RUN);
         body.move_forward(speed);
         break;
     case BOT_GET_ITEM: {
         p.bullets = 100;
-        host->select_player_animation(ANIMATION_IDLE);
         // Checked every tick: taken meanwhile, or its slot given to something else.
         if (!target_present(list, p.bot_target)) {
             p.bot_state = BOT_IDLE;
@@ -395,6 +513,10 @@ void Quake3::handle_bot(int i) {
             // The last stretch has the patience of one path point.
             if (floor_distance(e->position, target->position) < TARGET_REACHED ||
                 ++p.path.follow_timer >= FOLLOW_PATIENCE) {
+                // Still there once it stood at it (or gave up): nothing it can take, so it is
+                // passed over for a while rather than chosen again at once.
+                p.bot_skip_item = p.bot_target;
+                p.bot_skip_ticks = SKIP_TICKS;
                 p.bot_state = BOT_IDLE;
                 clear_path(p.path);
             }
@@ -406,11 +528,19 @@ void Quake3::handle_bot(int i) {
         break;
     }
     case BOT_EXPLORE:
-        host->select_player_animation(ANIMATION_IDLE);
-        p.unreachable[0] = '\0';
-        body.move(still, speed);
+        bot_explore(i, speed);
         break;
     default:
         break;
+    }
+    // Drawn walking in the states that walk (fetching, roaming, closing in), standing in the one
+    // that stands.
+    p.bot_animation = p.bot_state == BOT_IDLE ? ANIMATION_IDLE : ANIMATION_RUN;
+    if (host->bots_held()) {
+        // Held in place (a developer setting): the mind runs and the body animates, but what it
+        // asked of its legs goes; falling still does.
+        body.velocity.x = 0.0f;
+        body.velocity.z = 0.0f;
+        if (body.velocity.y > 0.0f) body.velocity.y = 0.0f;
     }
 }

@@ -110,9 +110,10 @@ bool MD5Model::select_animation(int index) {
     return true;
 }
 
-void MD5Model::render(Graphics& gfx, int frame) {
-    if (!ready || model.meshes.empty() || current < 0 || current >= num_anims()) return;
-    const md5_buffer_t& b = buffers[(size_t)current];
+void MD5Model::render(Graphics& gfx, int frame, int animation) {
+    const int drawn = animation >= 0 && animation < num_anims() ? animation : current;
+    if (!ready || model.meshes.empty() || drawn < 0 || drawn >= num_anims() || (size_t)drawn >= buffers.size()) return;
+    const md5_buffer_t& b = buffers[(size_t)drawn];
     if (b.num_frames < 1) return;
     int f = frame % b.num_frames;
     if (f < 0) f += b.num_frames;

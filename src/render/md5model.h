@@ -39,8 +39,9 @@ public:
     // num_anims - 1 or before a load.
     bool select_animation(int index);
     // Draws frame `frame` (any integer, taken modulo the animation's frames) of the current
-    // animation with the bound program; texture unit 0 takes each mesh's texture.
-    void render(Graphics& gfx, int frame);
+    // animation, or of animation `animation` when it names a loaded one (a body drawn in its own
+    // pose), with the bound program; texture unit 0 takes each mesh's texture.
+    void render(Graphics& gfx, int frame, int animation = -1);
     // Releases every buffer and texture; the model is empty again.
     void destroy_buffers(Graphics& gfx);
 };

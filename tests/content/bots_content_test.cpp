@@ -201,7 +201,9 @@ void ten_minute_match(const std::string& map) {
     g.park_local();
     const int players = g.used_slots(0, g.engine.max_player);
     const int dynamic = g.used_slots(g.engine.max_player, g.engine.max_dynamic);
-    std::vector<int> stuck_minutes(bots.size(), 0);
+    std::vector<int> stuck_minutes(bots.size(), 0), items(bots.size(), 0);
+    std::string stuck_notes;  // what a stuck bot was about, for the figure line
+    std::vector<char> hidden(g.engine.entity_list.size(), 0);
     bool left_world = false;
     auto begin = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
@@ -215,11 +217,38 @@ void ten_minute_match(const std::string& map) {
             for (size_t k = 0; k < bots.size(); k++) {
                 const vec3& p = g.at(bots[k]).position;
                 moved[k] = std::max(moved[k], (p - start[k]).magnitude());
-                left_world = left_world || !g.inside(p);
+                if (!left_world && !g.inside(p)) {
+                    const Player& pl = g.player(bots[k]);
+                    char note[200];
+                    snprintf(note, sizeof(note), " [left the world: minute %d tick %d bot %d state %d path %d/%d at %.0f %.0f %.0f]",
+                             minute, t, bots[k], pl.bot_state, pl.path.position, pl.path.count, p.x, p.y, p.z);
+                    stuck_notes += note;
+                    left_world = true;
+                }
+            }
+            // An item taken this tick counts for the bot that stands at it.
+            for (size_t j = 0; j < hidden.size() && j < g.engine.entity_list.size(); j++) {
+                const Entity* e = g.engine.entity_list[j];
+                const bool now = e && e->trigger && e->trigger->hidden;
+                if (now && !hidden[j])
+                    for (size_t k = 0; k < bots.size(); k++)
+                        if ((g.at(bots[k]).position - e->position).magnitude() <= e->trigger->radius) items[k]++;
+                hidden[j] = now;
             }
         }
         for (size_t k = 0; k < bots.size(); k++)
-            if (moved[k] < 64.0f) stuck_minutes[k]++;
+            if (moved[k] < 64.0f) {
+                stuck_minutes[k]++;
+                const Player& p = g.player(bots[k]);
+                const Entity* target = p.bot_target >= 0 && (size_t)p.bot_target < g.engine.entity_list.size()
+                                           ? g.engine.entity_list[(size_t)p.bot_target]
+                                           : nullptr;
+                char note[200];
+                snprintf(note, sizeof(note), " [minute %d bot %d state %d target type %d path %d/%d at %.0f %.0f %.0f]",
+                         minute, bots[k], p.bot_state, target ? target->ent_type : -1, p.path.position, p.path.count,
+                         g.at(bots[k]).position.x, g.at(bots[k]).position.y, g.at(bots[k]).position.z);
+                stuck_notes += note;
+            }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     // The bots stop; what they fired and dropped runs out before the slots are counted.
@@ -230,10 +259,23 @@ void ten_minute_match(const std::string& map) {
         EXPECT_EQ(stuck_minutes[k], 0) << "bot " << bots[k] << " stayed within 64 units for a whole minute";
     EXPECT_FALSE(left_world);
     EXPECT_EQ(g.used_slots(0, g.engine.max_player), players) << "player slots";
-    EXPECT_EQ(g.used_slots(g.engine.max_player, g.engine.max_dynamic), dynamic) << "dynamic slots";
+    std::string held;  // what the dynamic slots still hold
+    for (int i = g.engine.max_player; i < g.engine.max_dynamic && (size_t)i < g.engine.entity_list.size(); i++) {
+        const Entity* e = g.engine.entity_list[(size_t)i];
+        if (e && e->ent_type != ENT_FREE)
+            held += " slot " + std::to_string(i) + " type " + std::to_string(e->ent_type) + " at " +
+                    std::to_string((int)e->position.x) + " " + std::to_string((int)e->position.y) + " " +
+                    std::to_string((int)e->position.z);
+    }
+    EXPECT_EQ(g.used_slots(g.engine.max_player, g.engine.max_dynamic), dynamic) << "dynamic slots:" << held;
     EXPECT_EQ(log.find("Unable to find free dynamic entity"), std::string::npos);
-    printf("bots %-16s 10 min in %6.1f s (%6.0f ticks/s), stuck minutes %d %d %d\n", map.c_str(), seconds,
-           10 * 60 * TICKS_PER_SECOND / seconds, stuck_minutes[0], stuck_minutes[1], stuck_minutes[2]);
+    int wedged = 0;  // respawns of bots that nothing else freed
+    for (size_t at = log.find("was wedged"); at != std::string::npos; at = log.find("was wedged", at + 1)) wedged++;
+    int fell = 0;  // respawns of bots fallen out of the world
+    for (size_t at = log.find("fell out of the world"); at != std::string::npos; at = log.find("fell out of", at + 1)) fell++;
+    printf("bots %-16s 10 min in %6.1f s (%6.0f ticks/s), stuck minutes %d %d %d, items %d %d %d, wedged %d, fell %d%s\n",
+           map.c_str(), seconds, 10 * 60 * TICKS_PER_SECOND / seconds, stuck_minutes[0], stuck_minutes[1],
+           stuck_minutes[2], items[0], items[1], items[2], wedged, fell, stuck_notes.c_str());
     fflush(stdout);
 }
 

@@ -106,9 +106,12 @@ TEST(Bots, HuntOnlyTheLocalPlayerByDistance) {
         int reload;
         int before;
         int after;
+        bool spectating = false;  // the local player turned spectator: no prey left
     };
     const Case cases[] = {
         {PLAYER_LOCAL, 300, false, 0, BOT_IDLE, BOT_ATTACK},
+        {PLAYER_LOCAL, 300, false, 0, BOT_ATTACK, BOT_ALERT, true},  // the hunt winds down...
+        {PLAYER_LOCAL, 300, false, 0, BOT_ALERT, BOT_IDLE, true},    // ...rather than firing on
         {PLAYER_LOCAL, 300, false, 20, BOT_IDLE, BOT_ALERT},  // weapon not ready: watches only
         {PLAYER_LOCAL, 300, true, 0, BOT_ATTACK, BOT_IDLE},   // nothing left to shoot at
         {PLAYER_LOCAL, 450, false, 0, BOT_IDLE, BOT_ALERT},
@@ -129,6 +132,7 @@ TEST(Bots, HuntOnlyTheLocalPlayerByDistance) {
         a.player(prey).type = c.prey;
         if (c.prey == PLAYER_CLIENT) a.list[(size_t)prey]->ent_type = ENT_NET_CLIENT;
         if (c.prey_dead) a.player(prey).move_state = MOVE_DEAD;
+        if (c.spectating) a.list[(size_t)prey]->ent_type = ENT_LOCAL_SPECTATOR;
         Player& p = a.player(bot);
         p.reload = (unsigned short)c.reload;
         p.bot_state = c.before;
@@ -414,3 +418,100 @@ TEST(Bots, AvoidWallsSteersFromWhatIsAhead) {
 }
 
 }  // namespace
+
+namespace {
+
+float floor_distance(const vec3& a, const vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+}  // namespace
+
+// A bot that wants nothing walks the graph to points picked at random, drawn walking; held in
+// place by the developer setting it keeps its mind and its pose but not its legs.
+TEST(Bots, ABotWithNothingToFetchRoamsAndAHeldOneStaysPut) {
+    srand(11);
+    BotArena a(true);
+    a.chain(vec3(-600, 0, 0), vec3(600, 0, 0), 7);
+    const int bot = a.bot_at(vec3(0, 40, 0));
+    Player& p = a.player(bot);
+    Entity* e = a.list[(size_t)bot];
+    float furthest = 0.0f;
+    for (int t = 0; t < 1250; t++) {
+        a.tick();
+        furthest = std::max(furthest, floor_distance(e->position, vec3(0, 0, 0)));
+    }
+    EXPECT_EQ(p.bot_state, BOT_EXPLORE);
+    EXPECT_GT(furthest, 150.0f) << "a whole graph to roam over";
+    EXPECT_EQ(p.bot_animation, 0) << "the walk";
+
+    a.engine.bot_hold = true;
+    const vec3 held = e->position;
+    for (int t = 0; t < 625; t++) a.tick();
+    EXPECT_LT(floor_distance(e->position, held), 2.0f);
+    EXPECT_EQ(p.bot_state, BOT_EXPLORE);
+    EXPECT_EQ(p.bot_animation, 0);
+}
+
+// An item the bot stood at and could not take (here out of its trigger's reach, as a full bot at
+// ammunition) is passed over for a while instead of being chosen again at once.
+TEST(Bots, AnItemLeftWhereItStoodIsPassedOver) {
+    BotArena a(true);
+    a.chain(vec3(0, 0, 0), vec3(300, 0, 0), 4);
+    const int bot = a.bot_at(vec3(0, 40, 0));
+    Entity* item = a.item("health 5", vec3(300, 200, 0));
+    item->ent_type = 7;
+    item->trigger->radius = 1.0f;
+    const int target = (int)a.list.size() - 1;
+    Player& p = a.player(bot);
+    p.health = 50;
+    int reached = -1;
+    for (int t = 0; t < 2500 && reached < 0; t++) {
+        a.tick();
+        if (p.bot_skip_item == target) reached = t;
+    }
+    ASSERT_GE(reached, 0) << "the bot came to the item";
+    EXPECT_FALSE(item->trigger->hidden);
+    for (int t = 0; t < 10; t++) a.tick();
+    EXPECT_NE(p.bot_state, BOT_GET_ITEM);
+    EXPECT_EQ(p.bot_search_for_items(&a.list, bot), -1) << "the one item is passed over";
+}
+
+// A bot that no jump, detour or route frees goes no further than a stride for 30 s: it starts
+// again at a spawn point. Held by the developer setting, it never counts as wedged.
+TEST(Bots, AWedgedBotRespawnsAfterHalfAMinuteUnlessHeld) {
+    for (int held = 0; held < 2; held++) {
+        BotArena a(true);
+        a.chain(vec3(0, 0, 0), vec3(600, 0, 0), 4);
+        const int bot = a.bot_at(vec3(0, 40, 0));
+        a.add(SPAWN, vec3(-800, 0, 0));
+        a.engine.bot_hold = held != 0;
+        a.game.warmup_time = 600;  // no match start (which respawns everyone) meanwhile
+        Entity* e = a.list[(size_t)bot];
+        int respawned = -1;
+        for (int t = 0; t < 4000 && respawned < 0; t++) {
+            e->position = vec3(0, 28, 0);  // wedged
+            e->rigid->velocity = vec3();
+            a.tick();
+            if (e->position.x < -700.0f) respawned = t;
+        }
+        if (held)
+            EXPECT_EQ(respawned, -1);
+        else
+            EXPECT_EQ(respawned, 3749) << "at the 3750th tick of its mind";
+    }
+}
+
+// A bot below the map's world box (off a ledge into the void) starts again at a spawn point at once.
+TEST(Bots, ABotFallenOutOfTheWorldRespawns) {
+    BotArena a(true);
+    a.chain(vec3(0, 0, 0), vec3(600, 0, 0), 4);
+    const int bot = a.bot_at(vec3(0, 40, 0));
+    a.add(SPAWN, vec3(-800, 0, 0));
+    a.game.warmup_time = 600;
+    Entity* e = a.list[(size_t)bot];
+    a.tick();
+    EXPECT_GT(e->position.x, -700.0f) << "on the floor it stays where it is";
+    e->position = vec3(300, -400, 0);  // the floor's box ends at -256
+    a.tick();
+    EXPECT_LT(e->position.x, -700.0f);
+    EXPECT_GT(e->position.y, -256.0f);
+}

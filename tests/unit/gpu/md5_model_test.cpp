@@ -96,6 +96,13 @@ TEST_F(Md5ModelGpu, EveryFrameOfEveryAnimationGetsItsBuffersAndTheLastLoadedIsCu
     // A frame before the first counts back from the last.
     model.render(gfx, -1);
     EXPECT_EQ(gpu.draws.back().vertex_buffer, ten.vertex_buffers[9]);
+    // A body drawn in an animation of its own leaves the current one as it was; an animation
+    // outside the loaded ones draws the current.
+    model.render(gfx, 25, 1);
+    EXPECT_EQ(gpu.draws.back().vertex_buffer, model.buffers[1].vertex_buffers[1]);
+    EXPECT_EQ(model.current, 0);
+    model.render(gfx, 25, 2);
+    EXPECT_EQ(gpu.draws.back().vertex_buffer, ten.vertex_buffers[5]);
 }
 
 TEST_F(Md5ModelGpu, AnIndexOutsideTheAnimationsIsRefusedAndTheCurrentKept) {
