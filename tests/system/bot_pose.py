@@ -11,10 +11,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-sys.path.insert(0, os.path.dirname(__file__))
 from xsession import FRAME_SECONDS, Program, XServer, scratch_media, xdrive  # noqa: E402
-from map_view import KEYSYMS, Client, colours  # noqa: E402
-from game_view import engine_place, map_entities, now_tick, region_changed  # noqa: E402
+from game_view import KEYSYMS, Client, colours, engine_place, map_entities, now_tick, region_changed  # noqa: E402
 
 DISTANCE = 110  # camera to the spawn point, across the floor
 EYE_RISE = 8    # above the spawn point's origin
