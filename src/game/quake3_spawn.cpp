@@ -12,6 +12,7 @@
 #include "game/player.h"
 #include "game/quake3.h"
 #include "game/quake3_assets.h"
+#include "map/bsp_q3.h"
 #include "physics/rigidbody.h"
 #include "render/light.h"
 #include "render/model.h"
@@ -200,8 +201,17 @@ void Quake3::teleport_to_spawn(std::vector<Entity*>& list, int i) {
 void Quake3::place_at(Entity& e, const Entity& point, bool turn) {
     e.position = point.position + vec3(0, 50, 0);
     if (e.rigid) {
-        e.rigid->velocity = vec3();
-        e.rigid->prev_position = e.position;
+        RigidBody& b = *e.rigid;
+        b.velocity = vec3();
+        b.prev_position = e.position;
+        // A body put elsewhere is awake (an asleep one skips its contact tests and would hang
+        // where it was put) and out of the liquids it was in until those tests find it in one:
+        // a bot drowned in the sea would drown again at its dry spawn point.
+        b.set_flag(BODY_ASLEEP, false);
+        b.set_flag(BODY_IN_WATER, false);
+        b.set_flag(BODY_IN_LAVA, false);
+        b.set_flag(BODY_IN_SLIME, false);
+        b.water_depth = NO_WATER_DEPTH;
     }
     if (!turn) return;
     Frame f = facing(point, e.position);

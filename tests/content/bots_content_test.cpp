@@ -251,9 +251,13 @@ void ten_minute_match(const std::string& map) {
             }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    // The bots stop; what they fired and dropped runs out before the slots are counted.
+    // The bots stop; what they fired and dropped runs out before the slots are counted. A bot paused
+    // in deep water still drowns once and drops what it held (20 s of life), so after 40 s the count
+    // may wait a while longer for those; a leaked slot never comes back.
     g.game->bots_paused = true;
     for (int t = 0; t < 40 * TICKS_PER_SECOND; t++) g.tick();
+    for (int t = 0; t < 60 * TICKS_PER_SECOND && g.used_slots(g.engine.max_player, g.engine.max_dynamic) != dynamic; t++)
+        g.tick();
     const std::string log = testing::internal::GetCapturedStdout();
     for (size_t k = 0; k < bots.size(); k++)
         EXPECT_EQ(stuck_minutes[k], 0) << "bot " << bots[k] << " stayed within 64 units for a whole minute";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "map/bsp_q3.h"
 #include "support/arena.h"
 
 namespace {
@@ -164,6 +165,20 @@ TEST_F(OnePlayer, DrowningKillsAtZeroAndRunsTheDeathHandling) {
     EXPECT_EQ(p().move_state, MOVE_DEAD);
     ticks(5);
     EXPECT_EQ(p().deaths, 1) << "counted once";
+}
+
+// A body drowned asleep in the sea comes back awake and dry: asleep it would skip the contact
+// tests that find it out of the water, hang at the spawn point and drown again there.
+TEST_F(OnePlayer, RespawnWakesTheBodyAndTakesItOutOfTheWater) {
+    body->set_flag(BODY_ASLEEP, true);
+    body->set_flag(BODY_IN_WATER, true);
+    body->set_flag(BODY_IN_LAVA, true);
+    body->water_depth = 400.0f;
+    ASSERT_TRUE(a.game.respawn_player(a.list, me));
+    EXPECT_FALSE(body->flag(BODY_ASLEEP));
+    EXPECT_FALSE(body->flag(BODY_IN_WATER));
+    EXPECT_FALSE(body->flag(BODY_IN_LAVA));
+    EXPECT_GE(body->water_depth, NO_WATER_DEPTH);
 }
 
 // Three bots fill a local game in its first tick; a server or a client program adds none.
