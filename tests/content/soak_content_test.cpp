@@ -165,23 +165,42 @@ void soak(const std::vector<std::string>& maps, int rounds, int ticks) {
 const char* const ci_maps[] = {"oa_dm1",    "oa_dm2", "oa_dm4",   "oa_dm7",     "oa_spirit3",
                                "oa_ctf2",   "oa_bases5", "oa_ctf4ish", "oa_shouse", "aggressor"};
 
+// The maps named by VARNOK_SOAK_MAPS (each VARNOK_SOAK_ROUNDS times), or every map once (CI: ten
+// of them). The rounds in a row on three maps are tests of their own, so that they run side by
+// side instead of as one long test.
+bool chosen_list(std::vector<std::string>& maps) {
+    const char* chosen = getenv("VARNOK_SOAK_MAPS");
+    if (!chosen || !*chosen || std::string(chosen) == "all") return false;
+    maps = split(chosen);
+    return true;
+}
+
 TEST(Soak, MapsReloadWithTheGameRunning) {
     if (!ScratchMedia::content_available()) GTEST_SKIP() << "needs the OpenArena content (scripts/setup-content.sh)";
-    int ticks = setting("VARNOK_SOAK_TICKS", 2000);
-    const int rounds = setting("VARNOK_SOAK_ROUNDS", 20);
-    const char* chosen = getenv("VARNOK_SOAK_MAPS");
-    if (chosen && *chosen && std::string(chosen) != "all") {
-        const std::vector<std::string> maps = split(chosen);
+    const int ticks = setting("VARNOK_SOAK_TICKS", 2000);
+    std::vector<std::string> maps;
+    if (chosen_list(maps)) {
         ASSERT_FALSE(maps.empty());
-        soak(maps, rounds, ticks);
+        soak(maps, setting("VARNOK_SOAK_ROUNDS", 20), ticks);
         return;
     }
-    // Every map once (CI: ten of them), then three maps many times in a row.
     std::vector<std::string> once(std::begin(ci_maps), std::end(ci_maps));
+    const char* chosen = getenv("VARNOK_SOAK_MAPS");
     if (chosen && *chosen) once = all_maps();
     ASSERT_GE(once.size(), 10u);
     soak(once, 1, ticks);
-    soak({"oa_dm1", "oa_ctf2", "oa_bases5"}, rounds, ticks);
 }
+
+// One map many times in a row, each of the three in a test of its own.
+class SoakInARow : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SoakInARow, ReloadsManyTimesInARow) {
+    if (!ScratchMedia::content_available()) GTEST_SKIP() << "needs the OpenArena content (scripts/setup-content.sh)";
+    std::vector<std::string> maps;
+    if (chosen_list(maps)) GTEST_SKIP() << "the maps named by VARNOK_SOAK_MAPS ran in the other soak test";
+    soak({GetParam()}, setting("VARNOK_SOAK_ROUNDS", 20), setting("VARNOK_SOAK_TICKS", 2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeMaps, SoakInARow, ::testing::Values("oa_dm1", "oa_ctf2", "oa_bases5"));
 
 }  // namespace
