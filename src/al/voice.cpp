@@ -9,6 +9,7 @@
 #include "net/client.h"
 #include "sound/audio.h"
 #include "sound/voice.h"
+#include "sound/voice_coder.h"
 
 namespace {
 
@@ -23,20 +24,8 @@ int Voice::init(Audio& audio, unsigned short id) {
     sender_id = id;
     audio_used = &audio;
     if (encoder) return 0;
-    int error = 0;
-    OpusEncoder* e = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &error);
-    if (error != OPUS_OK || !e) {
-        debugf("failed to create an encoder: %s\n", opus_strerror(error));
-        return -1;
-    }
-    error = opus_encoder_ctl(e, OPUS_SET_COMPLEXITY(0));
-    if (error != OPUS_OK) {
-        debugf("failed to set complexity: %s\n", opus_strerror(error));
-        opus_encoder_destroy(e);
-        return -1;
-    }
-    encoder = e;
-    return 0;
+    encoder = create_voice_encoder();
+    return encoder ? 0 : -1;
 }
 
 void Voice::release(voice_sender_t& s, Audio* audio) {
@@ -144,15 +133,8 @@ int Voice::voice_recv(Audio& audio, const std::vector<client_t*>& clients, bool 
     voice_sender_t* s = nullptr;
     if (!take_packet(clients, client, server, p, s)) return 0;
     if (!s) return 1;
-    if (!s->decoder) {
-        int error = 0;
-        s->decoder = opus_decoder_create(48000, 1, &error);
-        if (error != OPUS_OK) {
-            debugf("failed to create decoder: %s\n", opus_strerror(error));
-            s->decoder = nullptr;
-            return 1;
-        }
-    }
+    if (!s->decoder) s->decoder = create_voice_decoder();
+    if (!s->decoder) return 1;
     const int samples = opus_decode((OpusDecoder*)s->decoder, p.opus, (opus_int32)p.opus_length, pcm, VOICE_FRAME, 0);
     if (samples <= 0) {
         debugf("decoder failed: %s\n", opus_strerror(samples));
