@@ -2,7 +2,6 @@
 #include <AL/al.h>
 #include <opus/opus.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "engine/common.h"
@@ -73,20 +72,10 @@ int Voice::voice_send(Audio& audio, const std::vector<client_t*>& clients, bool 
     const size_t size = write_voice_packet(send_sequence, sender_id, coded, (size_t)length, packet, sizeof(packet));
     send_sequence++;
     if (size == 0) return 1;
-    auto send_to = [&](const char* to) {
-        if (to[0] && socket.sendto((const char*)packet, (int)size, to) != (long)size)
-            debugf("Failed to send voice data %d\n", errno);
-    };
-    if (server) {
-        for (const client_t* c : clients) {
-            if (!c) continue;
-            char to[64];
-            client_voice_address(*c, to, sizeof(to));
-            send_to(to);
-        }
-    } else {
-        send_to(peer);
-    }
+    if (server)
+        send_to_clients(packet, size, -1, clients);
+    else if (peer[0] && socket.sendto((const char*)packet, (int)size, peer) != (long)size)
+        debugf("Failed to send voice data to %s\n", peer);
     return 1;
 }
 
