@@ -130,7 +130,6 @@ int Voice::voice_recv(Audio& audio, const std::vector<client_t*>& clients, bool 
         dropped++;
         return 1;
     }
-    s->packets++;
     if (on_decoded) on_decoded(decoded_data, s->id, pcm, samples);
     play_block(audio, *s, pcm, samples);
     return 1;

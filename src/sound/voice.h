@@ -52,7 +52,6 @@ struct voice_sender_t {
     unsigned buffers[2] = {0, 0};
     int block = 0;           // the playback buffer filled next while not streaming
     bool streaming = false;  // both buffers queued and the source started
-    int packets = 0;         // packets decoded
     int heard = 0;           // packets accepted (decoded or not)
 };
 
