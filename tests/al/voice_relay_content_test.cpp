@@ -277,7 +277,6 @@ TEST_F(VoiceRelay, ClientsHearEachOtherThroughTheServerStrangersAreDroppedAndAMa
     const double after_a = correlation(mic_a.sent, heard_b.by_sender[again_a]);
     const double after_b = correlation(mic_b.sent, heard_a.by_sender[again_b]);
     printf("voice relay after the map change: A at B %.3f, B at A %.3f\n", after_a, after_b);
-    printf("DEBUG relayed %d server dropped %d b dropped %d a dropped %d heard_b %zu\n", server->voice.relayed, server->voice.dropped, b->voice.dropped, a->voice.dropped, heard_b.by_sender.size());
     EXPECT_EQ(heard_b.by_sender[again_a].size(), mic_a.sent.size());
     EXPECT_EQ(heard_a.by_sender[again_b].size(), mic_b.sent.size());
     EXPECT_GT(after_a, 0.75);
