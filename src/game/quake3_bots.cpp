@@ -350,7 +350,7 @@ void Quake3::bot_explore(int i, float speed) {
     const Entity* goal = at(list, p.bot_roam);
     if (!goal || goal->ent_type != ENT_NAVPOINT) p.path.count = 0;
     if (p.path.count == 0) {
-        if (nav_array.empty()) bot_get_path(i, i, p.path);  // fills nav_array from the graph
+        if (nav_array.empty()) build_nav_array(list, host->nav_node_count());
         p.bot_roam = -1;
         for (int t = 0; t < ROAM_TRIES && !nav_array.empty(); t++) {
             const int pick = nav_array[(size_t)rand() % nav_array.size()];
