@@ -2,13 +2,13 @@
 #include <AL/al.h>
 #include <opus/opus.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "engine/common.h"
 #include "net/client.h"
 #include "sound/audio.h"
 #include "sound/voice.h"
+#include "sound/voice_coder.h"
 
 namespace {
 
@@ -23,20 +23,8 @@ int Voice::init(Audio& audio, unsigned short id) {
     sender_id = id;
     audio_used = &audio;
     if (encoder) return 0;
-    int error = 0;
-    OpusEncoder* e = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &error);
-    if (error != OPUS_OK || !e) {
-        debugf("failed to create an encoder: %s\n", opus_strerror(error));
-        return -1;
-    }
-    error = opus_encoder_ctl(e, OPUS_SET_COMPLEXITY(0));
-    if (error != OPUS_OK) {
-        debugf("failed to set complexity: %s\n", opus_strerror(error));
-        opus_encoder_destroy(e);
-        return -1;
-    }
-    encoder = e;
-    return 0;
+    encoder = create_voice_encoder();
+    return encoder ? 0 : -1;
 }
 
 void Voice::release(voice_sender_t& s, Audio* audio) {
@@ -84,20 +72,10 @@ int Voice::voice_send(Audio& audio, const std::vector<client_t*>& clients, bool 
     const size_t size = write_voice_packet(send_sequence, sender_id, coded, (size_t)length, packet, sizeof(packet));
     send_sequence++;
     if (size == 0) return 1;
-    auto send_to = [&](const char* to) {
-        if (to[0] && socket.sendto((const char*)packet, (int)size, to) != (long)size)
-            debugf("Failed to send voice data %d\n", errno);
-    };
-    if (server) {
-        for (const client_t* c : clients) {
-            if (!c) continue;
-            char to[64];
-            client_voice_address(*c, to, sizeof(to));
-            send_to(to);
-        }
-    } else {
-        send_to(peer);
-    }
+    if (server)
+        send_to_clients(packet, size, -1, clients);
+    else if (peer[0] && socket.sendto((const char*)packet, (int)size, peer) != (long)size)
+        debugf("Failed to send voice data to %s\n", peer);
     return 1;
 }
 
@@ -144,22 +122,14 @@ int Voice::voice_recv(Audio& audio, const std::vector<client_t*>& clients, bool 
     voice_sender_t* s = nullptr;
     if (!take_packet(clients, client, server, p, s)) return 0;
     if (!s) return 1;
-    if (!s->decoder) {
-        int error = 0;
-        s->decoder = opus_decoder_create(48000, 1, &error);
-        if (error != OPUS_OK) {
-            debugf("failed to create decoder: %s\n", opus_strerror(error));
-            s->decoder = nullptr;
-            return 1;
-        }
-    }
+    if (!s->decoder) s->decoder = create_voice_decoder();
+    if (!s->decoder) return 1;
     const int samples = opus_decode((OpusDecoder*)s->decoder, p.opus, (opus_int32)p.opus_length, pcm, VOICE_FRAME, 0);
     if (samples <= 0) {
         debugf("decoder failed: %s\n", opus_strerror(samples));
         dropped++;
         return 1;
     }
-    s->packets++;
     if (on_decoded) on_decoded(decoded_data, s->id, pcm, samples);
     play_block(audio, *s, pcm, samples);
     return 1;

@@ -350,7 +350,7 @@ void Quake3::bot_explore(int i, float speed) {
     const Entity* goal = at(list, p.bot_roam);
     if (!goal || goal->ent_type != ENT_NAVPOINT) p.path.count = 0;
     if (p.path.count == 0) {
-        if (nav_array.empty()) bot_get_path(i, i, p.path);  // fills nav_array from the graph
+        if (nav_array.empty()) build_nav_array(list, host->nav_node_count());
         p.bot_roam = -1;
         for (int t = 0; t < ROAM_TRIES && !nav_array.empty(); t++) {
             const int pick = nav_array[(size_t)rand() % nav_array.size()];
@@ -416,14 +416,18 @@ void Quake3::handle_bot(int i) {
     RigidBody& body = *e->rigid;
     Sound& sound = host->game_sound();
     if (p.bot_skip_ticks > 0) p.bot_skip_ticks--;
-    if (outside_world(host->game_map(), e->position)) {
-        // Off a ledge into the void (a detour, a straight walk off the graph, a jump pad): no
-        // floor will ever hold it, so it starts again at a spawn point.
-        debugf("%s fell out of the world; respawning\n", p.name);
+    // A fresh start at a spawn point, with no walk and a new spell from there.
+    auto start_again = [&](const char* why) {
+        debugf("%s %s; respawning\n", p.name, why);
         p.bot_state = BOT_IDLE;
+        p.bot_still_ticks = 0;
         clear_path(p.path);
         respawn_player(list, i);
-        p.bot_still_ticks = 0;  // a new spell from the spawn point
+    };
+    if (outside_world(host->game_map(), e->position)) {
+        // Off a ledge into the void (a detour, a straight walk off the graph, a jump pad): no
+        // floor will ever hold it.
+        start_again("fell out of the world");
         return;
     }
     // Measured over whole 30 s spells from where each began, so a bot that paces back and forth
@@ -435,13 +439,10 @@ void Quake3::handle_bot(int i) {
     }
     if (distance(e->position, p.bot_anchor) > 2.0f * STRIDE) p.bot_spell_moved = true;
     if (!host->bots_held() && ++p.bot_still_ticks >= WEDGED_TICKS && !p.bot_spell_moved) {
-        // Jumps, detours and new routes have not freed it: a fresh start elsewhere.
-        debugf("%s was wedged; respawning\n", p.name);
-        p.bot_still_ticks = 0;
-        p.bot_state = BOT_IDLE;
-        clear_path(p.path);
+        // Jumps, detours and new routes have not freed it: a fresh start elsewhere, where the
+        // items it found no route to may have one.
         p.unreachable[0] = '\0';
-        respawn_player(list, i);
+        start_again("was wedged");
         return;
     }
     if (p.bot_still_ticks >= WEDGED_TICKS) p.bot_still_ticks = 0;  // a new spell

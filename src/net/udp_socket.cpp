@@ -83,8 +83,10 @@ void buffer_size(intptr_t fd, udp_buffer_t which, const char* name) {
     printf("%s = %d\n", name, udp_get_buffer(fd, which));
 }
 
-// A fresh non-blocking descriptor in place of any old one; false after a message.
-bool create(Socket& s) {
+// A fresh non-blocking descriptor in place of any old one, bound or connected to `a` by `attach`;
+// false after a message (`failure` when the attach fails, which closes the new descriptor).
+bool create(Socket& s, bool (*attach)(intptr_t fd, const net_address_t& a), const net_address_t& a,
+            const char* failure) {
     s.closesock();
     intptr_t fd = udp_open();
     if (fd < 0) {
@@ -94,7 +96,10 @@ bool create(Socket& s) {
     buffer_size(fd, UDP_SEND_BUFFER, "SO_SNDBUF");
     buffer_size(fd, UDP_RECEIVE_BUFFER, "SO_RCVBUF");
     s.fd = fd;
-    return true;
+    if (attach(fd, a)) return true;
+    debugf("%s\n", failure);
+    s.closesock();
+    return false;
 }
 
 // One datagram; the bytes stored, with truncation noted, or -1.
@@ -114,12 +119,7 @@ int Socket::bind(const char* host, int port) {
         return -1;
     }
     a.port = (uint16_t)port;
-    if (!create(*this)) return -1;
-    if (!udp_bind(fd, a)) {
-        debugf("bind error\n");
-        closesock();
-        return -1;
-    }
+    if (!create(*this, udp_bind, a, "bind error")) return -1;
     net_address_t bound;
     if (udp_local_address(fd, bound)) a = bound;
     address = a;
@@ -134,12 +134,7 @@ int Socket::connect(const char* host, int port) {
         return -1;
     }
     a.port = (uint16_t)port;
-    if (!create(*this)) return -1;
-    if (!udp_connect(fd, a)) {
-        debugf("connect error\n");
-        closesock();
-        return -1;
-    }
+    if (!create(*this, udp_connect, a, "connect error")) return -1;
     address = a;
     return 0;
 }

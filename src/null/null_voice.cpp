@@ -1,30 +1,18 @@
 // The server build's voice: it makes the same Opus coder as the client, so the program carries a
 // working codec, but it opens no microphone and plays nothing. What it does with voice is relay:
 // each packet a connected client sends goes on, unchanged, to the server's other clients.
-#include <opus/opus.h>
-
 #include "engine/common.h"
 #include "sound/voice.h"
+#include "sound/voice_coder.h"
 
 int Voice::init(Audio& audio, unsigned short id) {
     sender_id = id;
     audio_used = &audio;
     if (encoder) return 0;
-    int error = 0;
-    OpusEncoder* e = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &error);
-    if (error != OPUS_OK || !e) {
-        debugf("failed to create an encoder: %s\n", opus_strerror(error));
-        return -1;
-    }
-    error = opus_encoder_ctl(e, OPUS_SET_COMPLEXITY(0));
-    if (error != OPUS_OK) {
-        debugf("failed to set complexity: %s\n", opus_strerror(error));
-        opus_encoder_destroy(e);
-        return -1;
-    }
-    OpusDecoder* d = opus_decoder_create(48000, 1, &error);
-    if (error != OPUS_OK || !d) {
-        debugf("failed to create decoder: %s\n", opus_strerror(error));
+    OpusEncoder* e = create_voice_encoder();
+    if (!e) return -1;
+    OpusDecoder* d = create_voice_decoder();
+    if (!d) {
         opus_encoder_destroy(e);
         return -1;
     }

@@ -52,7 +52,6 @@ struct voice_sender_t {
     unsigned buffers[2] = {0, 0};
     int block = 0;           // the playback buffer filled next while not streaming
     bool streaming = false;  // both buffers queued and the source started
-    int packets = 0;         // packets decoded
     int heard = 0;           // packets accepted (decoded or not)
 };
 
@@ -101,13 +100,15 @@ public:
     // from, else the client's host at the voice port.
     void client_voice_address(const client_t& c, char* out, size_t size) const;
     // One waiting datagram read and judged by the rules both builds share: 0 when none was waiting,
-    // else 1. A server forwards what it accepts to its other clients (whether or not its own voice
-    // is on). `to_play` is set, with `packet_out`, only for a packet this end should decode.
+    // else 1. A server forwards what it accepts, unchanged, to its other clients (whether or not
+    // its own voice is on). `to_play` is set, with `packet_out`, only for a packet this end should
+    // decode.
     int take_packet(const std::vector<client_t*>& clients, bool client, bool server, voice_packet_t& packet_out,
                     voice_sender_t*& to_play);
-    // A server's forwarding: the datagram unchanged to every connected client but the one whose
-    // qport sent it, at the client's voice address.
-    void relay(const uint8_t* data, size_t length, uint16_t from_id, const std::vector<client_t*>& clients);
+    // A server's sending, of its own voice and of what it relays: the datagram to every connected
+    // client but the one whose qport is `skip_id` (-1: none), at the client's voice address. The
+    // number sent whole.
+    int send_to_clients(const uint8_t* data, size_t length, int skip_id, const std::vector<client_t*>& clients);
     // Opens the microphone while push-to-talk is held and voice is on, closes it otherwise.
     void update_capture(Audio& audio);
 

@@ -98,17 +98,19 @@ uint8_t received[VOICE_MAX_PACKET + 1];  // one byte more, so a longer datagram 
 
 }  // namespace
 
-void Voice::relay(const uint8_t* data, size_t length, uint16_t from_id, const std::vector<client_t*>& clients) {
+int Voice::send_to_clients(const uint8_t* data, size_t length, int skip_id, const std::vector<client_t*>& clients) {
+    int sent = 0;
     for (const client_t* c : clients) {
-        if (!c || (uint16_t)c->qport == from_id) continue;
+        if (!c || (skip_id >= 0 && (uint16_t)c->qport == skip_id)) continue;
         char to[64];
         client_voice_address(*c, to, sizeof(to));
         if (!to[0]) continue;
         if (socket.sendto((const char*)data, (int)length, to) == (long)length)
-            relayed++;
+            sent++;
         else
-            debugf("Failed to relay voice data to %s\n", to);
+            debugf("Failed to send voice data to %s\n", to);
     }
+    return sent;
 }
 
 int Voice::take_packet(const std::vector<client_t*>& clients, bool client, bool server, voice_packet_t& p,
@@ -130,7 +132,7 @@ int Voice::take_packet(const std::vector<client_t*>& clients, bool client, bool 
     }
     s->expected = (uint16_t)(p.sequence + 1);
     s->heard++;
-    if (server) relay(received, (size_t)n, p.sender, clients);
+    if (server) relayed += send_to_clients(received, (size_t)n, p.sender, clients);
     if (enabled) to_play = s;
     return 1;
 }

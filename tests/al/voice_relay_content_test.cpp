@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,6 +24,7 @@
 #include "support/loopback.h"
 #include "support/openal_backend.h"
 #include "support/scratch.h"
+#include "support/voice_heard.h"
 
 namespace {
 
@@ -79,29 +79,6 @@ struct WavMicrophone {
         sent.clear();
     }
 };
-
-struct Heard {
-    std::map<uint16_t, std::vector<int16_t>> by_sender;
-    static void take(void* data, uint16_t sender, const int16_t* samples, int n) {
-        auto& v = ((Heard*)data)->by_sender[sender];
-        v.insert(v.end(), samples, samples + n);
-    }
-};
-
-// The best normalised correlation of `heard` against `sent` over the coder's delays (0 to 20 ms),
-// past the first packets while the coder settles.
-double correlation(const std::vector<int16_t>& sent, const std::vector<int16_t>& heard) {
-    double best = 0;
-    for (size_t lag = 0; lag < 960; lag++) {
-        double sh = 0, ss = 0, hh = 0;
-        for (size_t i = 2 * VOICE_FRAME; i + lag < heard.size() && i < sent.size(); i++) {
-            const double x = sent[i], y = heard[i + lag];
-            sh += x * y, ss += x * x, hh += y * y;
-        }
-        if (ss > 0 && hh > 0) best = std::max(best, sh / sqrt(ss * hh));
-    }
-    return best;
-}
 
 std::unique_ptr<Engine> start_engine(const char* name) {
     std::unique_ptr<Engine> e(new Engine());
@@ -300,7 +277,6 @@ TEST_F(VoiceRelay, ClientsHearEachOtherThroughTheServerStrangersAreDroppedAndAMa
     const double after_a = correlation(mic_a.sent, heard_b.by_sender[again_a]);
     const double after_b = correlation(mic_b.sent, heard_a.by_sender[again_b]);
     printf("voice relay after the map change: A at B %.3f, B at A %.3f\n", after_a, after_b);
-    printf("DEBUG relayed %d server dropped %d b dropped %d a dropped %d heard_b %zu\n", server->voice.relayed, server->voice.dropped, b->voice.dropped, a->voice.dropped, heard_b.by_sender.size());
     EXPECT_EQ(heard_b.by_sender[again_a].size(), mic_a.sent.size());
     EXPECT_EQ(heard_a.by_sender[again_b].size(), mic_b.sent.size());
     EXPECT_GT(after_a, 0.75);

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "sound/voice.h"
 #include "support/loopback.h"
 #include "support/openal_backend.h"
+#include "support/voice_heard.h"
 
 namespace {
 
@@ -36,29 +36,6 @@ struct Microphone {
         return true;
     }
 };
-
-struct Heard {
-    std::map<uint16_t, std::vector<int16_t>> by_sender;
-    static void take(void* data, uint16_t sender, const int16_t* samples, int n) {
-        auto& v = ((Heard*)data)->by_sender[sender];
-        v.insert(v.end(), samples, samples + n);
-    }
-};
-
-// The best normalised correlation of `heard` against `sent` over the coder's delays (0 to 20 ms).
-double correlation(const std::vector<int16_t>& sent, const std::vector<int16_t>& heard) {
-    double best = 0;
-    const size_t skip = 2 * VOICE_FRAME;  // the coder settles over the first packets
-    for (size_t lag = 0; lag < 960; lag++) {
-        double sh = 0, ss = 0, hh = 0;
-        for (size_t i = skip; i + lag < heard.size() && i < sent.size(); i++) {
-            const double a = sent[i], b = heard[i + lag];
-            sh += a * b, ss += a * a, hh += b * b;
-        }
-        if (ss > 0 && hh > 0) best = std::max(best, sh / sqrt(ss * hh));
-    }
-    return best;
-}
 
 std::string loopback_at(int port) { return loopback(("127.0.0.1:" + std::to_string(port)).c_str()); }
 
