@@ -459,6 +459,10 @@ public:
     void zoom(float factor);
     // The bloom pass inside the scene target (the first of the full-screen passes).
     void render_bloom(bool debug);
+    // The post program's composite over the scene target (drawn to that many of its colour
+    // targets): the effect image added by blending, or in the debug view the first post target's
+    // image with its effect in place of the scene. Leaves blending off and units 0 to 2 empty.
+    void composite_over_scene(unsigned effect, bool debug, int buffers);
     // Draws into post target t (colour and depth attached, cleared) with the post program, the
     // inputs on units 0 and 1 (0: none).
     void draw_post_pass(int t, unsigned input0, unsigned input1, int effect, int dir, float amount, int xres, int yres);

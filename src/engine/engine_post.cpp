@@ -152,21 +152,7 @@ void Engine::render_skyray(bool debug) {
     const scene_textures_t scene = readable_scene(r, false);
     draw_post_pass(0, scene.color, scene.depth, 5, 0, bloom_amount, r.target_width, r.target_height);
     draw_post_pass(1, r.fb_post_color[0], 0, 7, 0, bloom_amount, r.post_width[0], r.post_height[0]);
-    r.graphics.bindFramebuffer((int)r.fb_main, 1);
-    r.graphics.resize(r.target_width, r.target_height);
-    const unsigned effect = debug ? r.fb_post_color[0] : r.fb_post_color[1];
-    r.graphics.SelectTexture(0, (int)(debug ? r.fb_post_color[0] : 0));
-    r.graphics.SelectTexture(1, (int)effect);
-    r.graphics.SelectTexture(2, (int)effect);
-    r.post.Select();
-    r.post.Params(debug ? 4 : 10, tick);
-    if (!debug) {
-        r.graphics.Blend(true);
-        r.graphics.BlendFunc(BLEND_ADD);
-    }
-    draw_quad(*this);
-    r.graphics.Blend(false);
-    clear_units(r.graphics);
+    composite_over_scene(r.fb_post_color[1], debug, 1);
 }
 
 // The scene seen through moving water: drawn rippled and tinted into the work target at full size,

@@ -240,12 +240,17 @@ void Engine::render_bloom(bool debug) {
     const float reach = bloom_amount / 8.0f;
     draw_post_pass(3, r.fb_post_color[2], 0, 3, 0, reach, r.post_width[2], r.post_height[2]);
     draw_post_pass(2, r.fb_post_color[3], 0, 3, 1, reach, r.post_width[3], r.post_height[3]);
-    r.graphics.bindFramebuffer((int)r.fb_main, 2);
+    composite_over_scene(r.fb_post_color[2], debug, 2);
+}
+
+void Engine::composite_over_scene(unsigned effect, bool debug, int buffers) {
+    Renderer& r = renderer;
+    r.graphics.bindFramebuffer((int)r.fb_main, buffers);
     r.graphics.resize(r.target_width, r.target_height);
-    const unsigned effect = debug ? r.fb_post_color[0] : r.fb_post_color[2];
+    const unsigned shown = debug ? r.fb_post_color[0] : effect;
     r.graphics.SelectTexture(0, (int)(debug ? r.fb_post_color[0] : 0));
-    r.graphics.SelectTexture(1, (int)effect);
-    r.graphics.SelectTexture(2, (int)effect);
+    r.graphics.SelectTexture(1, (int)shown);
+    r.graphics.SelectTexture(2, (int)shown);
     r.post.Select();
     r.post.Params(debug ? 4 : 10, tick);
     if (!debug) {

@@ -7,14 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "gl/shader_gl.h"
 #include "render/graphics.h"
 #include "render/shader.h"
-
-namespace {
-
-int uniform(int program, const char* name) { return program > 0 ? glGetUniformLocation((GLuint)program, name) : -1; }
-
-}  // namespace
 
 ParticleUpdate::ParticleUpdate() {
     for (vertex_t& v : seeds) v = vertex_t();
@@ -30,18 +25,18 @@ int ParticleUpdate::init(Graphics* gfx) {
     if (Shader::init(gfx, "media/glsl/ver440/particle_update.vs", "media/glsl/ver440/particle_update.gs", nullptr) !=
         0)
         return -1;
-    loc_emit_position = uniform(program, "u_emit_position");
-    loc_emit_vel_min = uniform(program, "u_emit_vel_min");
-    loc_emit_vel_range = uniform(program, "u_emit_vel_range");
-    loc_gravity = uniform(program, "u_gravity");
-    loc_seed = uniform(program, "u_seed");
-    loc_emit_size = uniform(program, "u_emit_size");
-    loc_emit_life_min = uniform(program, "u_emit_life_min");
-    loc_emit_life_range = uniform(program, "u_emit_life_range");
-    loc_delta_time = uniform(program, "u_delta_time");
-    loc_emit_color = uniform(program, "u_emit_color");
-    loc_emit_num = uniform(program, "u_emit_num");
-    loc_emit_births = uniform(program, "u_emit_births");
+    loc_emit_position = location(program, "u_emit_position");
+    loc_emit_vel_min = location(program, "u_emit_vel_min");
+    loc_emit_vel_range = location(program, "u_emit_vel_range");
+    loc_gravity = location(program, "u_gravity");
+    loc_seed = location(program, "u_seed");
+    loc_emit_size = location(program, "u_emit_size");
+    loc_emit_life_min = location(program, "u_emit_life_min");
+    loc_emit_life_range = location(program, "u_emit_life_range");
+    loc_delta_time = location(program, "u_delta_time");
+    loc_emit_color = location(program, "u_emit_color");
+    loc_emit_num = location(program, "u_emit_num");
+    loc_emit_births = location(program, "u_emit_births");
     if (!query) glGenQueries(1, &query);
 
     // Record 0 is the emitter (its lightmap coordinate x is 1); the other four are spent.
@@ -70,10 +65,8 @@ int ParticleUpdate::init(Graphics* gfx) {
 void ParticleUpdate::prelink() {
     static const char* const varyings[6] = {"vary_position", "vary_TexCoord", "vary_LightCoord",
                                             "vary_velocity", "vary_color",    "vary_tangent"};
-    static const char* const attributes[6] = {"attr_position", "attr_TexCoord", "attr_LightCoord",
-                                              "attr_velocity", "attr_color",    "attr_tangent"};
     glTransformFeedbackVaryings(program_object, 6, varyings, GL_INTERLEAVED_ATTRIBS);
-    for (GLuint slot = 0; slot < 6; slot++) glBindAttribLocation(program_object, slot, attributes[slot]);
+    bind_attributes(program_object, particle_attributes, all_slots, 6);
 }
 
 void ParticleUpdate::Params(emitter_t& e) {

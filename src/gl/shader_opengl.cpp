@@ -15,6 +15,7 @@
 #include "render/light.h"
 #include "render/shader.h"
 #include "render/shader_wave.h"
+#include "gl/shader_gl.h"
 
 namespace {
 
@@ -42,26 +43,14 @@ void write_info_log(FILE* log, const char* heading, GLuint object, bool is_progr
     delete[] text;
 }
 
-void bind_attributes(GLuint program, const char* const* names, const int* slots, int count) {
-    for (int k = 0; k < count; k++) glBindAttribLocation(program, (GLuint)slots[k], names[k]);
-}
-
 const char* const vertex_attributes[6] = {"attr_position", "attr_TexCoord", "attr_LightCoord",
                                           "attr_normal",   "attr_color",    "attr_tangent"};
-const char* const particle_attributes[6] = {"attr_position", "attr_TexCoord", "attr_LightCoord",
-                                            "attr_velocity", "attr_color",    "attr_tangent"};
-const int all_slots[6] = {0, 1, 2, 3, 4, 5};
 
 // The font, global and post programs take position, texture coordinate and colour.
 void bind_flat_attributes(GLuint program) {
     static const char* const names[3] = {"attr_position", "attr_TexCoord", "attr_color"};
     static const int slots[3] = {0, 1, 4};
     bind_attributes(program, names, slots, 3);
-}
-
-int location(int program, const char* name) {
-    if (program <= 0) return -1;
-    return glGetUniformLocation((GLuint)program, name);
 }
 
 // "name[0]" to "name[count - 1]", one location each.
@@ -76,6 +65,19 @@ void locations(int program, const char* name, int* out, int count) {
 bool stage_ok(int i) { return i >= 0 && i < mLight2::max_stage; }
 
 }  // namespace
+
+void bind_attributes(GLuint program, const char* const* names, const int* slots, int count) {
+    for (int k = 0; k < count; k++) glBindAttribLocation(program, (GLuint)slots[k], names[k]);
+}
+
+const char* const particle_attributes[6] = {"attr_position", "attr_TexCoord", "attr_LightCoord",
+                                            "attr_velocity", "attr_color",    "attr_tangent"};
+const int all_slots[6] = {0, 1, 2, 3, 4, 5};
+
+int location(int program, const char* name) {
+    if (program <= 0) return -1;
+    return glGetUniformLocation((GLuint)program, name);
+}
 
 // Base program.
 
