@@ -16,7 +16,6 @@ bash scripts/setup-content.sh
 asan_build content_bots_content_test
 
 asan_env strict_string_checks=1
-log=build-asan/artifacts/bot-soak.log
 logs=build-asan/artifacts/bot-soak
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -28,13 +27,16 @@ if [ "$maps" = all ]; then
 else
   list=$(echo "$maps" | tr ',' '\n')
 fi
-start=$(date +%s)
-status=0
-echo "$list" | (cd build-asan && xargs -P "$jobs" -I{} sh -c \
-  'VARNOK_BOT_MAPS="$1" ./tests/content_bots_content_test --gtest_filter=BotsOnMaps.TenMinuteMatchesOnChosenMaps \
-     > "artifacts/bot-soak/$1.log" 2>&1' sh {}) || status=$?
-cat "$logs"/*.log > "$log"
-grep -E '^bots |Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY|runtime error' "$log" || true
+# Run in build-asan: each map in a process of its own with a log of its own, then the logs one after another.
+soak_maps() {
+  local code=0
+  echo "$list" | xargs -P "$jobs" -I{} sh -c \
+    'VARNOK_BOT_MAPS="$1" ./tests/content_bots_content_test --gtest_filter=BotsOnMaps.TenMinuteMatchesOnChosenMaps \
+       > "artifacts/bot-soak/$1.log" 2>&1' sh {} || code=$?
+  cat artifacts/bot-soak/*.log
+  return $code
+}
+asan_run bot-soak '^bots |Failure|ERROR: (Address|Leak)Sanitizer|SUMMARY|runtime error' soak_maps
 echo "bot-soak: $(grep -c '^bots ' "$log") maps, $(( $(date +%s) - start )) s; log $log"
 [ $status -eq 0 ] && echo "bot-soak: passed" || echo "bot-soak: FAILED ($status)"
 exit $status

@@ -32,8 +32,10 @@ class Client:
         self.build, self.program, self.env, self.artifacts, self.work = build, program, env, artifacts, work
         self.syncs = 0
 
-    def type_command(self, text, close=True):
-        keys = ["grave"] + [KEYSYMS.get(c, c) for c in text] + ["Return"]
+    def type_command(self, text, close=True, opened=False):
+        """Types TEXT at the console and runs it; OPENED: the console is open already (left so
+        by a command typed with close=False), so no key opens it."""
+        keys = ([] if opened else ["grave"]) + [KEYSYMS.get(c, c) for c in text] + ["Return"]
         if close:
             keys.append("grave")
         assert xdrive(self.build, self.env, "keys", "Varnok2", *keys) == 0
@@ -46,10 +48,11 @@ class Client:
             lambda: sum(1 for line in self.program.lines if "Mouse sensitivity is" in line) >= self.syncs,
             "the console stopped answering", timeout)
 
-    def load(self, name, timeout=240):
-        """Loads a map through the console; returns once it has loaded in full, textures too."""
+    def load(self, name, timeout=240, opened=False):
+        """Loads a map through the console (OPENED as for type_command); returns once it has
+        loaded in full, textures too."""
         since = self.program.mark()
-        self.type_command("map maps/%s.bsp" % name, close=False)  # a finished load closes the console
+        self.type_command("map maps/%s.bsp" % name, close=False, opened=opened)  # a finished load closes the console
         self.program.expect(r"Map maps/%s\.bsp loaded$" % re.escape(name), timeout, since)
 
     def shot(self, name):

@@ -11,8 +11,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from xsession import FRAME_SECONDS, Program, XServer, scratch_media, xdrive  # noqa: E402
-from game_view import KEYSYMS, Client, colours, engine_place, map_entities, now_tick, region_changed  # noqa: E402
+from xsession import FRAME_SECONDS, xdrive  # noqa: E402
+from game_view import client_session, colours, engine_place, map_entities, now_tick, region_changed  # noqa: E402
 
 DISTANCE = 110  # camera to the spawn point, across the floor
 EYE_RISE = 8    # above the spawn point's origin
@@ -90,11 +90,11 @@ def overlap(box, within):
     return max(w, 0) * max(h, 0) / area
 
 
-def second_apart(client, build, env, name):
+def second_apart(client, name):
     """Two pictures 125 ticks (a second of game time) apart."""
     w, h, first = client.shot(name + "_a")
-    start = now_tick(build, env)
-    assert xdrive(build, env, "tick", "Varnok2", str(start + 125), str(FRAME_SECONDS)) == 0
+    start = now_tick(client.build, client.env)
+    assert xdrive(client.build, client.env, "tick", "Varnok2", str(start + 125), str(FRAME_SECONDS)) == 0
     _, _, second = client.shot(name + "_b")
     return w, h, first, second
 
@@ -105,25 +105,11 @@ def main():
     p.add_argument("--source", required=True)
     a = p.parse_args()
     a.build = os.path.abspath(a.build)
-    artifacts = os.path.join(a.build, "artifacts", "bot_pose")
-    shutil.rmtree(artifacts, ignore_errors=True)
-    os.makedirs(artifacts)
-    work = scratch_media(a.source, "varnok-pose-")
-    x = XServer()
-    program = None
-    try:
-        env = x.env()
-        program = Program([os.path.join(a.build, "Varnok2X")], work, env)
-        program.expect(r"^Done", 300)
-        assert xdrive(a.build, env, "wait", "Varnok2", "10") == 0
-        client = Client(a.build, program, env, artifacts)
+    with client_session(a.build, a.source, "bot_pose", "varnok-pose-") as client:
         # Before the load, so the bots join held at their spawn points; the map command follows in the same open
         # console (the main menu ignores a key that comes too soon after another, such as a second console key).
         client.type_command("bot_hold 1", close=False)
-        since = program.mark()
-        assert xdrive(a.build, env, "keys", "Varnok2", *([KEYSYMS.get(c, c) for c in "map maps/oa_dm1.bsp"] +
-                                                        ["Return"])) == 0
-        program.expect(r"Map maps/oa_dm1\.bsp loaded$", 240, since)
+        client.load("oa_dm1", opened=True)
         client.type_command("g_warmup 120")  # no match start (which respawns everyone) meanwhile
         client.type_command("spectate")
         client.sync()
@@ -136,7 +122,7 @@ def main():
                 client.type_command(look)
                 client.sync()
                 name = "%d_%d_%s" % (place[0], place[2], look)
-                w, h, first, second = second_apart(client, a.build, env, name)
+                w, h, first, second = second_apart(client, name)
                 inside = region_changed(first, second, w, h, *MODEL_BOX)
                 outside = outside_changed(first, second, w, h)
                 print("bot_pose: %s: around the model %.2f%%, elsewhere %.3f%%" % (name, inside * 100, outside * 100))
@@ -159,20 +145,10 @@ def main():
             red, blue, body_box, pose_box))
         assert red > 500 and blue > 500, "no player model in view"
         assert overlap(pose_box, body_box) > 0.7, "the picture changed away from the model"
-        for label, picture in (("pose_a", first), ("pose_b", second)):
-            with open(os.path.join(artifacts, "%s.ppm" % label), "wb") as f:
-                f.write(b"P6\n%d %d\n255\n" % (w, h) + picture)
-        assert xdrive(a.build, env, "close", "Varnok2") == 0
-        code = program.wait(60)
-        assert code == 0, "exit status %d:\n%s" % (code, "\n".join(program.lines[-30:]))
-        print("bot_pose: ok")
-    finally:
-        if program:
-            program.kill()
-            with open(os.path.join(artifacts, "client.log"), "w") as f:
-                f.write("\n".join(program.lines))
-        x.close()
-        shutil.rmtree(work, ignore_errors=True)
+        # The two pictures of the view that passed, already written as they were taken.
+        for label, shot in (("pose_a", name + "_a"), ("pose_b", name + "_b")):
+            shutil.copy(os.path.join(client.artifacts, shot + ".ppm"), os.path.join(client.artifacts, label + ".ppm"))
+    print("bot_pose: ok")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from game_view import Client, client_session, colours, read_ppm, region_changed  # noqa: E402,F401
+from game_view import client_session, colours, region_changed  # noqa: E402
 
 # name, has a sky
 MAPS = [

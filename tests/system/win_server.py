@@ -10,13 +10,12 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from xsession import FRAME_SECONDS, Program, XServer, free_port, scratch_media, xdrive  # noqa: E402
+from wine import SKIP, skip_without_wine, wine_boot, wine_end, wine_env  # noqa: E402
 
 TITLE = "Varnok2"
-SKIP = 77
 
 
 # The headless server links only the system's own DLLs and the C runtime: no GL, X or OpenAL.
@@ -34,14 +33,6 @@ def check_imports(exe):
     assert dlls and dlls <= SYSTEM_DLLS, "the server imports %s" % sorted(dlls - SYSTEM_DLLS)
 
 
-def wine_env(prefix, display):
-    env = dict(os.environ)
-    env.update({"WINEPREFIX": prefix, "WINEDEBUG": "-all", "DISPLAY": display,
-                # No Mono or Gecko installer dialogs in a fresh prefix.
-                "WINEDLLOVERRIDES": "mscoree,mshtml="})
-    return env
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -54,9 +45,7 @@ def main():
     if not os.path.exists(exe):
         print("win_server: skipped, %s is missing (the cross build makes it)" % exe)
         sys.exit(SKIP)
-    if not shutil.which("wine") or not shutil.which("wineboot"):
-        print("win_server: skipped, Wine is not installed")
-        sys.exit(SKIP)
+    skip_without_wine("win_server")
 
     check_imports(exe)
     port = free_port()
@@ -64,14 +53,11 @@ def main():
                    'bind F7 "rcon secret quit"\r\nbind F8 "talk"\r\n' % port)
     server_dir = scratch_media(a.source, "varnok-winserver-", {})
     join_dir = scratch_media(a.source, "varnok-winjoin-", {"config.cfg": join_config})
-    # A fresh prefix per run, under the build tree.
-    prefix = tempfile.mkdtemp(prefix="wineprefix-", dir=win_build)
     xs = [XServer(), XServer()]
     programs = []
-    env = wine_env(prefix, xs[0].display)
+    env = wine_env(win_build, "wineprefix-", xs[0].display)
     try:
-        subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=240, check=True)
+        wine_boot(env)
 
         server = Program(["wine", exe, "rcon_password secret;net_port %d;host maps/oa_dm1.bsp" % port], server_dir, env)
         programs.append(server)
@@ -126,11 +112,9 @@ def main():
     finally:
         for p in programs:
             p.kill()
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=60)
+        wine_end(env)
         for x in xs:
             x.close()
-        shutil.rmtree(prefix, ignore_errors=True)
         shutil.rmtree(server_dir, ignore_errors=True)
         shutil.rmtree(join_dir, ignore_errors=True)
 

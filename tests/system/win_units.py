@@ -12,8 +12,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from xsession import XServer  # noqa: E402
-
-SKIP = 77
+from wine import SKIP, skip_without_wine, wine_boot, wine_end, wine_env  # noqa: E402
 
 
 def main():
@@ -27,19 +26,14 @@ def main():
     if not programs:
         print("win_units: skipped, no cross-built tests in %s/win32_tests" % win_build)
         sys.exit(SKIP)
-    if not shutil.which("wine") or not shutil.which("wineboot"):
-        print("win_units: skipped, Wine is not installed")
-        sys.exit(SKIP)
+    skip_without_wine("win_units")
 
-    prefix = tempfile.mkdtemp(prefix="wineprefix-units-", dir=win_build)
     work = tempfile.mkdtemp(prefix="win-units-", dir=win_build)
     xs = XServer("1280x1024x24")
-    env = dict(os.environ)
-    env.update({"WINEPREFIX": prefix, "WINEDEBUG": "-all", "DISPLAY": xs.display, "WINEDLLOVERRIDES": "mscoree,mshtml="})
+    env = wine_env(win_build, "wineprefix-units-", xs.display)
     failed = []
     try:
-        subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=240, check=True)
+        wine_boot(env)
         for exe in programs:
             name = os.path.basename(exe)
             r = subprocess.run(["wine", exe], env=env, cwd=work, capture_output=True, text=True, timeout=240)
@@ -51,10 +45,8 @@ def main():
                 print(out[-6000:])
                 print(r.stderr[-2000:])
     finally:
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=60)
+        wine_end(env)
         xs.close()
-        shutil.rmtree(prefix, ignore_errors=True)
         shutil.rmtree(work, ignore_errors=True)
     if failed:
         print("win_units: failed: %s" % ", ".join(failed))
