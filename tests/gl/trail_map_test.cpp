@@ -15,6 +15,7 @@
 #include "game/quake3.h"
 #include "render/model.h"
 #include "support/gl_engine_fixture.h"
+#include "support/local_shot.h"
 
 namespace {
 
@@ -49,13 +50,7 @@ TEST_F(TrailMapGL, ARocketLeavesATrailOfParticlesThatThinsOutAfterItBursts) {
     ASSERT_GE(local, 0);
     Player& p = *e.entity_list[(size_t)local]->player;
     p.health = 100;
-    p.weapons = 0xff;
-    p.weapon = p.last_weapon = WEAPON_ROCKET;
-    p.rockets = 1;
-    input_t in = {};
-    in.attack = 1;
-    game->handle_weapons(p, in, local, false);
-    p.weapon = p.last_weapon = WEAPON_NONE;  // the view weapon out of the pictures
+    fire_one_shot(*game, p, local, WEAPON_ROCKET);
     int rocket = -1;
     for (int i = e.max_player; i < e.max_dynamic; i++)
         if (e.entity_list[(size_t)i]->projectile && e.entity_list[(size_t)i]->net_type == 6) rocket = i;
@@ -119,13 +114,7 @@ TEST_F(TrailMapGL, TheRailgunsSpiralBeamShows) {
     ASSERT_GE(local, 0);
     Player& p = *e.entity_list[(size_t)local]->player;
     p.health = 100;
-    p.weapons = 0xff;
-    p.weapon = p.last_weapon = WEAPON_RAILGUN;
-    p.slugs = 1;
-    input_t in = {};
-    in.attack = 1;
-    game->handle_weapons(p, in, local, false);
-    p.weapon = p.last_weapon = WEAPON_NONE;
+    fire_one_shot(*game, p, local, WEAPON_RAILGUN);
     Entity* beam = nullptr;
     for (int i = e.max_player; i < e.max_dynamic; i++) {
         Entity* d = e.entity_list[(size_t)i];
