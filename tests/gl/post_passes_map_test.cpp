@@ -5,7 +5,6 @@
 // shows the whole view again with no cropped or stale border. Every picture stays in
 // build/artifacts/post_*.ppm.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <GL/gl.h>
 
@@ -19,12 +18,9 @@
 
 #include "engine/engine.h"
 #include "physics/rigidbody.h"
-#include "support/gl_context.h"
-#include "support/scratch.h"
+#include "support/gl_engine_fixture.h"
 
 namespace {
-
-constexpr int width = 640, height = 480;
 
 struct picture_t {
     int w = 0, h = 0;
@@ -50,14 +46,7 @@ struct picture_t {
 };
 
 void keep(const picture_t& p, const std::string& name) {
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    FILE* out = fopen((dir + "/" + name + ".ppm").c_str(), "wb");
-    if (!out) return;
-    fprintf(out, "P6\n%d %d\n255\n", p.w, p.h);
-    for (int y = p.h - 1; y >= 0; y--)
-        for (int x = 0; x < p.w; x++) fwrite(p.at(x, y), 1, 3, out);
-    fclose(out);
+    GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name + ".ppm", p.rgba, p.w, p.h);
 }
 
 // How two same-sized pictures differ: pixels whose summed channels moved by more than a little,
@@ -85,38 +74,19 @@ change_t compare(const picture_t& before, const picture_t& after) {
     return c;
 }
 
-class PostPassesMapGL : public ::testing::Test {
+class PostPassesMapGL : public EngineGL {
 protected:
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
+    PostPassesMapGL() : EngineGL(640, 480) {}
 
     void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link_content());
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
+        EngineGL::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         char command[] = "map maps/oa_dm1.bsp";
         engine->console(command);
         ASSERT_TRUE(engine->bsp.loaded);
         ASSERT_EQ(engine->renderer.multisample, 0);
         ASSERT_TRUE(engine->screen_space.usable());
         everything_off();
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
     }
 
     void everything_off() {
