@@ -18,6 +18,7 @@
 
 #include "engine/engine.h"
 #include "physics/rigidbody.h"
+#include "support/face_view.h"
 #include "support/gl_engine_fixture.h"
 
 namespace {
@@ -105,36 +106,13 @@ protected:
     // middle of the largest face drawn with a sky shader, looking at it.
     bool look_at_sky() {
         Engine& e = *engine;
-        float best_area = 0;
         vec3 centre, normal;
-        for (unsigned f = 0; f < e.bsp.num_faces; f++) {
-            const bspface_t& face = e.bsp.faces[f];
-            if (face.texture < 0 || (unsigned)face.texture >= e.bsp.num_textures || face.num_vertices < 3) continue;
-            const int shader = e.bsp.texture_info[face.texture].shader_index;
-            if (shader < 0 || (size_t)shader >= e.surface_list.size() || !e.surface_list[shader]->sky) continue;
-            vec3 lo = e.bsp.vertices[face.vertex].position, hi = lo, sum;
-            for (int k = 0; k < face.num_vertices; k++) {
-                const vec3& p = e.bsp.vertices[face.vertex + k].position;
-                lo = vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-                hi = vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-                sum = sum + p;
-            }
-            const vec3 d = hi - lo;
-            const float area = d.x * d.y + d.y * d.z + d.x * d.z;
-            if (area > best_area) {
-                best_area = area;
-                centre = sum * (1.0f / (float)face.num_vertices);
-                normal = face.normal;
-            }
-        }
-        if (best_area <= 0) return false;
-        const vec3 eye = centre + normal * 256.0f;
-        e.camera.pos = eye;
-        e.camera.forward = normal;
-        e.camera.up = std::fabs(normal.y) > 0.9f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-        const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
-        if (local >= 0 && e.entity_list[local]->rigid)
-            e.entity_list[local]->position = eye - vec3(0.0f, (float)e.entity_list[local]->rigid->crouch_height, 0.0f);
+        const int face = largest_face(e.bsp, [&](const bspface_t& f) {
+            const int shader = e.bsp.texture_info[f.texture].shader_index;
+            return shader >= 0 && (size_t)shader < e.surface_list.size() && e.surface_list[shader]->sky;
+        }, centre, normal);
+        if (face < 0) return false;
+        look_at_face(e, centre, normal, 256.0f);
         return true;
     }
 
