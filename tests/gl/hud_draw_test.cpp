@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "engine/entity.h"
@@ -404,14 +403,7 @@ TEST(HudContent, GameIconsAndCrosshairFromTheContent) {
     game.render_hud(8.0);
     std::vector<unsigned char> rgba = GLTestWindow::read_rgba(0, 0, w, h);
     auto pixel = [&](int x, int y) { return &rgba[((size_t)(h - 1 - y) * w + (size_t)x) * 4]; };
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    FILE* out = fopen((dir + "/hud_gl_content.ppm").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fprintf(out, "P6\n%d %d\n255\n", w, h);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) fwrite(pixel(x, y), 1, 3, out);
-    fclose(out);
+    ASSERT_TRUE(GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/hud_gl_content.ppm", rgba, w, h));
 
     // Something lit in each region: the crosshair around the centre, the figures at the bottom.
     auto lit = [&](int x0, int y0, int x1, int y1) {

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "files/archives.h"
@@ -292,14 +291,7 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
     std::vector<unsigned char> rgba = GLTestWindow::read_rgba(0, 0, w, h);
     auto pixel = [&](int x, int y) { return &rgba[((size_t)(h - 1 - y) * w + (size_t)x) * 4]; };
 
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    FILE* out = fopen((dir + "/menu_gl_first_screen.ppm").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fprintf(out, "P6\n%d %d\n255\n", w, h);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) fwrite(pixel(x, y), 1, 3, out);
-    fclose(out);
+    ASSERT_TRUE(GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/menu_gl_first_screen.ppm", rgba, w, h));
 
     std::vector<bool> covered((size_t)w * h, false);
     int items = 0;
