@@ -101,7 +101,7 @@ protected:
         font_archives.add(list_line);
         menu.init(&gfx, nullptr, font_archives);
         ASSERT_TRUE(menu.font.usable());
-        make_menu_quad();
+        make_screen_quad(gfx, menu.quad_ibo, menu.quad_vbo);
         ASSERT_EQ(particles.init(&gfx), 0);
         ASSERT_TRUE(particles.usable());
 
@@ -128,19 +128,6 @@ protected:
         particles.destroy();
         menu.destroy();
         GLFixture::TearDown();
-    }
-
-    void make_menu_quad() {
-        vertex_t v[4] = {};
-        const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-        for (int i = 0; i < 4; i++) {
-            v[i].position = vec3(p[i][0], p[i][1], 0);
-            v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
-            v[i].color = (int)0xFFFFFFFF;
-        }
-        unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-        menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
-        menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
     }
 
     // An 8 x 8 texture of one colour; with border set, only its edge is opaque.
@@ -354,16 +341,7 @@ TEST(HudContent, GameIconsAndCrosshairFromTheContent) {
     Menu menu;
     menu.init(&gfx, nullptr, host.archives);
     ASSERT_GT(menu.tex_font, 0);
-    vertex_t v[4] = {};
-    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (int i = 0; i < 4; i++) {
-        v[i].position = vec3(corners[i][0], corners[i][1], 0);
-        v[i].texcoord = vec2((corners[i][0] + 1) / 2, (corners[i][1] + 1) / 2);
-        v[i].color = (int)0xFFFFFFFF;
-    }
-    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-    menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
-    menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
+    make_screen_quad(gfx, menu.quad_ibo, menu.quad_vbo);
     ParticleRender particles;
     ASSERT_EQ(particles.init(&gfx), 0);
 

@@ -54,7 +54,7 @@ protected:
         zip.add("gfx/2d/bigchars.tga", atlas_tga());
         ASSERT_TRUE(zip.write("media/font.pk3"));
         ASSERT_EQ(global.init(&gfx), 0);
-        make_quad();
+        make_screen_quad(gfx, menu.quad_ibo, menu.quad_vbo);
         archives.add(list_line);
         menu.init(&gfx, nullptr, archives);
         settings.rows = {number("s_volume", volume)};
@@ -70,19 +70,6 @@ protected:
         menu.destroy();
         global.destroy();
         GLFixture::TearDown();
-    }
-
-    void make_quad() {
-        vertex_t v[4] = {};
-        const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-        for (int i = 0; i < 4; i++) {
-            v[i].position = vec3(p[i][0], p[i][1], 0);
-            v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
-            v[i].color = (int)0xFFFFFFFF;
-        }
-        unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-        menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
-        menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
     }
 
     void clear(float r, float g, float b) {
@@ -274,16 +261,7 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
     Menu menu;
     menu.init(&gfx, nullptr, archives);
     ASSERT_GT(menu.tex_font, 0);
-    vertex_t v[4] = {};
-    const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (int i = 0; i < 4; i++) {
-        v[i].position = vec3(p[i][0], p[i][1], 0);
-        v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
-        v[i].color = (int)0xFFFFFFFF;
-    }
-    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-    menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
-    menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
+    make_screen_quad(gfx, menu.quad_ibo, menu.quad_vbo);
     ASSERT_TRUE(menu.load("media/fullmenu.txt", "media/fullstate.txt"));
 
     gfx.clear();
