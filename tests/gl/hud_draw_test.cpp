@@ -321,23 +321,21 @@ TEST_F(HudDraw, PointProgramIndicesOutliveAProgramRebuild) {
 }
 
 // The game's own crosshair and icons from the OpenArena content, kept as a picture.
-TEST(HudContent, GameIconsAndCrosshairFromTheContent) {
-    if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-    const int w = 640, h = 480;
-    GLTestWindow window;
-    ASSERT_TRUE(window.open(w, h));
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link("glsl"));
-    ASSERT_TRUE(scratch.link_content());
+class HudContent : public GLFixture {
+protected:
+    HudContent() : GLFixture(640, 480) {}
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
+        GLFixture::SetUp();
+    }
+};
+
+TEST_F(HudContent, GameIconsAndCrosshairFromTheContent) {
+    const int w = window_width, h = window_height;
+    ASSERT_TRUE(scratch->link_content());
     TestHost host;
     host.archives.load_list("media/pk3list.txt");
     ASSERT_GT(host.archives.count, 0u);
-    Graphics gfx;
-    gfx.init(window.display, &window.window);
-    gfx.resize(w, h);
-    unsigned vao = 0;
-    gfx.CreateVertexArrayObject(vao);
-    gfx.SelectVertexArrayObject(vao);
     Menu menu;
     menu.init(&gfx, nullptr, host.archives);
     ASSERT_GT(menu.tex_font, 0);

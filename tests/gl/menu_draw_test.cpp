@@ -236,26 +236,24 @@ TEST_F(MenuDraw, ChatNotificationsAndEntryLinesTakeTheirPlaces) {
 
 // The shipped menus with the OpenArena font: every item of the first screen shows text pixels in
 // its box, in its colour, and nothing lies between the items. The picture stays in build/artifacts.
-TEST(ShippedMenu, FirstScreenWithTheContentFont) {
-    if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-    const int w = 640, h = 480;
-    GLTestWindow window;
-    ASSERT_TRUE(window.open(w, h));
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link("glsl"));
-    ASSERT_TRUE(scratch.link_content());
-    ASSERT_TRUE(scratch.link("fullmenu.txt"));
-    ASSERT_TRUE(scratch.link("fullstate.txt"));
+class ShippedMenu : public GLFixture {
+protected:
+    ShippedMenu() : GLFixture(640, 480) {}
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
+        GLFixture::SetUp();
+    }
+};
+
+TEST_F(ShippedMenu, FirstScreenWithTheContentFont) {
+    const int w = window_width, h = window_height;
+    ASSERT_TRUE(scratch->link_content());
+    ASSERT_TRUE(scratch->link("fullmenu.txt"));
+    ASSERT_TRUE(scratch->link("fullstate.txt"));
     Archives archives;
     archives.load_list("media/pk3list.txt");
     ASSERT_GT(archives.count, 0u);
 
-    Graphics gfx;
-    gfx.init(window.display, &window.window);
-    gfx.resize(w, h);
-    unsigned vao = 0;
-    gfx.CreateVertexArrayObject(vao);
-    gfx.SelectVertexArrayObject(vao);
     Global global;
     ASSERT_EQ(global.init(&gfx), 0);
     Menu menu;
@@ -307,7 +305,6 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
     EXPECT_EQ(stray, 0) << "text pixels outside every item's box";
     menu.destroy();
     global.destroy();
-    window.close();
 }
 
 }  // namespace
