@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "engine/entity.h"
@@ -102,7 +101,7 @@ protected:
         font_archives.add(list_line);
         menu.init(&gfx, nullptr, font_archives);
         ASSERT_TRUE(menu.font.usable());
-        make_menu_quad();
+        make_screen_quad(gfx, menu.quad_ibo, menu.quad_vbo);
         ASSERT_EQ(particles.init(&gfx), 0);
         ASSERT_TRUE(particles.usable());
 
@@ -129,19 +128,6 @@ protected:
         particles.destroy();
         menu.destroy();
         GLFixture::TearDown();
-    }
-
-    void make_menu_quad() {
-        vertex_t v[4] = {};
-        const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-        for (int i = 0; i < 4; i++) {
-            v[i].position = vec3(p[i][0], p[i][1], 0);
-            v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
-            v[i].color = (int)0xFFFFFFFF;
-        }
-        unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-        menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
-        menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
     }
 
     // An 8 x 8 texture of one colour; with border set, only its edge is opaque.
@@ -335,36 +321,25 @@ TEST_F(HudDraw, PointProgramIndicesOutliveAProgramRebuild) {
 }
 
 // The game's own crosshair and icons from the OpenArena content, kept as a picture.
-TEST(HudContent, GameIconsAndCrosshairFromTheContent) {
-    if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-    const int w = 640, h = 480;
-    GLTestWindow window;
-    ASSERT_TRUE(window.open(w, h));
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link("glsl"));
-    ASSERT_TRUE(scratch.link_content());
+class HudContent : public GLFixture {
+protected:
+    HudContent() : GLFixture(640, 480) {}
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
+        GLFixture::SetUp();
+    }
+};
+
+TEST_F(HudContent, GameIconsAndCrosshairFromTheContent) {
+    const int w = window_width, h = window_height;
+    ASSERT_TRUE(scratch->link_content());
     TestHost host;
     host.archives.load_list("media/pk3list.txt");
     ASSERT_GT(host.archives.count, 0u);
-    Graphics gfx;
-    gfx.init(window.display, &window.window);
-    gfx.resize(w, h);
-    unsigned vao = 0;
-    gfx.CreateVertexArrayObject(vao);
-    gfx.SelectVertexArrayObject(vao);
     Menu menu;
     menu.init(&gfx, nullptr, host.archives);
     ASSERT_GT(menu.tex_font, 0);
-    vertex_t v[4] = {};
-    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (int i = 0; i < 4; i++) {
-        v[i].position = vec3(corners[i][0], corners[i][1], 0);
-        v[i].texcoord = vec2((corners[i][0] + 1) / 2, (corners[i][1] + 1) / 2);
-        v[i].color = (int)0xFFFFFFFF;
-    }
-    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-    menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
-    menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
+    make_screen_quad(gfx, menu.quad_ibo, menu.quad_vbo);
     ParticleRender particles;
     ASSERT_EQ(particles.init(&gfx), 0);
 
@@ -404,14 +379,7 @@ TEST(HudContent, GameIconsAndCrosshairFromTheContent) {
     game.render_hud(8.0);
     std::vector<unsigned char> rgba = GLTestWindow::read_rgba(0, 0, w, h);
     auto pixel = [&](int x, int y) { return &rgba[((size_t)(h - 1 - y) * w + (size_t)x) * 4]; };
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    FILE* out = fopen((dir + "/hud_gl_content.ppm").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fprintf(out, "P6\n%d %d\n255\n", w, h);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) fwrite(pixel(x, y), 1, 3, out);
-    fclose(out);
+    ASSERT_TRUE(GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/hud_gl_content.ppm", rgba, w, h));
 
     // Something lit in each region: the crosshair around the centre, the figures at the bottom.
     auto lit = [&](int x0, int y0, int x1, int y1) {

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "files/archives.h"
@@ -55,7 +54,7 @@ protected:
         zip.add("gfx/2d/bigchars.tga", atlas_tga());
         ASSERT_TRUE(zip.write("media/font.pk3"));
         ASSERT_EQ(global.init(&gfx), 0);
-        make_quad();
+        make_screen_quad(gfx, menu.quad_ibo, menu.quad_vbo);
         archives.add(list_line);
         menu.init(&gfx, nullptr, archives);
         settings.rows = {number("s_volume", volume)};
@@ -71,19 +70,6 @@ protected:
         menu.destroy();
         global.destroy();
         GLFixture::TearDown();
-    }
-
-    void make_quad() {
-        vertex_t v[4] = {};
-        const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-        for (int i = 0; i < 4; i++) {
-            v[i].position = vec3(p[i][0], p[i][1], 0);
-            v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
-            v[i].color = (int)0xFFFFFFFF;
-        }
-        unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-        menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
-        menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
     }
 
     void clear(float r, float g, float b) {
@@ -250,41 +236,30 @@ TEST_F(MenuDraw, ChatNotificationsAndEntryLinesTakeTheirPlaces) {
 
 // The shipped menus with the OpenArena font: every item of the first screen shows text pixels in
 // its box, in its colour, and nothing lies between the items. The picture stays in build/artifacts.
-TEST(ShippedMenu, FirstScreenWithTheContentFont) {
-    if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-    const int w = 640, h = 480;
-    GLTestWindow window;
-    ASSERT_TRUE(window.open(w, h));
-    ScratchMedia scratch;
-    ASSERT_TRUE(scratch.link("glsl"));
-    ASSERT_TRUE(scratch.link_content());
-    ASSERT_TRUE(scratch.link("fullmenu.txt"));
-    ASSERT_TRUE(scratch.link("fullstate.txt"));
+class ShippedMenu : public GLFixture {
+protected:
+    ShippedMenu() : GLFixture(640, 480) {}
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
+        GLFixture::SetUp();
+    }
+};
+
+TEST_F(ShippedMenu, FirstScreenWithTheContentFont) {
+    const int w = window_width, h = window_height;
+    ASSERT_TRUE(scratch->link_content());
+    ASSERT_TRUE(scratch->link("fullmenu.txt"));
+    ASSERT_TRUE(scratch->link("fullstate.txt"));
     Archives archives;
     archives.load_list("media/pk3list.txt");
     ASSERT_GT(archives.count, 0u);
 
-    Graphics gfx;
-    gfx.init(window.display, &window.window);
-    gfx.resize(w, h);
-    unsigned vao = 0;
-    gfx.CreateVertexArrayObject(vao);
-    gfx.SelectVertexArrayObject(vao);
     Global global;
     ASSERT_EQ(global.init(&gfx), 0);
     Menu menu;
     menu.init(&gfx, nullptr, archives);
     ASSERT_GT(menu.tex_font, 0);
-    vertex_t v[4] = {};
-    const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (int i = 0; i < 4; i++) {
-        v[i].position = vec3(p[i][0], p[i][1], 0);
-        v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
-        v[i].color = (int)0xFFFFFFFF;
-    }
-    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-    menu.quad_ibo = gfx.CreateIndexBuffer(idx, 6);
-    menu.quad_vbo = gfx.CreateVertexBuffer(v, 4, false);
+    make_screen_quad(gfx, menu.quad_ibo, menu.quad_vbo);
     ASSERT_TRUE(menu.load("media/fullmenu.txt", "media/fullstate.txt"));
 
     gfx.clear();
@@ -292,14 +267,7 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
     std::vector<unsigned char> rgba = GLTestWindow::read_rgba(0, 0, w, h);
     auto pixel = [&](int x, int y) { return &rgba[((size_t)(h - 1 - y) * w + (size_t)x) * 4]; };
 
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    FILE* out = fopen((dir + "/menu_gl_first_screen.ppm").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fprintf(out, "P6\n%d %d\n255\n", w, h);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) fwrite(pixel(x, y), 1, 3, out);
-    fclose(out);
+    ASSERT_TRUE(GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/menu_gl_first_screen.ppm", rgba, w, h));
 
     std::vector<bool> covered((size_t)w * h, false);
     int items = 0;
@@ -337,7 +305,6 @@ TEST(ShippedMenu, FirstScreenWithTheContentFont) {
     EXPECT_EQ(stray, 0) << "text pixels outside every item's box";
     menu.destroy();
     global.destroy();
-    window.close();
 }
 
 }  // namespace

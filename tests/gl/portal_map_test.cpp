@@ -6,7 +6,6 @@
 
 #include <GL/gl.h>
 
-#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,7 +13,7 @@
 
 #include "engine/engine.h"
 #include "game/portal_camera.h"
-#include "physics/rigidbody.h"
+#include "support/face_view.h"
 #include "support/gl_engine_fixture.h"
 
 namespace {
@@ -73,39 +72,13 @@ TEST_F(PortalMapGL, TheMirrorOfOaDm1ShowsTheCamerasView) {
     ASSERT_EQ(e.bsp.portal_texture, (int)cam->color_tex);
 
     // The largest flat face drawn with a portal shader, and where it faces.
-    int best = -1;
-    float best_area = 0;
     vec3 centre, normal;
-    for (unsigned f = 0; f < e.bsp.num_faces; f++) {
-        const bspface_t& face = e.bsp.faces[f];
-        if (face.texture < 0 || (unsigned)face.texture >= e.bsp.num_textures) continue;
-        if (!e.bsp.texture_info[face.texture].portal || face.num_vertices < 3) continue;
-        vec3 lo = e.bsp.vertices[face.vertex].position, hi = lo, sum;
-        for (int k = 0; k < face.num_vertices; k++) {
-            const vec3& p = e.bsp.vertices[face.vertex + k].position;
-            lo = vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-            hi = vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-            sum = sum + p;
-        }
-        const vec3 d = hi - lo;
-        const float area = d.x * d.y + d.y * d.z + d.x * d.z;
-        if (area > best_area) {
-            best_area = area;
-            best = (int)f;
-            centre = sum * (1.0f / (float)face.num_vertices);
-            normal = face.normal;
-        }
-    }
+    const int best =
+        largest_face(e.bsp, [&](const bspface_t& f) { return e.bsp.texture_info[f.texture].portal; }, centre, normal);
     ASSERT_GE(best, 0) << "oa_dm1 has a face with a portal shader";
 
     // In front of the face, looking at it (the viewer looks along -forward).
-    const vec3 eye = centre + normal * 64.0f;
-    e.camera.pos = eye;
-    e.camera.forward = normal;
-    e.camera.up = std::fabs(normal.y) > 0.9f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
-    if (local >= 0 && e.entity_list[local]->rigid)
-        e.entity_list[local]->position = eye - vec3(0.0f, (float)e.entity_list[local]->rigid->crouch_height, 0.0f);
+    look_at_face(e, centre, normal, 64.0f);
 
     // The first frame draws the views once; then a stale green picture, kept while portals are off.
     e.r_portal = false;

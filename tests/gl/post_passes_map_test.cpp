@@ -5,7 +5,6 @@
 // shows the whole view again with no cropped or stale border. Every picture stays in
 // build/artifacts/post_*.ppm.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <GL/gl.h>
 
@@ -19,12 +18,10 @@
 
 #include "engine/engine.h"
 #include "physics/rigidbody.h"
-#include "support/gl_context.h"
-#include "support/scratch.h"
+#include "support/face_view.h"
+#include "support/gl_engine_fixture.h"
 
 namespace {
-
-constexpr int width = 640, height = 480;
 
 struct picture_t {
     int w = 0, h = 0;
@@ -50,14 +47,7 @@ struct picture_t {
 };
 
 void keep(const picture_t& p, const std::string& name) {
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    FILE* out = fopen((dir + "/" + name + ".ppm").c_str(), "wb");
-    if (!out) return;
-    fprintf(out, "P6\n%d %d\n255\n", p.w, p.h);
-    for (int y = p.h - 1; y >= 0; y--)
-        for (int x = 0; x < p.w; x++) fwrite(p.at(x, y), 1, 3, out);
-    fclose(out);
+    GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name + ".ppm", p.rgba, p.w, p.h);
 }
 
 // How two same-sized pictures differ: pixels whose summed channels moved by more than a little,
@@ -85,38 +75,19 @@ change_t compare(const picture_t& before, const picture_t& after) {
     return c;
 }
 
-class PostPassesMapGL : public ::testing::Test {
+class PostPassesMapGL : public EngineGL {
 protected:
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
+    PostPassesMapGL() : EngineGL(640, 480) {}
 
     void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link_content());
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
+        EngineGL::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         char command[] = "map maps/oa_dm1.bsp";
         engine->console(command);
         ASSERT_TRUE(engine->bsp.loaded);
         ASSERT_EQ(engine->renderer.multisample, 0);
         ASSERT_TRUE(engine->screen_space.usable());
         everything_off();
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
     }
 
     void everything_off() {
@@ -135,36 +106,13 @@ protected:
     // middle of the largest face drawn with a sky shader, looking at it.
     bool look_at_sky() {
         Engine& e = *engine;
-        float best_area = 0;
         vec3 centre, normal;
-        for (unsigned f = 0; f < e.bsp.num_faces; f++) {
-            const bspface_t& face = e.bsp.faces[f];
-            if (face.texture < 0 || (unsigned)face.texture >= e.bsp.num_textures || face.num_vertices < 3) continue;
-            const int shader = e.bsp.texture_info[face.texture].shader_index;
-            if (shader < 0 || (size_t)shader >= e.surface_list.size() || !e.surface_list[shader]->sky) continue;
-            vec3 lo = e.bsp.vertices[face.vertex].position, hi = lo, sum;
-            for (int k = 0; k < face.num_vertices; k++) {
-                const vec3& p = e.bsp.vertices[face.vertex + k].position;
-                lo = vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-                hi = vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-                sum = sum + p;
-            }
-            const vec3 d = hi - lo;
-            const float area = d.x * d.y + d.y * d.z + d.x * d.z;
-            if (area > best_area) {
-                best_area = area;
-                centre = sum * (1.0f / (float)face.num_vertices);
-                normal = face.normal;
-            }
-        }
-        if (best_area <= 0) return false;
-        const vec3 eye = centre + normal * 256.0f;
-        e.camera.pos = eye;
-        e.camera.forward = normal;
-        e.camera.up = std::fabs(normal.y) > 0.9f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-        const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
-        if (local >= 0 && e.entity_list[local]->rigid)
-            e.entity_list[local]->position = eye - vec3(0.0f, (float)e.entity_list[local]->rigid->crouch_height, 0.0f);
+        const int face = largest_face(e.bsp, [&](const bspface_t& f) {
+            const int shader = e.bsp.texture_info[f.texture].shader_index;
+            return shader >= 0 && (size_t)shader < e.surface_list.size() && e.surface_list[shader]->sky;
+        }, centre, normal);
+        if (face < 0) return false;
+        look_at_face(e, centre, normal, 256.0f);
         return true;
     }
 

@@ -5,7 +5,6 @@
 // switching the passes off again gives the first picture back. The pictures stay in
 // build/artifacts/shadows_<map>_<pass>.ppm.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <memory>
@@ -15,22 +14,12 @@
 #include "engine/engine.h"
 #include "physics/rigidbody.h"
 #include "render/light.h"
-#include "support/gl_context.h"
-#include "support/scratch.h"
+#include "support/gl_engine_fixture.h"
 
 namespace {
 
-constexpr int width = 640, height = 480;
-
 void keep(const std::vector<unsigned char>& rgba, int w, int h, const std::string& name) {
-    std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-    mkdir(dir.c_str(), 0755);
-    FILE* out = fopen((dir + "/" + name + ".ppm").c_str(), "wb");
-    if (!out) return;
-    fprintf(out, "P6\n%d %d\n255\n", w, h);
-    for (int y = h - 1; y >= 0; y--)
-        for (int x = 0; x < w; x++) fwrite(&rgba[((size_t)y * w + (size_t)x) * 4], 1, 3, out);
-    fclose(out);
+    GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name + ".ppm", rgba, w, h);
 }
 
 struct difference_t {
@@ -146,34 +135,12 @@ bool hang_lamp_behind_item(Engine& e) {
     return false;
 }
 
-class ShadowMapGL : public ::testing::TestWithParam<const char*> {
+class ShadowMapGL : public EngineGL, public ::testing::WithParamInterface<const char*> {
 protected:
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
     int tick = 0;
 
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link_content());
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
-    }
+    ShadowMapGL() : EngineGL(640, 480) {}
+
     void run(const char* text) {
         std::string s(text);
         std::vector<char> c(s.begin(), s.end());
@@ -186,11 +153,7 @@ protected:
         // No game step between the pictures: bodies, bots and animated stages would move.
         engine->spatial_testing();
         if (engine->r_stencil) engine->build_shadow_volumes();
-        engine->render(8.0);
-        engine->render(8.0);
-        std::vector<unsigned char> rgba((size_t)width * height * 4);
-        EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
-        return rgba;
+        return EngineGL::frame(2);
     }
 };
 

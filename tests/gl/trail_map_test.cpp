@@ -4,9 +4,6 @@
 // build/artifacts/trail_on.ppm and trail_off.ppm.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,55 +14,19 @@
 #include "game/projectile.h"
 #include "game/quake3.h"
 #include "render/model.h"
-#include "support/gl_context.h"
-#include "support/scratch.h"
+#include "support/gl_engine_fixture.h"
+#include "support/local_shot.h"
 
 namespace {
 
-constexpr int width = 320, height = 240;
-
-class TrailMapGL : public ::testing::Test {
+class TrailMapGL : public EngineGL {
 protected:
-    GLTestWindow window;
-    std::unique_ptr<ScratchMedia> scratch;
-    std::unique_ptr<Engine> engine;
+    TrailMapGL() : EngineGL(320, 240, {"md5"}) {}
 
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "the OpenArena content is not laid out in media/";
-        ASSERT_TRUE(window.open(width, height));
-        scratch.reset(new ScratchMedia());
-        ASSERT_TRUE(scratch->link("glsl"));
-        ASSERT_TRUE(scratch->link("md5"));
-        ASSERT_TRUE(scratch->link_content());
-        engine.reset(new Engine());
-        char cmdline[] = "";
-        engine->resize(width, height);
-        engine->init(window.display, &window.window, cmdline);
-        engine->resize(width, height);
-    }
-    void TearDown() override {
-        if (engine) {
-            engine->shell_quit = [] {};
-            engine->destroy();
-        }
-        engine.reset();
-        scratch.reset();
-        window.close();
-    }
-    std::vector<unsigned char> picture() {
-        std::vector<unsigned char> rgba((size_t)width * height * 4);
-        EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
-        return rgba;
-    }
-    static void keep(const std::vector<unsigned char>& rgba, const char* name) {
-        const std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts";
-        mkdir(dir.c_str(), 0755);
-        FILE* out = fopen((dir + "/" + name).c_str(), "wb");
-        if (!out) return;
-        fprintf(out, "P6\n%d %d\n255\n", width, height);
-        for (int y = height - 1; y >= 0; y--)
-            for (int x = 0; x < width; x++) fwrite(&rgba[((size_t)y * width + (size_t)x) * 4], 1, 3, out);
-        fclose(out);
+    // The scene target as it stands, with no frame drawn first.
+    std::vector<unsigned char> picture() { return frame(0); }
+    void keep(const std::vector<unsigned char>& rgba, const char* name) {
+        GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name, rgba, width, height);
     }
     // One tick and one frame, the log dropped.
     void tick_and_frame() {
@@ -89,13 +50,7 @@ TEST_F(TrailMapGL, ARocketLeavesATrailOfParticlesThatThinsOutAfterItBursts) {
     ASSERT_GE(local, 0);
     Player& p = *e.entity_list[(size_t)local]->player;
     p.health = 100;
-    p.weapons = 0xff;
-    p.weapon = p.last_weapon = WEAPON_ROCKET;
-    p.rockets = 1;
-    input_t in = {};
-    in.attack = 1;
-    game->handle_weapons(p, in, local, false);
-    p.weapon = p.last_weapon = WEAPON_NONE;  // the view weapon out of the pictures
+    fire_one_shot(*game, p, local, WEAPON_ROCKET);
     int rocket = -1;
     for (int i = e.max_player; i < e.max_dynamic; i++)
         if (e.entity_list[(size_t)i]->projectile && e.entity_list[(size_t)i]->net_type == 6) rocket = i;
@@ -159,34 +114,21 @@ TEST_F(TrailMapGL, TheRailgunsSpiralBeamShows) {
     ASSERT_GE(local, 0);
     Player& p = *e.entity_list[(size_t)local]->player;
     p.health = 100;
-    p.weapons = 0xff;
-    p.weapon = p.last_weapon = WEAPON_RAILGUN;
-    p.slugs = 1;
-    input_t in = {};
-    in.attack = 1;
-    game->handle_weapons(p, in, local, false);
-    p.weapon = p.last_weapon = WEAPON_NONE;
+    fire_one_shot(*game, p, local, WEAPON_RAILGUN);
     Entity* beam = nullptr;
     for (int i = e.max_player; i < e.max_dynamic; i++) {
         Entity* d = e.entity_list[(size_t)i];
         if (d->model && (d->model->flags & MODEL_SPIRAL)) beam = d;
     }
     ASSERT_NE(beam, nullptr);
-    for (int k = 0; k < 2; k++) e.render(8.0);
-    const std::vector<unsigned char> with_beam = picture();
+    const std::vector<unsigned char> with_beam = frame();
     keep(with_beam, "rail_beam.ppm");
     Model* model = beam->model;
     beam->model = nullptr;  // left out of every pass
-    for (int k = 0; k < 2; k++) e.render(8.0);
-    const std::vector<unsigned char> without = picture();
+    const std::vector<unsigned char> without = frame();
     beam->model = model;
-    int differing = 0;
-    for (size_t i = 0; i + 3 < with_beam.size(); i += 4) {
-        const int d = std::abs(with_beam[i] - without[i]) + std::abs(with_beam[i + 1] - without[i + 1]) +
-                      std::abs(with_beam[i + 2] - without[i + 2]);
-        differing += d > 30 ? 1 : 0;
-    }
-    EXPECT_GT(differing, 100) << "the beam's sprites show";
+    EXPECT_GT(GLTestWindow::differing(with_beam, without, 30, GLTestWindow::CHANNEL_SUM), 100)
+        << "the beam's sprites show";
     EXPECT_FALSE(e.renderer.graphics.error_check());
 }
 

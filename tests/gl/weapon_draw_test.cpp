@@ -15,6 +15,7 @@
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
 #include "support/gl_engine_fixture.h"
+#include "support/local_shot.h"
 
 namespace {
 
@@ -80,13 +81,7 @@ TEST_F(WeaponViewGL, ARocketInFlightAndItsExplosionShowInTheView) {
     p.weapon = WEAPON_NONE;  // the view weapon out of the pictures
     const std::vector<unsigned char> before = frame();
 
-    p.weapons = 0xff;
-    p.weapon = p.last_weapon = WEAPON_ROCKET;
-    p.rockets = 1;
-    input_t in = {};
-    in.attack = 1;
-    game->handle_weapons(p, in, local, false);
-    p.weapon = p.last_weapon = WEAPON_NONE;
+    fire_one_shot(*game, p, local, WEAPON_ROCKET);
     int rocket = -1;
     for (int i = e.max_player; i < e.max_dynamic; i++)
         if (e.entity_list[(size_t)i]->projectile && e.entity_list[(size_t)i]->net_type == 6) rocket = i;

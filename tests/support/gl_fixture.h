@@ -11,6 +11,21 @@
 #include "support/gl_context.h"
 #include "support/scratch.h"
 
+// The full-screen quad the menu draws its glyphs and pictures on (corners -1..1, texture 0..1, white),
+// as the engine's start-up makes it.
+inline void make_screen_quad(Graphics& gfx, int& ibo, int& vbo) {
+    vertex_t v[4] = {};
+    const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int i = 0; i < 4; i++) {
+        v[i].position = vec3(p[i][0], p[i][1], 0);
+        v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
+        v[i].color = (int)0xFFFFFFFF;
+    }
+    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
+    ibo = gfx.CreateIndexBuffer(idx, 6);
+    vbo = gfx.CreateVertexBuffer(v, 4, false);
+}
+
 class GLFixture : public ::testing::Test {
 protected:
     const int window_width, window_height;

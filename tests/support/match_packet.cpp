@@ -1,24 +1,12 @@
 #include "support/match_packet.h"
 
-#include <gtest/gtest.h>
-
 #include "game/player.h"
 #include "game/projectile.h"
 #include "net/packet.h"
 #include "physics/rigidbody.h"
 
 MatchPacket::MatchPacket(const std::string& map) {
-    if (!scratch.link_content()) return;
-    recorder.init(&engine);
-    engine.game = &recorder;
-    engine.archives.load_list("media/pk3list.txt");
-    std::string command = "map maps/" + map + ".bsp";
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-    testing::internal::CaptureStdout();
-    engine.console(line.data());
-    testing::internal::GetCapturedStdout();
-    if (!engine.bsp.loaded || engine.entity_list.size() <= (size_t)engine.max_dynamic) return;
+    if (!load(map) || engine.entity_list.size() <= (size_t)engine.max_dynamic) return;
     world.host = &engine;
     for (Entity* e : engine.entity_list)
         if (e) world.map_model(*e);
@@ -63,8 +51,8 @@ MatchPacket::MatchPacket(const std::string& map) {
     records.resize(w.pos);
 }
 
+// The map goes before the arena game that modelled its entities.
 MatchPacket::~MatchPacket() {
     world.host = nullptr;
     engine.unload();
-    engine.game = nullptr;
 }

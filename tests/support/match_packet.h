@@ -8,14 +8,10 @@
 
 #include "engine/engine.h"
 #include "game/quake3.h"
-#include "support/recording_game.h"
-#include "support/scratch.h"
+#include "support/map_session.h"
 
-class MatchPacket {
+class MatchPacket : public MapSession {
 public:
-    ScratchMedia scratch;
-    Engine engine;
-    RecordingGame recorder;
     Quake3 world;
     std::vector<uint8_t> records;  // the uncompressed entity records, in entity-list order
     unsigned count = 0;            // records in it
