@@ -269,7 +269,10 @@ void ten_minute_match(const std::string& map) {
         if (e && e->ent_type != ENT_FREE)
             held += " slot " + std::to_string(i) + " type " + std::to_string(e->ent_type) + " at " +
                     std::to_string((int)e->position.x) + " " + std::to_string((int)e->position.y) + " " +
-                    std::to_string((int)e->position.z);
+                    std::to_string((int)e->position.z) + " ticks " +
+                    std::to_string(i < Quake3::effect_slots ? g.game->effect_ticks[i] : -1) + " net " +
+                    std::to_string(e->net_type) + (e->rigid ? " body" : "") + (e->model ? " model" : "") +
+                    (e->light ? " light" : "") + (e->projectile ? " missile" : "") + (e->trigger ? " trigger" : "");
     }
     EXPECT_EQ(g.used_slots(g.engine.max_player, g.engine.max_dynamic), dynamic) << "dynamic slots:" << held;
     EXPECT_EQ(log.find("Unable to find free dynamic entity"), std::string::npos);
