@@ -16,6 +16,7 @@
 
 #include "files/junzip.h"
 #include "files/md5sum.h"
+#include "raw_zip.h"
 
 namespace {
 
@@ -52,33 +53,6 @@ BENCHMARK(BM_GetZipfileAllMembers)->Unit(benchmark::kMillisecond);
 
 // The baseline: the directory parsed once, then every member read and inflated with zlib from
 // one open stream.
-struct raw_member_t {
-    uint16_t method;
-    uint32_t compressed, uncompressed, local;
-};
-
-uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-uint16_t le16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-std::vector<raw_member_t> raw_directory(FILE* fp) {
-    std::vector<raw_member_t> out;
-    fseek(fp, 0, SEEK_END);
-    long size = ftell(fp);
-    if (size < 22) return out;
-    unsigned char end[22];
-    fseek(fp, size - 22, SEEK_SET);  // pak0.pk3 has no archive comment
-    if (fread(end, 1, 22, fp) != 22 || le32(end) != 0x06054B50) return out;
-    std::vector<unsigned char> dir(le32(end + 12));
-    fseek(fp, le32(end + 16), SEEK_SET);
-    if (fread(dir.data(), 1, dir.size(), fp) != dir.size()) return out;
-    for (size_t p = 0; p + 46 <= dir.size() && le32(&dir[p]) == 0x02014B50;) {
-        const unsigned char* h = &dir[p];
-        out.push_back({le16(h + 10), le32(h + 20), le32(h + 24), le32(h + 42)});
-        p += 46 + le16(h + 28) + le16(h + 30) + le16(h + 32);
-    }
-    return out;
-}
-
 void BM_ZlibAllMembers(benchmark::State& state) {
     FILE* fp = fopen(pak0.c_str(), "rb");
     if (!fp) return state.SkipWithError("no media/pak0.pk3");
@@ -86,25 +60,8 @@ void BM_ZlibAllMembers(benchmark::State& state) {
     int64_t bytes = 0;
     for (auto _ : state) {
         for (const raw_member_t& m : members) {
-            unsigned char local[30];
-            fseek(fp, m.local, SEEK_SET);
-            if (fread(local, 1, 30, fp) != 30) continue;
-            fseek(fp, le16(local + 26) + le16(local + 28), SEEK_CUR);
-            std::vector<unsigned char> in(m.compressed + 1), out(m.uncompressed + 1);
-            if (fread(in.data(), 1, m.compressed, fp) != m.compressed) continue;
-            if (m.method == 8) {
-                z_stream z;
-                memset(&z, 0, sizeof(z));
-                inflateInit2(&z, -MAX_WBITS);
-                z.next_in = in.data();
-                z.avail_in = m.compressed;
-                z.next_out = out.data();
-                z.avail_out = m.uncompressed;
-                inflate(&z, Z_FINISH);
-                inflateEnd(&z);
-            } else {
-                memcpy(out.data(), in.data(), m.compressed);
-            }
+            std::vector<unsigned char> out;
+            if (!read_raw_member(fp, m, out)) continue;
             benchmark::DoNotOptimize(crc32(0L, out.data(), m.uncompressed));
             bytes += m.uncompressed;
         }

@@ -29,6 +29,7 @@
 #include "render/light.h"
 #include "render/model.h"
 #include "physics/rigidbody.h"
+#include "raw_zip.h"
 #include "support/gl_context.h"
 
 namespace fs = std::filesystem;
@@ -49,33 +50,10 @@ std::string scratch_media() {
 
 // ---- the archive members a load read, inflated with zlib alone
 
-uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-uint16_t le16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-struct raw_member_t {
-    uint16_t method;
-    uint32_t compressed, uncompressed, local;
-};
-
-std::map<std::string, raw_member_t> raw_directory(FILE* fp) {
+// By name; of two members with one name the first is kept.
+std::map<std::string, raw_member_t> raw_directory_by_name(FILE* fp) {
     std::map<std::string, raw_member_t> out;
-    fseek(fp, 0, SEEK_END);
-    long size = ftell(fp);
-    if (size < 22) return out;
-    unsigned char end[22];
-    fseek(fp, size - 22, SEEK_SET);
-    if (fread(end, 1, 22, fp) != 22 || le32(end) != 0x06054B50) return out;
-    std::vector<unsigned char> dir(le32(end + 12));
-    fseek(fp, le32(end + 16), SEEK_SET);
-    if (fread(dir.data(), 1, dir.size(), fp) != dir.size()) return out;
-    for (size_t p = 0; p + 46 <= dir.size() && le32(&dir[p]) == 0x02014B50;) {
-        const unsigned char* h = &dir[p];
-        const size_t name_length = le16(h + 28);
-        if (p + 46 + name_length > dir.size()) break;
-        std::string name((const char*)h + 46, name_length);
-        out.emplace(name, raw_member_t{le16(h + 10), le32(h + 20), le32(h + 24), le32(h + 42)});
-        p += 46 + name_length + le16(h + 30) + le16(h + 32);
-    }
+    for (raw_member_t& m : raw_directory(fp)) out.emplace(m.name, m);
     return out;
 }
 
@@ -85,25 +63,8 @@ struct ReadMember {
 };
 
 int64_t inflate_member(const ReadMember& r) {
-    unsigned char local[30];
-    fseek(r.fp, r.m.local, SEEK_SET);
-    if (fread(local, 1, 30, r.fp) != 30) return 0;
-    fseek(r.fp, le16(local + 26) + le16(local + 28), SEEK_CUR);
-    std::vector<unsigned char> in(r.m.compressed + 1), out(r.m.uncompressed + 1);
-    if (fread(in.data(), 1, r.m.compressed, r.fp) != r.m.compressed) return 0;
-    if (r.m.method == 8) {
-        z_stream z;
-        memset(&z, 0, sizeof(z));
-        inflateInit2(&z, -MAX_WBITS);
-        z.next_in = in.data();
-        z.avail_in = r.m.compressed;
-        z.next_out = out.data();
-        z.avail_out = r.m.uncompressed;
-        inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-    } else {
-        memcpy(out.data(), in.data(), r.m.compressed);
-    }
+    std::vector<unsigned char> out;
+    if (!read_raw_member(r.fp, r.m, out)) return 0;
     benchmark::DoNotOptimize(out.data());
     return r.m.uncompressed;
 }
@@ -163,7 +124,7 @@ struct Client {
                 const char* path = engine->archives.path((unsigned)r.first);
                 FILE* fp = path ? fopen(path, "rb") : nullptr;
                 if (fp) open_archives.push_back(fp);
-                it = dirs.emplace(r.first, std::make_pair(fp, fp ? raw_directory(fp) : decltype(it->second.second){}))
+                it = dirs.emplace(r.first, std::make_pair(fp, fp ? raw_directory_by_name(fp) : decltype(it->second.second){}))
                          .first;
             }
             auto m = it->second.second.find(r.second);
