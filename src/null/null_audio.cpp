@@ -33,18 +33,5 @@ void Audio::capture_start() {}
 void Audio::capture_stop() {}
 void Audio::capture_sample(unsigned short*, int& n) { n = 0; }
 
-Speaker::Speaker(Entity* owner_in, Audio& audio) : owner(owner_in) {
-    source = audio.create_source(false, false);
-    loop_source = audio.create_source(true, false);
-    wave = -1;
-    audio.play(loop_source);
-}
-Speaker::~Speaker() { source = -1; }
 void Speaker::gain(float) {}
 void Speaker::loop_gain(float) {}
-void Speaker::destroy(Audio& audio) {
-    if (source >= 0) audio.delete_source(source);
-    if (loop_source >= 0) audio.delete_source(loop_source);
-    source = -1;
-    loop_source = -1;
-}
