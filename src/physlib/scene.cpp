@@ -86,6 +86,20 @@ void octree_hit(const OctreeNode* node, const ray_t& r, model_hit_t& best) {
     for (int i = 0; i < 8; i++) octree_hit(&node->children[i], r, best);
 }
 
+// The models of the leaves whose bounds the shape meets, in child order, that the shape meets
+// too: a model listed in several such leaves is appended once for each.
+template <class MeetsBounds, class MeetsModel>
+void octree_query(const OctreeNode* node, const MeetsBounds& meets_bounds, const MeetsModel& meets_model,
+                  std::vector<CModel*>& out) {
+    if (!meets_bounds(node->bounds)) return;
+    if (node->children) {
+        for (int i = 0; i < 8; i++) octree_query(&node->children[i], meets_bounds, meets_model, out);
+        return;
+    }
+    for (CModel* m : node->models)
+        if (meets_model(m->GetOBB())) out.push_back(m);
+}
+
 }  // namespace
 
 void SplitTree(OctreeNode* node, int depth) {
@@ -191,30 +205,14 @@ CModel* Scene::Raycast(OctreeNode* node, const ray_t& r) const {
 
 std::vector<CModel*> Scene::Query(OctreeNode* node, const sphere_t& s) const {
     std::vector<CModel*> out;
-    if (!SphereAABB(s, node->bounds)) return out;
-    if (node->children) {
-        for (int i = 0; i < 8; i++) {
-            std::vector<CModel*> part = Query(&node->children[i], s);
-            out.insert(out.end(), part.begin(), part.end());
-        }
-        return out;
-    }
-    for (CModel* m : node->models)
-        if (SphereOBB(s, m->GetOBB())) out.push_back(m);
+    octree_query(node, [&](const aabb_t& bounds) { return SphereAABB(s, bounds); },
+                 [&](const obb_t& box) { return SphereOBB(s, box); }, out);
     return out;
 }
 
 std::vector<CModel*> Scene::Query(OctreeNode* node, const aabb_t& b) const {
     std::vector<CModel*> out;
-    if (!AABB_AABB(b, node->bounds)) return out;
-    if (node->children) {
-        for (int i = 0; i < 8; i++) {
-            std::vector<CModel*> part = Query(&node->children[i], b);
-            out.insert(out.end(), part.begin(), part.end());
-        }
-        return out;
-    }
-    for (CModel* m : node->models)
-        if (AABB_OBB(b, m->GetOBB())) out.push_back(m);
+    octree_query(node, [&](const aabb_t& bounds) { return AABB_AABB(b, bounds); },
+                 [&](const obb_t& box) { return AABB_OBB(b, box); }, out);
     return out;
 }
