@@ -58,12 +58,7 @@ vec3 smooth_heights(vertex_t* v, int cols, int rows) {
 }
 
 bool Terrain::build(const unsigned char* data, int length, const char* name, float grid_spacing, const vec3& origin) {
-    vertices.clear();
-    indices.clear();
-    water_vertices.clear();
-    water_indices.clear();
-    rows = cols = 0;
-    size = 0.0f;
+    clear_grid();
     // The size first: an image whose header claims a huge grid is refused before it is decoded.
     int w = 0, h = 0, channels = 0;
     if (!data || length <= 0 || !stbi_info_from_memory(data, length, &w, &h, &channels)) {
@@ -172,13 +167,17 @@ void Terrain::destroy(Graphics& gfx) {
     if (water_ibo != -1) gfx.DeleteIndexBuffer(water_ibo);
     texture = water_texture = 0;
     vbo = ibo = water_vbo = water_ibo = -1;
+    clear_grid();
+    loaded = false;
+}
+
+void Terrain::clear_grid() {
     vertices.clear();
     indices.clear();
     water_vertices.clear();
     water_indices.clear();
     rows = cols = 0;
     size = 0.0f;
-    loaded = false;
 }
 
 float Terrain::GetHeight(const vec3& p, vec3& normal) {

@@ -55,6 +55,8 @@ public:
     // fewer, or more than max_side, in either direction; the terrain is left empty then.
     bool build(const unsigned char* data, int length, const char* name, float spacing, const vec3& origin);
     void destroy(Graphics& gfx);
+    // Empties both meshes and the grid's sizes (the uploaded buffers are destroy's).
+    void clear_grid();
 
     // The height of the surface above (x, z) and its upward unit normal; NO_TERRAIN (the normal
     // untouched) when not loaded or outside the grid. Records the query in the fields above.
