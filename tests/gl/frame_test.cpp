@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "support/gl_fixture.h"
+#include "support/gl_live_names.h"
 
 namespace {
 
@@ -49,18 +50,6 @@ protected:
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// Framebuffer and texture names that exist among the first few thousand.
-int live_framebuffers() {
-    int n = 0;
-    for (GLuint name = 1; name < 2000; name++) n += glIsFramebuffer(name) ? 1 : 0;
-    return n;
-}
-int live_textures() {
-    int n = 0;
-    for (GLuint name = 1; name < 4000; name++) n += glIsTexture(name) ? 1 : 0;
-    return n;
 }
 
 bool finite(const matrix4& m) {

@@ -17,6 +17,7 @@
 #include "game/portal_camera.h"
 #include "map/parse.h"
 #include "support/gl_fixture.h"
+#include "support/gl_live_names.h"
 
 namespace {
 
@@ -37,18 +38,6 @@ textures/t/portal
 struct rgb_t {
     int r, g, b;
 };
-
-// Framebuffer and texture names that exist among the first few thousand.
-int live_framebuffers() {
-    int n = 0;
-    for (GLuint name = 1; name < 2000; name++) n += glIsFramebuffer(name) ? 1 : 0;
-    return n;
-}
-int live_textures() {
-    int n = 0;
-    for (GLuint name = 1; name < 4000; name++) n += glIsTexture(name) ? 1 : 0;
-    return n;
-}
 
 class PortalGL : public GLFixture {
 protected:
