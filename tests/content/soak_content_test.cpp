@@ -23,6 +23,7 @@
 #include "files/junzip.h"
 #include "game/basegame.h"
 #include "game/player.h"
+#include "support/content_maps.h"
 #include "support/headless_game.h"
 #include "support/scratch.h"
 
@@ -78,15 +79,6 @@ std::vector<std::string> all_maps() {
             if (seen.insert(name).second) out.push_back(name);
         }
     }
-    return out;
-}
-
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ','))
-        if (!item.empty()) out.push_back(item);
     return out;
 }
 
