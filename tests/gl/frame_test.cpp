@@ -14,26 +14,17 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "support/gl_fixture.h"
+#include "support/gl_bare_engine.h"
 #include "support/gl_live_names.h"
 
 namespace {
 
-class FrameGL : public GLFixture {
+class FrameGL : public BareEngineGL {
 protected:
-    std::unique_ptr<Engine> engine;
     void SetUp() override {
         GLFixture::SetUp();
         if (HasFatalFailure()) return;
-        engine.reset(new Engine());
-        // Started as init starts it, without the content: the renderer exists.
-        engine->renderer.graphics.init(window.display, &window.window);
-        engine->started = true;
-    }
-    void TearDown() override {
-        if (engine) engine->renderer.delete_targets();
-        engine.reset();
-        GLFixture::TearDown();
+        start_engine();
     }
 
     // Fills the scene target with one colour.
