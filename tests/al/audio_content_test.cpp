@@ -20,6 +20,7 @@
 #include "files/files.h"
 #include "fixtures/sound_writer.h"
 #include "files/junzip.h"
+#include "support/content_archives.h"
 #include "support/openal_backend.h"
 #include "support/scratch.h"
 #include "sound/wave.h"
@@ -56,17 +57,10 @@ protected:
         for (unsigned i = 0; i < count; i++) lines.push_back(raw[i]);
         delete[] file;
         for (std::string& l : lines) list.add(&l[0]);
-        std::vector<char> names(8 << 20);
+        std::vector<std::string> names;
         for (std::string& l : lines) {
-            names[0] = '\0';
-            ASSERT_EQ(list_zipfile(l.c_str() + 34, names.data(), (int)names.size()), 0) << l;
-            const char* p = names.data();
-            while (*p) {
-                const char* nl = strchr(p, '\n');
-                std::string name(p, nl ? nl - p : strlen(p));
-                members.emplace(name, l.substr(34));
-                p = nl ? nl + 1 : p + name.size();
-            }
+            ASSERT_TRUE(archive_members(l.c_str() + 34, 8 << 20, names)) << l;
+            for (const std::string& name : names) members.emplace(name, l.substr(34));
         }
     }
 };

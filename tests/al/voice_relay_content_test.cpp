@@ -21,6 +21,7 @@
 #include "net/client.h"
 #include "sound/voice.h"
 #include "sound/wave.h"
+#include "support/content_net_engine.h"
 #include "support/loopback.h"
 #include "support/openal_backend.h"
 #include "support/scratch.h"
@@ -81,12 +82,7 @@ struct WavMicrophone {
 };
 
 std::unique_ptr<Engine> start_engine(const char* name) {
-    std::unique_ptr<Engine> e(new Engine());
-    unsigned long window = 0;
-    char cmdline[] = "Varnok2 ";
-    e->init(nullptr, &window, cmdline);
-    snprintf(e->menu.d_name, sizeof(e->menu.d_name), "%s", name);
-    e->netcode.clock_ms = fake_clock;
+    std::unique_ptr<Engine> e = start_net_engine(name, fake_clock);
     // Three programs share this host: each voice socket takes a port of the system's choice.
     e->voice.port = 0;
     return e;

@@ -6,7 +6,6 @@
 // The long match runs on two maps by default (CI); VARNOK_BOT_MAPS=all (or a comma list) runs it
 // on every deathmatch map with a navigation file (scripts/soak.sh does, under ASan).
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "game/quake3.h"
 #include "game/trigger.h"
 #include "physics/rigidbody.h"
+#include "support/content_maps.h"
 #include "support/headless_game.h"
 #include "support/scratch.h"
 
@@ -77,28 +77,11 @@ public:
 
 bool is_health(int type) { return type >= 5 && type <= 8; }
 
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ','))
-        if (!item.empty()) out.push_back(item);
-    return out;
-}
-
 // Deathmatch maps (no "ctf" in the name) with a generated navigation file.
 std::vector<std::string> deathmatch_maps() {
     std::vector<std::string> out;
-    DIR* dir = opendir((ScratchMedia::source_media() + "/maps").c_str());
-    if (!dir) return out;
-    while (dirent* d = readdir(dir)) {
-        std::string n = d->d_name;
-        if (n.size() <= 8 || n.compare(n.size() - 8, 8, ".bsp.nav") != 0) continue;
-        n = n.substr(0, n.size() - 8);
+    for (const std::string& n : nav_maps())
         if (n.find("ctf") == std::string::npos) out.push_back(n);
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include "map/bsp_q3.h"
 #include "fixtures/ibsp_writer.h"
 #include "files/junzip.h"
+#include "support/content_archives.h"
 #include "support/scratch.h"
 
 namespace {
@@ -36,19 +37,11 @@ std::vector<std::string> archives() {
 }
 
 std::vector<std::string> members(const std::string& archive, const char* extension) {
-    std::vector<char> names(8 << 20, '\0');
-    std::vector<std::string> out;
-    if (list_zipfile(archive.c_str(), names.data(), int(names.size())) != 0) return out;
-    std::string all(names.data());
-    size_t at = 0;
-    while (at < all.size()) {
-        size_t end = all.find('\n', at);
-        if (end == std::string::npos) end = all.size();
-        std::string name = all.substr(at, end - at);
-        size_t n = strlen(extension);
+    std::vector<std::string> names, out;
+    if (!archive_members(archive, 8 << 20, names)) return out;
+    const size_t n = strlen(extension);
+    for (const std::string& name : names)
         if (name.size() > n && strcasecmp(name.c_str() + name.size() - n, extension) == 0) out.push_back(name);
-        at = end + 1;
-    }
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "files/files.h"
 #include "files/junzip.h"
 #include "files/md5sum.h"
+#include "support/content_archives.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
 
@@ -50,16 +51,10 @@ std::vector<std::string> archives() {
 std::vector<MapText> all_maps() {
     std::vector<MapText> maps;
     std::map<std::string, size_t> seen;
-    std::vector<char> names(4 << 20);
+    std::vector<std::string> members;
     for (const std::string& archive : archives()) {
-        names[0] = '\0';
-        if (list_zipfile(archive.c_str(), names.data(), (int)names.size()) != 0) continue;
-        std::string all(names.data());
-        size_t at = 0;
-        while (at < all.size()) {
-            size_t end = all.find('\n', at);
-            std::string member = all.substr(at, end - at);
-            at = end + 1;
+        if (!archive_members(archive, 4 << 20, members)) continue;
+        for (const std::string& member : members) {
             if (member.size() < 9 || member.compare(0, 5, "maps/") != 0 ||
                 member.compare(member.size() - 4, 4, ".bsp") != 0 || member.find('/', 5) != std::string::npos)
                 continue;

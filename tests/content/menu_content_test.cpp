@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "files/junzip.h"
 #include "ui/menu.h"
+#include "support/content_archives.h"
 #include "support/scratch.h"
 
 namespace {
@@ -39,10 +40,9 @@ std::set<std::string> content_maps() {
     for (const std::string& line : file_lines(ScratchMedia::source_media() + "/pk3list.txt")) {
         if (line.size() <= 34) continue;
         std::string archive = ScratchMedia::source_media() + "/" + line.substr(34 + 6);
-        std::vector<char> names(1 << 20, '\0');
-        if (list_zipfile(archive.c_str(), names.data(), (int)names.size()) != 0) continue;
-        std::istringstream in(names.data());
-        for (std::string name; std::getline(in, name);)
+        std::vector<std::string> names;
+        if (!archive_members(archive, 1 << 20, names)) continue;
+        for (const std::string& name : names)
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bsp") == 0) maps.insert(name);
     }
     return maps;

@@ -11,6 +11,7 @@
 #include "files/files.h"
 #include "game/player.h"
 #include "physics/rigidbody.h"
+#include "support/content_on_maps.h"
 #include "support/map_session.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
@@ -116,12 +117,7 @@ std::vector<vec3> spawn_points(Engine& engine) {
     return out;
 }
 
-class MovementOnMaps : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "OpenArena content is not in media/";
-    }
-};
+using MovementOnMaps = ContentOnMaps<const char*>;
 
 // Placed above each spawn point with no key held, the player drops onto the floor and stays there
 // for ten seconds.
@@ -258,12 +254,7 @@ struct Staircase {
     float climb;
 };
 
-class StairsOnMaps : public ::testing::TestWithParam<Staircase> {
-protected:
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "OpenArena content is not in media/";
-    }
-};
+using StairsOnMaps = ContentOnMaps<Staircase>;
 
 // Holding forward, the player walks up the staircase by its steps, without jumping.
 TEST_P(StairsOnMaps, WalkingForwardClimbsTheStairs) {
@@ -308,12 +299,7 @@ INSTANTIATE_TEST_SUITE_P(OpenArena, StairsOnMaps,
                                            Staircase{"ps37ctf", vec3(-976, -132, 1184), 2, 288}),
                          [](const testing::TestParamInfo<Staircase>& info) { return std::string(info.param.map); });
 
-class WaterOnMaps : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "OpenArena content is not in media/";
-    }
-};
+using WaterOnMaps = ContentOnMaps<const char*>;
 
 // The box of an axis-aligned brush from its sides.
 bool brush_box(const Bsp& bsp, unsigned b, vec3& lo, vec3& hi) {
@@ -381,12 +367,7 @@ TEST_P(WaterOnMaps, SinksSlowlyAndSwimsUpToTheSurface) {
 INSTANTIATE_TEST_SUITE_P(OpenArena, WaterOnMaps,
                          ::testing::Values("oa_dm3", "oa_dm5", "oa_dm7", "oa_bases7", "oa_spirit3"));
 
-class PlatformsOnMaps : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "OpenArena content is not in media/";
-    }
-};
+using PlatformsOnMaps = ContentOnMaps<const char*>;
 
 // Standing on the map's first platform while it goes down by 90 % of its height and back up, as
 // the game moves it, the player rides it both ways.

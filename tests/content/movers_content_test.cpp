@@ -12,6 +12,7 @@
 #include "game/player.h"
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
+#include "support/content_on_maps.h"
 #include "support/map_session.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
@@ -76,12 +77,7 @@ public:
     }
 };
 
-class OnMaps : public ::testing::TestWithParam<const char*> {
-protected:
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "OpenArena content is not in media/";
-    }
-};
+using OnMaps = ContentOnMaps<const char*>;
 
 using TeleportersOnMaps = OnMaps;
 

@@ -2,7 +2,6 @@
 // world's frame once the map loads, and on every file, paths from the first spawn point to every
 // item it reaches and back, each step one a player can take by the map's own collision.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "map/bsp_q3.h"
+#include "support/content_maps.h"
 #include "support/scratch.h"
 
 namespace {
@@ -24,20 +24,6 @@ std::string read_text(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The maps that have a generated side file, by name ("oa_dm1").
-std::vector<std::string> nav_maps() {
-    std::vector<std::string> out;
-    DIR* dir = opendir((ScratchMedia::source_media() + "/maps").c_str());
-    if (!dir) return out;
-    while (dirent* d = readdir(dir)) {
-        std::string n = d->d_name;
-        if (n.size() > 8 && n.compare(n.size() - 8, 8, ".bsp.nav") == 0) out.push_back(n.substr(0, n.size() - 8));
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 bool is_spawn(const char* c) {

@@ -18,6 +18,7 @@
 #include "game/trigger.h"
 #include "net/netcode.h"
 #include "physics/rigidbody.h"
+#include "support/content_net_engine.h"
 #include "support/loopback.h"
 #include "support/scratch.h"
 
@@ -28,15 +29,7 @@ uint32_t fake_clock() { return fake_ms; }
 
 const char* const map_name = "maps/oa_dm1.bsp";
 
-std::unique_ptr<Engine> start_engine(const char* name) {
-    std::unique_ptr<Engine> e(new Engine());
-    unsigned long window = 0;
-    char cmdline[] = "Varnok2 ";
-    e->init(nullptr, &window, cmdline);
-    snprintf(e->menu.d_name, sizeof(e->menu.d_name), "%s", name);
-    e->netcode.clock_ms = fake_clock;
-    return e;
-}
+std::unique_ptr<Engine> start_engine(const char* name) { return start_net_engine(name, fake_clock); }
 
 void run(Engine& e, const std::string& command) {
     std::string line = command;

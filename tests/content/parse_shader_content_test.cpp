@@ -10,6 +10,7 @@
 
 #include "files/junzip.h"
 #include "map/parse.h"
+#include "support/content_archives.h"
 #include "support/scratch.h"
 
 namespace {
@@ -28,13 +29,9 @@ std::vector<Script> scripts() {
     while (std::getline(list, line)) {
         if (line.size() <= 40) continue;
         std::string archive = ScratchMedia::source_media() + "/" + line.substr(40);
-        std::vector<char> names(8 << 20, '\0');
-        if (list_zipfile(archive.c_str(), names.data(), int(names.size())) != 0) continue;
-        const char* p = names.data();
-        while (*p) {
-            const char* end = strchr(p, '\n');
-            std::string name(p, end ? size_t(end - p) : strlen(p));
-            p = end ? end + 1 : p + name.size();
+        std::vector<std::string> names;
+        if (!archive_members(archive, 8 << 20, names)) continue;
+        for (const std::string& name : names) {
             if (name.size() > 7 && strcasecmp(name.c_str() + name.size() - 7, ".shader") == 0) {
                 std::string label = line.substr(40) + "_" + name;
                 for (char& c : label)

@@ -23,6 +23,8 @@
 #include "files/junzip.h"
 #include "game/basegame.h"
 #include "game/player.h"
+#include "support/content_archives.h"
+#include "support/content_maps.h"
 #include "support/headless_game.h"
 #include "support/scratch.h"
 
@@ -63,30 +65,18 @@ std::vector<std::string> all_maps() {
     std::set<std::string> seen;
     std::ifstream list(ScratchMedia::source_media() + "/pk3list.txt");
     std::string line;
-    std::vector<char> names(8 << 20, '\0');
+    std::vector<std::string> members;
     while (std::getline(list, line)) {
         if (line.size() <= 40) continue;
         std::string archive = ScratchMedia::source_media() + "/" + line.substr(40);
-        std::fill(names.begin(), names.end(), '\0');
-        if (list_zipfile(archive.c_str(), names.data(), int(names.size()) - 1) != 0) continue;
-        std::istringstream members(names.data());
-        std::string m;
-        while (std::getline(members, m)) {
+        if (!archive_members(archive, (8 << 20) - 1, members)) continue;
+        for (const std::string& m : members) {
             if (m.size() < 10 || strncasecmp(m.c_str(), "maps/", 5) != 0) continue;
             if (strcasecmp(m.c_str() + m.size() - 4, ".bsp") != 0 || m.find('/', 5) != std::string::npos) continue;
             std::string name = m.substr(5, m.size() - 9);
             if (seen.insert(name).second) out.push_back(name);
         }
     }
-    return out;
-}
-
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string item;
-    while (std::getline(in, item, ','))
-        if (!item.empty()) out.push_back(item);
     return out;
 }
 

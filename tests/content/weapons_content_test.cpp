@@ -18,6 +18,7 @@
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
 #include "support/headless_game.h"
+#include "support/local_shot.h"
 #include "support/scratch.h"
 
 namespace {
@@ -149,9 +150,7 @@ TEST(WeaponsOnMaps, ARocketAtAWallExplodesThereAndItsSplashHurtsBothBotsBesideIt
     r.put(a, impact - dir * 50.0f + side * 40.0f);
     r.put(b, impact - dir * 50.0f - side * 40.0f);
     r.fire(WEAPON_ROCKET, impact);
-    int rocket = -1;
-    for (int i = r.engine.max_player; i < r.engine.max_dynamic; i++)
-        if (r.entity(i).projectile && r.entity(i).net_type == 6) rocket = i;
+    const int rocket = last_projectile(r.engine, 6);
     ASSERT_GE(rocket, 0);
     Projectile* missile = r.entity(rocket).projectile;
     for (int t = 0; t < 300 && missile->armed; t++) {
@@ -177,9 +176,7 @@ TEST(WeaponsOnMaps, AGrenadeBouncesThenGoesOffOnItsFuse) {
     ASSERT_TRUE(r.find_direction(150.0f, 700.0f, dir, wall));
     const vec3 from = r.entity(r.me).position;
     r.fire(WEAPON_GRENADE, from + dir * wall);
-    int g = -1;
-    for (int i = r.engine.max_player; i < r.engine.max_dynamic; i++)
-        if (r.entity(i).projectile && r.entity(i).net_type == 8) g = i;
+    const int g = last_projectile(r.engine, 8);
     ASSERT_GE(g, 0);
     Projectile* grenade = r.entity(g).projectile;
     int contacts = 0, t = 0;

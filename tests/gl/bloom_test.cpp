@@ -10,27 +10,19 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "support/gl_fixture.h"
+#include "support/gl_bare_engine.h"
 
 namespace {
 
-class BloomGL : public GLFixture {
+class BloomGL : public BareEngineGL {
 protected:
-    std::unique_ptr<Engine> engine;
     void SetUp() override {
         GLFixture::SetUp();
         if (HasFatalFailure()) return;
-        engine.reset(new Engine());
-        engine->renderer.graphics.init(window.display, &window.window);
-        engine->started = true;
+        start_engine();
         engine->create_objects();
         ASSERT_EQ(engine->renderer.post.init(&engine->renderer.graphics), 0);
         engine->resize(window_width, window_height);
-    }
-    void TearDown() override {
-        if (engine) engine->renderer.delete_targets();
-        engine.reset();
-        GLFixture::TearDown();
     }
 
     // The scene target: columns [0, split) of the bright grey, the rest of the dim one, at a

@@ -60,16 +60,8 @@ TEST_F(FontGL, DrawsAKnownStringAsStored) {
     std::vector<unsigned char> atlas = make_atlas();
     int tex = gfx.LoadTexture(128, 128, GL_RGBA8, GL_RGBA, atlas.data(), true, 0);
 
-    vertex_t v[4] = {};
-    const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (int k = 0; k < 4; k++) {
-        v[k].position = vec3(p[k][0], p[k][1], 0);
-        v[k].texcoord = vec2((p[k][0] + 1) / 2, (p[k][1] + 1) / 2);
-        v[k].color = (int)0xFFFFFFFF;
-    }
-    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-    int ibo = gfx.CreateIndexBuffer(idx, 6);
-    int vbo = gfx.CreateVertexBuffer(v, 4, false);
+    int ibo = 0, vbo = 0;
+    make_screen_quad(gfx, ibo, vbo);
 
     vec3 blue(0.0f, 0.0f, 0.5f);
     gfx.clear_color(blue);

@@ -14,25 +14,17 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "support/gl_fixture.h"
+#include "support/gl_bare_engine.h"
+#include "support/gl_live_names.h"
 
 namespace {
 
-class FrameGL : public GLFixture {
+class FrameGL : public BareEngineGL {
 protected:
-    std::unique_ptr<Engine> engine;
     void SetUp() override {
         GLFixture::SetUp();
         if (HasFatalFailure()) return;
-        engine.reset(new Engine());
-        // Started as init starts it, without the content: the renderer exists.
-        engine->renderer.graphics.init(window.display, &window.window);
-        engine->started = true;
-    }
-    void TearDown() override {
-        if (engine) engine->renderer.delete_targets();
-        engine.reset();
-        GLFixture::TearDown();
+        start_engine();
     }
 
     // Fills the scene target with one colour.
@@ -49,18 +41,6 @@ protected:
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// Framebuffer and texture names that exist among the first few thousand.
-int live_framebuffers() {
-    int n = 0;
-    for (GLuint name = 1; name < 2000; name++) n += glIsFramebuffer(name) ? 1 : 0;
-    return n;
-}
-int live_textures() {
-    int n = 0;
-    for (GLuint name = 1; name < 4000; name++) n += glIsTexture(name) ? 1 : 0;
-    return n;
 }
 
 bool finite(const matrix4& m) {

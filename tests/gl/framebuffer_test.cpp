@@ -10,6 +10,7 @@
 
 #include "render/shader.h"
 #include "support/gl_fixture.h"
+#include "support/gl_live_names.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ GLint internal_format(GLenum target, GLuint tex) {
     glBindTexture(target, tex);
     glGetTexLevelParameteriv(target, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     return format;
-}
-
-// Texture names that exist among the first few hundred.
-int live_textures() {
-    int n = 0;
-    for (GLuint name = 1; name < 2000; name++) n += glIsTexture(name) ? 1 : 0;
-    return n;
 }
 
 matrix4 identity() { return matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
@@ -189,7 +183,7 @@ TEST_F(FramebufferGL, RecreatingTargetsKeepsTheTextureCountStable) {
     unsigned post_fbo = 0, post_color = 0, post_depth = 0, unused = 0;
     gfx.CreateFramebuffer(64, 64, fbo, color, depth, color2, 0, true);
     gfx.CreateFramebuffer(64, 64, post_fbo, post_color, post_depth, unused, 0, false);
-    int before = live_textures();
+    int before = live_textures(2000);
     EXPECT_EQ(before, 5);
     for (int i = 0; i < 100; i++) {
         int samples = i % 2 == 0 ? 0 : 2;
@@ -198,7 +192,7 @@ TEST_F(FramebufferGL, RecreatingTargetsKeepsTheTextureCountStable) {
         gfx.DeleteFrameBuffer((int)post_fbo, (int)post_color, (int)post_depth);
         gfx.CreateFramebuffer(64 + i, 64, post_fbo, post_color, post_depth, unused, 0, false);
     }
-    EXPECT_EQ(live_textures(), before);
+    EXPECT_EQ(live_textures(2000), before);
     EXPECT_FALSE(gfx.error_check());
 }
 

@@ -17,18 +17,7 @@ namespace {
 // The engine's unit quad: positions (-1,-1) to (1,1), texture coordinates (0,0) to (1,1).
 struct Quad {
     int vbo = 0, ibo = 0;
-    void make(Graphics& gfx) {
-        vertex_t v[4] = {};
-        const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-        for (int i = 0; i < 4; i++) {
-            v[i].position = vec3(p[i][0], p[i][1], 0);
-            v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
-            v[i].color = (int)0xFFFFFFFF;
-        }
-        unsigned idx[6] = {0, 1, 3, 0, 3, 2};
-        ibo = gfx.CreateIndexBuffer(idx, 6);
-        vbo = gfx.CreateVertexBuffer(v, 4, false);
-    }
+    void make(Graphics& gfx) { make_screen_quad(gfx, ibo, vbo); }
     void draw(Graphics& gfx) {
         gfx.SelectIndexBuffer(ibo);
         gfx.SelectVertexBuffer(vbo);

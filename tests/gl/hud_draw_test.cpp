@@ -80,6 +80,26 @@ struct TestHost : GameHost {
     }
 };
 
+// The view the HUD draws through and the player slots it reads, on the test's graphics.
+void attach_view(TestHost& host, Graphics& gfx, Menu& menu, ParticleRender& particles, int w, int h) {
+    host.gfx = &gfx;
+    for (int i = 0; i < SLOTS; i++) host.entities.push_back(new Entity());
+    host.view.graphics = &gfx;
+    host.view.menu = &menu;
+    host.view.particles = &particles;
+    host.view.projection.perspective(50.0f, (float)w / (float)h, 1.0f, 2001.0f, true);
+}
+
+// The game's own crosshair and icons, built from the host's archives with their log dropped.
+void build_game_art(Quake3& game, TestHost& host, Graphics& gfx) {
+    game.host = &host;
+    testing::internal::CaptureStdout();
+    game.create_crosshair(gfx, host.archives);
+    game.load_icon();
+    game.create_icon(gfx, host.archives);
+    testing::internal::GetCapturedStdout();
+}
+
 class HudDraw : public GLFixture {
 protected:
     Menu menu;
@@ -105,20 +125,10 @@ protected:
         ASSERT_EQ(particles.init(&gfx), 0);
         ASSERT_TRUE(particles.usable());
 
-        host.gfx = &gfx;
-        for (int i = 0; i < SLOTS; i++) host.entities.push_back(new Entity());
-        host.view.graphics = &gfx;
-        host.view.menu = &menu;
-        host.view.particles = &particles;
-        host.view.projection.perspective(50.0f, (float)W / (float)H, 1.0f, 2001.0f, true);
+        attach_view(host, gfx, menu, particles, W, H);
         host.view.tex_flare = solid(255, 255, 255, 255);
-        game.host = &host;
         // The game's own asset builders, with no image found: the textures are given below.
-        testing::internal::CaptureStdout();
-        game.create_crosshair(gfx, host.archives);
-        game.load_icon();
-        game.create_icon(gfx, host.archives);
-        testing::internal::GetCapturedStdout();
+        build_game_art(game, host, gfx);
         game.warmup = false;
         game.clock = 100;
     }
@@ -343,19 +353,9 @@ TEST_F(HudContent, GameIconsAndCrosshairFromTheContent) {
     ParticleRender particles;
     ASSERT_EQ(particles.init(&gfx), 0);
 
-    host.gfx = &gfx;
-    for (int i = 0; i < SLOTS; i++) host.entities.push_back(new Entity());
-    host.view.graphics = &gfx;
-    host.view.menu = &menu;
-    host.view.particles = &particles;
-    host.view.projection.perspective(50.0f, (float)w / (float)h, 1.0f, 2001.0f, true);
+    attach_view(host, gfx, menu, particles, w, h);
     Quake3 game;
-    game.host = &host;
-    testing::internal::CaptureStdout();
-    game.create_crosshair(gfx, host.archives);
-    game.load_icon();
-    game.create_icon(gfx, host.archives);
-    testing::internal::GetCapturedStdout();
+    build_game_art(game, host, gfx);
     ASSERT_NE(game.crosshair_tex[0], 0);
     ASSERT_NE(game.icons[5].texture, 0) << game.icons[5].file;
     ASSERT_NE(game.icons[32].texture, 0) << game.icons[32].file;

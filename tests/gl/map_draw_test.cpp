@@ -20,6 +20,7 @@
 #include "map/parse.h"
 #include "render/shader.h"
 #include "support/gl_fixture.h"
+#include "support/gl_map_lighting.h"
 
 namespace {
 
@@ -74,16 +75,7 @@ protected:
         bsp.render(eye, gfx, shaders, light, tick);
     }
 
-    // The lighting a map load sets (contrast 2, lightmap level 1, exposure 1), with no ambient
-    // level: the faces are lit by their lightmap or vertex light alone.
-    void map_lighting() {
-        light.set_ambient(0.0f);
-        light.set_lightmap(1.0f);
-        light.set_contrast(2.0f);
-        light.set_brightness(0.0f);
-        light.set_exposure(1.0f);
-        light.set_tone(0);
-    }
+    void map_lighting() { set_map_lighting(light); }
 
     // The pixel at clip coordinates (x, y).
     rgb_t at(float x, float y) {

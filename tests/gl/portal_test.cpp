@@ -16,7 +16,8 @@
 #include "fixtures/draw_map.h"
 #include "game/portal_camera.h"
 #include "map/parse.h"
-#include "support/gl_fixture.h"
+#include "support/gl_bare_engine.h"
+#include "support/gl_live_names.h"
 
 namespace {
 
@@ -38,22 +39,8 @@ struct rgb_t {
     int r, g, b;
 };
 
-// Framebuffer and texture names that exist among the first few thousand.
-int live_framebuffers() {
-    int n = 0;
-    for (GLuint name = 1; name < 2000; name++) n += glIsFramebuffer(name) ? 1 : 0;
-    return n;
-}
-int live_textures() {
-    int n = 0;
-    for (GLuint name = 1; name < 4000; name++) n += glIsTexture(name) ? 1 : 0;
-    return n;
-}
-
-class PortalGL : public GLFixture {
+class PortalGL : public BareEngineGL {
 protected:
-    std::unique_ptr<Engine> engine;
-
     void SetUp() override {
         GLFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -70,9 +57,7 @@ protected:
             "\"angle\" \"0\"\n}\n";
         ASSERT_TRUE(scratch->write("maps/portal.bsp", map.bytes()));
 
-        engine.reset(new Engine());
-        engine->renderer.graphics.init(window.display, &window.window);
-        engine->started = true;
+        start_engine();
         engine->res_scale = 0.0625f;  // a 64 x 64 portal target
         engine->surface_list = parse_shaders(kScript);
         engine->resize(window_width, window_height);
@@ -81,10 +66,8 @@ protected:
         if (engine) {
             engine->unload();
             free_shaders(engine->surface_list);
-            engine->renderer.delete_targets();
         }
-        engine.reset();
-        GLFixture::TearDown();
+        BareEngineGL::TearDown();
     }
 
     std::string load() {

@@ -5,17 +5,15 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "files/bitmap.h"
 #include "fixtures/png_writer.h"
 #include "render/heightmap_sphere.h"
 #include "render/shader.h"
 #include "render/terrain.h"
 #include "support/gl_fixture.h"
+#include "support/gl_keep_bitmap.h"
 #include "terrain_images.h"
 
 namespace {
@@ -77,19 +75,7 @@ protected:
         return {p[0], p[1], p[2]};
     }
     // Keeps the picture for whoever looks at the run.
-    void keep(const std::string& name) {
-        const std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts/terrain";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        const std::string path = dir + "/" + name + ".bmp";
-        std::filesystem::remove(path, ec);
-        std::vector<int> bgra((size_t)side * side);
-        for (size_t i = 0; i < bgra.size(); i++) {
-            const unsigned char* p = &picture[i * 4];
-            bgra[i] = p[2] | p[1] << 8 | p[0] << 16;
-        }
-        EXPECT_TRUE(write_bitmap(path.c_str(), side, side, bgra.data())) << path;
-    }
+    void keep(const std::string& name) { keep_bitmap(picture, side, side, "terrain", name); }
     // Pixels of the picture for which pick is true.
     template <class Pick>
     int count(Pick pick) const {

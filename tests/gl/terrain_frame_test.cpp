@@ -5,16 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "engine/engine.h"
-#include "files/bitmap.h"
 #include "physics/rigidbody.h"
 #include "fixtures/png_writer.h"
 #include "support/gl_engine_fixture.h"
+#include "support/gl_keep_bitmap.h"
 #include "terrain_images.h"
 
 namespace {
@@ -59,14 +57,7 @@ protected:
         return n;
     }
     void keep(const std::string& name) {
-        const std::string dir = std::string(VARNOK_BINARY_DIR) + "/artifacts/terrain";
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        const std::string path = dir + "/" + name + ".bmp";
-        std::filesystem::remove(path, ec);
-        std::vector<int> bgra(rgba.size() / 4);
-        for (size_t i = 0; i < bgra.size(); i++) bgra[i] = rgba[i * 4 + 2] | rgba[i * 4 + 1] << 8 | rgba[i * 4] << 16;
-        EXPECT_TRUE(write_bitmap(path.c_str(), engine->renderer.target_width, engine->renderer.target_height, bgra.data()));
+        keep_bitmap(rgba, engine->renderer.target_width, engine->renderer.target_height, "terrain", name);
     }
 };
 

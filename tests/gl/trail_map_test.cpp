@@ -25,9 +25,6 @@ protected:
 
     // The scene target as it stands, with no frame drawn first.
     std::vector<unsigned char> picture() { return frame(0); }
-    void keep(const std::vector<unsigned char>& rgba, const char* name) {
-        GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name, rgba, width, height);
-    }
     // One tick and one frame, the log dropped.
     void tick_and_frame() {
         testing::internal::CaptureStdout();
@@ -39,21 +36,14 @@ protected:
 
 TEST_F(TrailMapGL, ARocketLeavesATrailOfParticlesThatThinsOutAfterItBursts) {
     Engine& e = *engine;
-    char command[] = "map maps/oa_dm1.bsp";
-    e.console(command);
-    ASSERT_TRUE(e.bsp.loaded);
-    e.step(e.tick + 1);
+    int local = -1;
+    ASSERT_NO_FATAL_FAILURE(start_on_oa_dm1(local));
     Quake3* game = dynamic_cast<Quake3*>(e.game);
     ASSERT_NE(game, nullptr);
     game->warmup = false;
-    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
-    ASSERT_GE(local, 0);
     Player& p = *e.entity_list[(size_t)local]->player;
-    p.health = 100;
     fire_one_shot(*game, p, local, WEAPON_ROCKET);
-    int rocket = -1;
-    for (int i = e.max_player; i < e.max_dynamic; i++)
-        if (e.entity_list[(size_t)i]->projectile && e.entity_list[(size_t)i]->net_type == 6) rocket = i;
+    const int rocket = last_projectile(e, 6);
     ASSERT_GE(rocket, 0);
     Entity& r = *e.entity_list[(size_t)rocket];
     Projectile* missile = r.projectile;
@@ -67,7 +57,7 @@ TEST_F(TrailMapGL, ARocketLeavesATrailOfParticlesThatThinsOutAfterItBursts) {
     EXPECT_GT(e.trail.emitter.count, 100u) << "particles born over the frames";
     EXPECT_LE(e.trail.emitter.count, e.particle_update.capacity);
     const std::vector<unsigned char> on = picture();
-    keep(on, "trail_on.ppm");
+    keep_ppm(on, "trail_on.ppm");
 
     // The same frame with the particles neither stepped nor drawn.
     e.trail.visible = false;
@@ -75,7 +65,7 @@ TEST_F(TrailMapGL, ARocketLeavesATrailOfParticlesThatThinsOutAfterItBursts) {
     e.render(8.0);
     testing::internal::GetCapturedStdout();
     const std::vector<unsigned char> off = picture();
-    keep(off, "trail_off.ppm");
+    keep_ppm(off, "trail_off.ppm");
     int differing = 0, magenta = 0;
     for (size_t i = 0; i + 3 < on.size(); i += 4) {
         const int dr = on[i] - off[i], dg = on[i + 1] - off[i + 1], db = on[i + 2] - off[i + 2];
@@ -103,17 +93,12 @@ TEST_F(TrailMapGL, ARocketLeavesATrailOfParticlesThatThinsOutAfterItBursts) {
 // beam left out. The picture stays in build/artifacts/rail_beam.ppm.
 TEST_F(TrailMapGL, TheRailgunsSpiralBeamShows) {
     Engine& e = *engine;
-    char command[] = "map maps/oa_dm1.bsp";
-    e.console(command);
-    ASSERT_TRUE(e.bsp.loaded);
-    e.step(e.tick + 1);
+    int local = -1;
+    ASSERT_NO_FATAL_FAILURE(start_on_oa_dm1(local));
     Quake3* game = dynamic_cast<Quake3*>(e.game);
     ASSERT_NE(game, nullptr);
     game->warmup = false;
-    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
-    ASSERT_GE(local, 0);
     Player& p = *e.entity_list[(size_t)local]->player;
-    p.health = 100;
     fire_one_shot(*game, p, local, WEAPON_RAILGUN);
     Entity* beam = nullptr;
     for (int i = e.max_player; i < e.max_dynamic; i++) {
@@ -122,7 +107,7 @@ TEST_F(TrailMapGL, TheRailgunsSpiralBeamShows) {
     }
     ASSERT_NE(beam, nullptr);
     const std::vector<unsigned char> with_beam = frame();
-    keep(with_beam, "rail_beam.ppm");
+    keep_ppm(with_beam, "rail_beam.ppm");
     Model* model = beam->model;
     beam->model = nullptr;  // left out of every pass
     const std::vector<unsigned char> without = frame();

@@ -11,6 +11,7 @@
 #include "render/light.h"
 #include "render/shader.h"
 #include "support/gl_fixture.h"
+#include "support/gl_map_lighting.h"
 
 namespace {
 
@@ -54,12 +55,7 @@ TEST_F(VbspDrawGL, TheRoomShowsBothMaterialsUnderTheirLightmaps) {
 
     ASSERT_EQ(light.init(&gfx, true), 0);
     light.Select();  // the setters that upload need the program in use
-    light.set_ambient(0.0f);
-    light.set_lightmap(1.0f);
-    light.set_contrast(2.0f);
-    light.set_brightness(0.0f);
-    light.set_exposure(1.0f);
-    light.set_tone(0);
+    set_map_lighting(light);
     light.Select();
     matrix4 mvp(1 / 64.0f, 0, 0, 0, 0, 1 / 64.0f, 0, 0, 0, 0, 1 / 128.0f, 0, 0, 0, 0, 1);
     vec3 eye(0, 0, 0);

@@ -26,23 +26,13 @@ int differing(const std::vector<unsigned char>& a, const std::vector<unsigned ch
 class WeaponViewGL : public EngineGL {
 protected:
     WeaponViewGL() : EngineGL(320, 240, {"md5"}) {}
-
-    // A picture kept under build/artifacts (rows from the bottom, as read).
-    void keep(const std::vector<unsigned char>& rgba, const char* name) {
-        GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name, rgba, width, height);
-    }
 };
 
 TEST_F(WeaponViewGL, TheHeldWeaponAndItsFlashAreDrawnInTheView) {
     Engine& e = *engine;
-    char command[] = "map maps/oa_dm1.bsp";
-    e.console(command);
-    ASSERT_TRUE(e.bsp.loaded);
-    e.step(e.tick + 1);
-    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
-    ASSERT_GE(local, 0);
+    int local = -1;
+    ASSERT_NO_FATAL_FAILURE(start_on_oa_dm1(local));
     Player& p = *e.entity_list[(size_t)local]->player;
-    p.health = 100;
     p.weapons = 0xff;
     for (unsigned short& f : p.flash) f = 0;
 
@@ -67,34 +57,27 @@ TEST_F(WeaponViewGL, TheHeldWeaponAndItsFlashAreDrawnInTheView) {
 
 TEST_F(WeaponViewGL, ARocketInFlightAndItsExplosionShowInTheView) {
     Engine& e = *engine;
-    char command[] = "map maps/oa_dm1.bsp";
-    e.console(command);
-    ASSERT_TRUE(e.bsp.loaded);
-    e.step(e.tick + 1);
+    int local = -1;
+    ASSERT_NO_FATAL_FAILURE(start_on_oa_dm1(local));
     Quake3* game = dynamic_cast<Quake3*>(e.game);
     ASSERT_NE(game, nullptr);
     game->warmup = false;
-    const int local = e.find_type(ENT_LOCAL_PLAYER, 0);
-    ASSERT_GE(local, 0);
     Player& p = *e.entity_list[(size_t)local]->player;
-    p.health = 100;
     p.weapon = WEAPON_NONE;  // the view weapon out of the pictures
     const std::vector<unsigned char> before = frame();
 
     fire_one_shot(*game, p, local, WEAPON_ROCKET);
-    int rocket = -1;
-    for (int i = e.max_player; i < e.max_dynamic; i++)
-        if (e.entity_list[(size_t)i]->projectile && e.entity_list[(size_t)i]->net_type == 6) rocket = i;
+    const int rocket = last_projectile(e, 6);
     ASSERT_GE(rocket, 0);
     Projectile* missile = e.entity_list[(size_t)rocket]->projectile;
     for (int t = 0; t < 6; t++) e.step(e.tick + 1);
     ASSERT_EQ(missile->armed, 1) << "still in flight";
     const std::vector<unsigned char> flight = frame();
-    keep(flight, "rocket_flight.ppm");
+    keep_ppm(flight, "rocket_flight.ppm");
     for (int t = 0; t < 400 && missile->armed; t++) e.step(e.tick + 1);
     ASSERT_EQ(missile->armed, 0) << "it met the map";
     const std::vector<unsigned char> blast = frame();
-    keep(blast, "rocket_explosion.ppm");
+    keep_ppm(blast, "rocket_explosion.ppm");
 
     const int area = width * height;
     EXPECT_GT(differing(before, flight), area / 400) << "the rocket and its light";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/player.h"
 #include "support/gl_context.h"
 #include "support/scratch.h"
 
@@ -58,5 +59,22 @@ protected:
         std::vector<unsigned char> rgba((size_t)width * height * 4);
         EXPECT_TRUE(engine->renderer.graphics.ReadPixels((int)engine->renderer.fb_main, width, height, rgba.data()));
         return rgba;
+    }
+
+    // A picture kept under build/artifacts (rows from the bottom, as read).
+    void keep_ppm(const std::vector<unsigned char>& rgba, const char* name) {
+        GLTestWindow::write_ppm(std::string(VARNOK_BINARY_DIR) + "/artifacts/" + name, rgba, width, height);
+    }
+
+    // oa_dm1 loaded and stepped once, so that the match has spawned the local player; its slot is
+    // written out and it is given full health. Wrap the call in ASSERT_NO_FATAL_FAILURE.
+    void start_on_oa_dm1(int& local) {
+        char command[] = "map maps/oa_dm1.bsp";
+        engine->console(command);
+        ASSERT_TRUE(engine->bsp.loaded);
+        engine->step(engine->tick + 1);
+        local = engine->find_type(ENT_LOCAL_PLAYER, 0);
+        ASSERT_GE(local, 0);
+        engine->entity_list[(size_t)local]->player->health = 100;
     }
 };

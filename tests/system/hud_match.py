@@ -19,6 +19,16 @@ BANNER = (0.30, 0.18, 0.75, 0.32)    # warm-up count-down, "Fight!" and the winn
 CENTRE = (0.45, 0.42, 0.55, 0.58)    # the crosshair
 
 
+def shot_with(client, command, undo, shot_name):
+    """The picture with `command` in force; `undo` puts the HUD back as it was."""
+    client.type_command(command)
+    client.sync()
+    _, _, picture = client.shot(shot_name)
+    client.type_command(undo)
+    client.sync()
+    return picture
+
+
 def check_map(client, name, ctf, source):
     client.load(name)
     client.type_command("g_warmup 120")  # a warm-up that outlasts the pictures
@@ -26,21 +36,13 @@ def check_map(client, name, ctf, source):
     w, h, warm = client.shot(name + "_warmup")
     assert len(colours(warm)) > 100, "%s: the warm-up picture is flat" % name
 
-    client.type_command("showhud")
-    client.sync()
-    _, _, bare = client.shot(name + "_warmup_nohud")
-    client.type_command("showhud")
-    client.sync()
+    bare = shot_with(client, "showhud", "showhud", name + "_warmup_nohud")
     status = region_changed(warm, bare, w, h, *STATUS)
     banner = region_changed(warm, bare, w, h, *BANNER)
     assert status > 0.01, "%s: no health and armour numbers (%.2f%% changed)" % (name, status * 100)
     assert banner > 0.005, "%s: no warm-up count-down (%.2f%% changed)" % (name, banner * 100)
 
-    client.type_command("cg_crosshair -1")
-    client.sync()
-    _, _, plain = client.shot(name + "_nocrosshair")
-    client.type_command("cg_crosshair 0")
-    client.sync()
+    plain = shot_with(client, "cg_crosshair -1", "cg_crosshair 0", name + "_nocrosshair")
     centre = region_changed(warm, plain, w, h, *CENTRE)
     assert centre > 0.005, "%s: no crosshair (%.2f%% of the centre changed)" % (name, centre * 100)
 
@@ -49,11 +51,7 @@ def check_map(client, name, ctf, source):
     client.sync()
     _, _, play = client.shot(name + "_play")
     assert len(colours(play)) > 100, "%s: the in-play picture is flat" % name
-    client.type_command("showhud")
-    client.sync()
-    _, _, play_bare = client.shot(name + "_play_nohud")
-    client.type_command("showhud")
-    client.sync()
+    play_bare = shot_with(client, "showhud", "showhud", name + "_play_nohud")
     assert region_changed(play, play_bare, w, h, *STATUS) > 0.01, "%s: no numbers in play" % name
 
     result = {"warm-up status": status, "banner": banner, "crosshair": centre}

@@ -10,6 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from xsession import FRAME_SECONDS, Program, XServer, free_port, scratch_media, xdrive  # noqa: E402
+from system_join import join_and_chat  # noqa: E402
 
 TITLE = "Varnok2"
 
@@ -48,18 +49,8 @@ def main():
         host.expect(r"Map maps/oa_dm1\.bsp loaded", 300)
         host.expect(r"bound on: 0\.0\.0\.0:%d" % port, FRAME_SECONDS)
 
-        keys(a.build, join_env, "F5")
-        joiner.expect(r"Connected", 60)
-        joiner.expect(r"Map maps/oa_dm1\.bsp loaded", 300)
-        host.expect(r"client 127\.0\.0\.1:\d+ qport \d+ spawned", 60)
-        joiner.expect(r'Adding client player "', 60)
-        joiner.expect(r'Adding server player "', 60)
-
-        # A chat line typed at the joiner reaches the host and comes back to it.
-        mark = joiner.mark()
-        keys(a.build, join_env, "F8", "h", "e", "l", "l", "o", "Return")
-        host.expect(r"client to server: <chat>[^<]*: hello</chat>", 60)
-        joiner.expect(r"server to client: <chat>[^<]*: hello</chat>", 60, since=mark)
+        # The joiner connects, and a chat line typed at it reaches the host and comes back to it.
+        join_and_chat(a.build, join_env, TITLE, host, joiner)
         keys(a.build, host_env, "F8", "w", "e", "l", "c", "o", "m", "e", "Return")
         joiner.expect(r"server to client: <chat>[^<]*: welcome</chat>", 60)
 

@@ -13,6 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from xsession import FRAME_SECONDS, Program, XServer, free_port, scratch_media, xdrive  # noqa: E402
+from system_join import join_and_chat  # noqa: E402
 from wine import SKIP, skip_without_wine, wine_boot, wine_end, wine_env  # noqa: E402
 
 TITLE = "Varnok2"
@@ -81,17 +82,7 @@ def main():
         programs.append(joiner)
         joiner.expect(r"^Done", 300)
         assert xdrive(a.build, join_env, "wait", TITLE, "10") == 0
-        assert xdrive(a.build, join_env, "keys", TITLE, "F5") == 0
-        joiner.expect(r"Connected", 60)
-        joiner.expect(r"Map maps/oa_dm1\.bsp loaded", 300)
-        server.expect(r"client 127\.0\.0\.1:\d+ qport \d+ spawned", 60)
-        joiner.expect(r'Adding client player "', 60)
-        joiner.expect(r'Adding server player "', 60)
-
-        mark = joiner.mark()
-        assert xdrive(a.build, join_env, "keys", TITLE, "F8", "h", "e", "l", "l", "o", "Return") == 0
-        server.expect(r"client to server: <chat>[^<]*: hello</chat>", 60)
-        joiner.expect(r"server to client: <chat>[^<]*: hello</chat>", 60, since=mark)
+        join_and_chat(a.build, join_env, TITLE, server, joiner)
 
         # A kick through rcon removes the client; joined again, its rcon "quit" closes the server's
         # window, its message loop ends and the program returns 0.
