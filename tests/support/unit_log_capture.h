@@ -1,5 +1,5 @@
-// The console rows printed since a point in a test, joined, for unit tests that look for a
-// loader's message among everything else the log holds.
+// The console rows printed since a point in a test (or all the view holds), joined, for unit
+// tests that look for a loader's message among everything else the log holds.
 #pragma once
 
 #include <string>
@@ -15,3 +15,6 @@ struct LogCapture {
         return s;
     }
 };
+
+// Every row the console view holds, joined.
+inline std::string log_text() { return LogCapture{0}.text(); }

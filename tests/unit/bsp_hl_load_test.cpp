@@ -17,14 +17,9 @@
 #include "fixtures/vbsp_writer.h"
 #include "map/bsp_hl.h"
 #include "support/scratch.h"
+#include "support/unit_log_capture.h"
 
 namespace {
-
-std::string log_text() {
-    std::string s;
-    for (int i = 0; i < console_view_size(); i++) s += console_view_row(i);
-    return s;
-}
 
 bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 
