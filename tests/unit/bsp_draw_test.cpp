@@ -171,6 +171,22 @@ protected:
         for (const faceinfo_t& e : list) n += e.face == face;
         return n;
     }
+    // Two quads of one texture in opposite corners of the screen, each listed by both leaves or not.
+    void load_two_quads(bool both_leaves) {
+        DrawMap map;
+        map.both_leaves = both_leaves;
+        map.quad("textures/t/a", -1, -1, 0, 0);
+        map.quad("textures/t/a", 0, 0, 1, 1);
+        load(map, "");
+    }
+    // The shadow-volume triangles seen from the origin, written into buffers of `capacity`; the
+    // count written.
+    int shadow_triangles(std::vector<vertex_t>& vertices, std::vector<unsigned>& indices, int capacity) {
+        int count = -1;
+        vec3 at(0, 0, 0);
+        bsp.CreateShadowVolumes(gfx, at, 0, vertices.data(), indices.data(), count, capacity);
+        return count;
+    }
 };
 
 TEST_F(MapDrawData, PatchPiecesOfEachFaceAreFoundThroughTheIndex) {
@@ -445,15 +461,10 @@ TEST_F(MapDrawData, PatchSwitchAndBrushModelsChooseHowPatchesDraw) {
 }
 
 TEST_F(MapDrawData, ShadowVolumeTrianglesComeFromEachFacesOwnVertices) {
-    DrawMap map;
-    map.quad("textures/t/a", -1, -1, 0, 0);
-    map.quad("textures/t/a", 0, 0, 1, 1);
-    load(map, "");
+    load_two_quads(false);
     std::vector<vertex_t> vertices(64);
     std::vector<unsigned> indices(64);
-    int count = -1;
-    vec3 at(0, 0, 0);
-    bsp.CreateShadowVolumes(gfx, at, 0, vertices.data(), indices.data(), count, 64);
+    const int count = shadow_triangles(vertices, indices, 64);
     ASSERT_EQ(count, 12);
     for (int k = 0; k < count; k++) {
         const bspface_t& f = bsp.faces[k / 6];
@@ -465,23 +476,15 @@ TEST_F(MapDrawData, ShadowVolumeTrianglesComeFromEachFacesOwnVertices) {
     // The second face's first triangle lies in its own corner of the screen.
     EXPECT_GE(vertices[6].position.x, 0.0f);
     // Capacity for one face: the second is not written.
-    bsp.CreateShadowVolumes(gfx, at, 0, vertices.data(), indices.data(), count, 8);
-    EXPECT_EQ(count, 6);
+    EXPECT_EQ(shadow_triangles(vertices, indices, 8), 6);
 }
 
 TEST_F(MapDrawData, AFaceListedByTwoLeavesGivesItsShadowTrianglesOnce) {
     // Written twice, its edges would toggle each other away in the volume's silhouette.
-    DrawMap map;
-    map.both_leaves = true;
-    map.quad("textures/t/a", -1, -1, 0, 0);
-    map.quad("textures/t/a", 0, 0, 1, 1);
-    load(map, "");
+    load_two_quads(true);
     std::vector<vertex_t> vertices(64);
     std::vector<unsigned> indices(64);
-    int count = -1;
-    vec3 at(0, 0, 0);
-    bsp.CreateShadowVolumes(gfx, at, 0, vertices.data(), indices.data(), count, 64);
-    EXPECT_EQ(count, 12);
+    EXPECT_EQ(shadow_triangles(vertices, indices, 64), 12);
 }
 
 }  // namespace

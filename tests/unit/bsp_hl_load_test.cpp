@@ -17,14 +17,9 @@
 #include "fixtures/vbsp_writer.h"
 #include "map/bsp_hl.h"
 #include "support/scratch.h"
+#include "support/unit_log_capture.h"
 
 namespace {
-
-std::string log_text() {
-    std::string s;
-    for (int i = 0; i < console_view_size(); i++) s += console_view_row(i);
-    return s;
-}
 
 bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -50,6 +45,14 @@ const vertex_t* face_vertex(const HLBsp& map, int face, float x, float y, float 
         if (v.position == vec3(x, z, -y)) return &v;
     }
     return nullptr;
+}
+
+// One node on the plane x = 0 over an empty leaf and a leaf listing `faces`.
+void one_split(VbspWriter& w, const std::vector<int>& faces) {
+    w.planes.push_back({{1, 0, 0}, 0, 0});
+    w.nodes.push_back({0, {-2, -1}});
+    w.add_leaf({});
+    w.add_leaf(faces);
 }
 
 }  // namespace
@@ -119,10 +122,7 @@ TEST(HLBspLoad, ASixEdgedFaceGivesFourTriangles) {
     const float s[4] = {1, 0, 0, 0}, t[4] = {0, 1, 0, 0};
     w.add_face({{{0, 0, 0}}, {{32, 0, 0}}, {{64, 16, 0}}, {{64, 48, 0}}, {{32, 64, 0}}, {{0, 64, 0}}}, "a", s, t, 5, 5,
                {1, 2, 3, 0});
-    w.planes.push_back({{1, 0, 0}, 0, 0});
-    w.nodes.push_back({0, {-2, -1}});
-    w.add_leaf({});
-    w.add_leaf({0});
+    one_split(w, {0});
     HLBsp map;
     Graphics gfx;
     ASSERT_TRUE(load_vbsp(map, gfx, w.bytes()));
@@ -175,10 +175,7 @@ TEST(HLBspLoad, LightmapsAreSizedFromTheirLuxelRangeWhereverTheFaceLies) {
         const float s[4] = {1, 0, 0, 0}, t[4] = {0, 1, 0, 0};
         w.add_face({{{c.x0, 0, 0}}, {{c.x1, 0, 0}}, {{c.x1, 16, 0}}, {{c.x0, 16, 0}}}, "a", s, t, c.width, 2,
                    {9, 9, 9, 0});
-        w.planes.push_back({{1, 0, 0}, 0, 0});
-        w.nodes.push_back({0, {-2, -1}});
-        w.add_leaf({});
-        w.add_leaf({0});
+        one_split(w, {0});
         HLBsp map;
         Graphics gfx;
         console_clear_view();
@@ -200,10 +197,7 @@ TEST(HLBspLoad, TheFaceLightmapTableHoldsEveryFace) {
                    {uint8_t(k), 0, 0, 0});
         all.push_back(k);
     }
-    w.planes.push_back({{1, 0, 0}, 0, 0});
-    w.nodes.push_back({0, {-2, -1}});
-    w.add_leaf({});
-    w.add_leaf(all);
+    one_split(w, all);
     HLBsp map;
     Graphics gfx;
     ASSERT_TRUE(load_vbsp(map, gfx, w.bytes())) << log_text();

@@ -10,14 +10,9 @@
 #include "map/bsp_q3.h"
 #include "engine/common.h"
 #include "fixtures/ibsp_writer.h"
+#include "support/unit_log_capture.h"
 
 namespace {
-
-std::string log_text() {
-    std::string s;
-    for (int i = 0; i < console_view_size(); i++) s += console_view_row(i);
-    return s;
-}
 
 // Moves lump i to the end of the image with new contents (at `misalign` bytes past a 4-byte boundary).
 void relocate(std::string& image, int lump, const std::string& data, int misalign = 0) {

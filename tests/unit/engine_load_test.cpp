@@ -15,6 +15,7 @@
 #include "physics/rigidbody.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
+#include "support/unit_engine_fixture.h"
 
 namespace {
 
@@ -43,21 +44,8 @@ std::string side_text(const std::string& lump) {
     return std::string("// entity lump md5 ") + digest + "\n" + lump;
 }
 
-class MapLoad : public ::testing::Test {
+class MapLoad : public RecordingEngineTest {
 protected:
-    ScratchMedia scratch;
-    Engine engine;
-    RecordingGame game;
-
-    void SetUp() override {
-        game.init(&engine);
-        engine.game = &game;
-        engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
-    }
-    void TearDown() override {
-        engine.unload();
-        engine.game = nullptr;
-    }
     void write_map(const std::string& path, const std::string& entities) {
         IbspWriter w = box_map();
         w.entities = entities;

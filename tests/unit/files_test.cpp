@@ -7,16 +7,10 @@
 
 #include "files/archives.h"
 #include "files/files.h"
+#include "fixtures/png_writer.h"
 #include "fixtures/zip_writer.h"
 #include "render/graphics.h"
 #include "support/scratch.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -257,15 +251,11 @@ TEST(Tga24To32, WidensAndSwaps) {
     EXPECT_EQ(tga_24to32(1 << 16, 1 << 16, px, false), nullptr);
 }
 
-void append_bytes(void* context, void* data, int size) { ((std::string*)context)->append((const char*)data, size); }
-
 // A 3 x 2 PNG with the given channel count.
 std::string png(int channels) {
-    unsigned char pixels[3 * 2 * 4];
-    for (int i = 0; i < (int)sizeof(pixels); i++) pixels[i] = (unsigned char)(i * 37);
-    std::string out;
-    stbi_write_png_to_func(append_bytes, &out, 3, 2, channels, pixels, 3 * channels);
-    return out;
+    std::vector<unsigned char> pixels(size_t(3 * 2 * channels));
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = (unsigned char)(i * 37);
+    return png_bytes(3, 2, channels, pixels);
 }
 
 TEST(TextureDecode, FormatsByChannelCount) {

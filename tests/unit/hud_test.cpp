@@ -15,6 +15,7 @@
 #include "game/player.h"
 #include "game/quake3.h"
 #include "physics/rigidbody.h"
+#include "support/unit_entity_list.h"
 
 namespace {
 
@@ -38,24 +39,13 @@ struct World {
     Player& add_player(int slot, playertype_t type, int entity_type) {
         Entity* e = list[(size_t)slot];
         e->ent_type = entity_type;
-        e->rigid = new RigidBody(e);
-        e->player = new Player;
-        e->player->entity = e;
-        e->player->type = type;
-        e->player->health = 100;
+        Player& p = attach_player(*e, type);
         e->flags = ENT_VISIBLE;
-        return *e->player;
+        return p;
     }
     Player& local() { return add_player(0, PLAYER_LOCAL, ENT_LOCAL_PLAYER); }
     Entity* add_named(const char* target, const char* targetname, vec3 position) {
-        Entity* e = new Entity();
-        e->ent_type = 5;
-        e->keys = new entity_keys_t();
-        snprintf(e->keys->target, sizeof(e->keys->target), "%s", target);
-        snprintf(e->keys->targetname, sizeof(e->keys->targetname), "%s", targetname);
-        e->position = position;
-        list.push_back(e);
-        return e;
+        return add_keyed_entity(list, 5, target, targetname, position);
     }
     const hud_plan_t& run() {
         plan_hud(game, list, SLOTS, view, 10.0, plan);

@@ -12,17 +12,9 @@
 #include "fixtures/md5_writer.h"
 #include "render/md5.h"
 #include "support/scratch.h"
+#include "support/unit_log_capture.h"
 
 namespace {
-
-struct LogCapture {
-    int start = console_view_size();
-    std::string text() const {
-        std::string s;
-        for (int k = start; k < console_view_size(); k++) s += console_view_row(k);
-        return s;
-    }
-};
 
 void expect_vec(const vec3& got, const vec3& want, float tolerance = 1e-4f) {
     EXPECT_NEAR(got.x, want.x, tolerance);

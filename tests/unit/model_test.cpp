@@ -14,18 +14,9 @@
 #include "render/model.h"
 #include "physics/rigidbody.h"
 #include "support/scratch.h"
+#include "support/unit_log_capture.h"
 
 namespace {
-
-// Log text printed since construction (console rows joined).
-struct LogCapture {
-    int start = console_view_size();
-    std::string text() const {
-        std::string s;
-        for (int k = start; k < console_view_size(); k++) s += console_view_row(k);
-        return s;
-    }
-};
 
 void expect_vec(const vec3& got, const vec3& want) {
     EXPECT_FLOAT_EQ(got.x, want.x);

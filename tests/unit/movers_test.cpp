@@ -11,6 +11,7 @@
 #include "game/movers.h"
 #include "map/bsp_q3.h"
 #include "physics/rigidbody.h"
+#include "support/unit_entity_list.h"
 
 namespace {
 
@@ -43,14 +44,8 @@ public:
         for (Entity* e : list) delete e;
     }
     Entity* add(int type, const char* target, const char* targetname, vec3 position = vec3()) {
-        Entity* e = new Entity();
-        e->ent_type = type;
+        Entity* e = add_keyed_entity(list, type, target, targetname, position);
         e->rigid = new RigidBody(e);
-        e->keys = new entity_keys_t();
-        snprintf(e->keys->target, sizeof(e->keys->target), "%s", target);
-        snprintf(e->keys->targetname, sizeof(e->keys->targetname), "%s", targetname);
-        e->position = position;
-        list.push_back(e);
         return e;
     }
 };

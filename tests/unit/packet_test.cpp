@@ -16,6 +16,7 @@
 #include "net/netcode.h"
 #include "net/packet.h"
 #include "physics/rigidbody.h"
+#include "support/unit_log_capture.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ bytes_t hex(const char* text) {
         p += 2;
     }
     return out;
-}
-
-std::string log_text() {
-    std::string s;
-    for (int k = 0; k < console_view_size(); k++) s += console_view_row(k);
-    return s;
 }
 
 int count_of(const std::string& text, const std::string& word) {

@@ -14,6 +14,7 @@
 #include "render/particles.h"
 #include "support/recording_game.h"
 #include "support/scratch.h"
+#include "support/unit_engine_fixture.h"
 
 namespace {
 
@@ -71,23 +72,10 @@ IbspWriter two_rooms() {
     return w;
 }
 
-class Particles : public ::testing::Test {
+class Particles : public RecordingEngineTest {
 protected:
-    ScratchMedia scratch;
-    Engine engine;
-    RecordingGame game;
     matrix4 view;
 
-    void SetUp() override {
-        game.init(&engine);
-        engine.game = &game;
-        engine.projection.perspective(50.0f, 1.0f, 1.0f, 2001.0f, true);
-    }
-    void TearDown() override {
-        engine.unload();
-        if (engine.bsp.loaded) engine.bsp.unload(engine.renderer.graphics);
-        engine.game = nullptr;
-    }
     void load(const IbspWriter& w) {
         ASSERT_TRUE(scratch.write("maps/particles.bsp", w.bytes()));
         char name[] = "maps/particles.bsp";

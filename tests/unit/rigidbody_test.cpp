@@ -8,31 +8,9 @@
 #include "engine/entity.h"
 #include "engine/frame.h"
 #include "physics/rigidbody.h"
+#include "support/unit_bodies.h"
 
 namespace {
-
-// An entity whose model is its body's own, as the engine makes them.
-struct Body {
-    Entity ent;
-    RigidBody* b;
-    Body() {
-        b = new RigidBody(&ent);
-        ent.rigid = b;
-        ent.model = &b->model;
-    }
-};
-
-void set_box(RigidBody& b, const vec3& lo, const vec3& hi) {
-    for (int k = 0; k < 8; k++)
-        b.model.aabb[k] = vec3((k & 4) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 1) ? hi.z : lo.z);
-}
-
-// Unit vectors carry the error of the approximate roots, about 0.2 %.
-void expect_vec(const vec3& got, const vec3& want, float tol = 1e-5f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 bool finite(const matrix3& m) {
     for (float f : m.m)

@@ -6,25 +6,9 @@
 
 #include "engine/entity.h"
 #include "physics/rigidbody.h"
+#include "support/unit_bodies.h"
 
 namespace {
-
-struct Body {
-    Entity ent;
-    RigidBody* b;
-    explicit Body(const vec3& at = vec3()) {
-        b = new RigidBody(&ent);
-        ent.rigid = b;
-        ent.model = &b->model;
-        ent.position = at;
-    }
-};
-
-void expect_vec(const vec3& got, const vec3& want, float tol = 1e-4f) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 // The unit vectors of the approximate roots are short by up to 0.2 %.
 const float unit_tol = 0.02f;

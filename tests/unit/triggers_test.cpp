@@ -12,6 +12,7 @@
 #include "game/quake3.h"
 #include "game/trigger.h"
 #include "physics/rigidbody.h"
+#include "support/unit_entity_list.h"
 
 namespace {
 
@@ -25,25 +26,14 @@ public:
         for (int i = 0; i < SLOTS; i++) list.push_back(new Entity());
         Entity* p = list[0];
         p->ent_type = ENT_LOCAL_PLAYER;
-        p->rigid = new RigidBody(p);
-        p->player = new Player;
-        p->player->entity = p;
-        p->player->type = PLAYER_LOCAL;
-        p->player->health = 100;
+        attach_player(*p, PLAYER_LOCAL);
     }
     ~World() {
         for (Entity* e : list) delete e;
     }
     Player& player() { return *list[0]->player; }
     Entity* add(int type, const char* target, const char* targetname, vec3 position = vec3()) {
-        Entity* e = new Entity();
-        e->ent_type = type;
-        e->keys = new entity_keys_t();
-        snprintf(e->keys->target, sizeof(e->keys->target), "%s", target);
-        snprintf(e->keys->targetname, sizeof(e->keys->targetname), "%s", targetname);
-        e->position = position;
-        list.push_back(e);
-        return e;
+        return add_keyed_entity(list, type, target, targetname, position);
     }
     Entity* item(const char* action, bool health_capped) {
         Entity* e = add(5, "", "");

@@ -5,14 +5,9 @@
 
 #include "engine/common.h"
 #include "net/udp_socket.h"
+#include "support/unit_log_capture.h"
 
 namespace {
-
-std::string log_text() {
-    std::string s;
-    for (int k = 0; k < console_view_size(); k++) s += console_view_row(k);
-    return s;
-}
 
 TEST(UdpAddress, GoodAddressesParseAndPrintBack) {
     const struct {

@@ -51,8 +51,9 @@ struct Range : ::testing::Test {
         return i;
     }
     void aim_at(int i, vec3 point) { ent(i).rigid->lookat(point); }
-    // One pull of the trigger for the shooter; the log is returned.
-    std::string fire(int shooter, unsigned weapon) {
+    // One pull of the trigger for the shooter, on the host or as a network client; the log is
+    // returned.
+    std::string fire(int shooter, unsigned weapon, bool network_client = false) {
         Player& s = p(shooter);
         s.weapons |= (unsigned char)weapon;
         s.weapon = (unsigned short)weapon;
@@ -61,7 +62,7 @@ struct Range : ::testing::Test {
         input_t in = {};
         in.attack = 1;
         testing::internal::CaptureStdout();
-        a.game.handle_weapons(s, in, shooter, false);
+        a.game.handle_weapons(s, in, shooter, network_client);
         return testing::internal::GetCapturedStdout();
     }
     int count_net(int kind) {
@@ -145,14 +146,8 @@ TEST_F(Range, ANetworkClientMakesOnlyTheLocalEffects) {
     for (unsigned w : weapons) {
         Player& s = p(me);
         s.weapons = 0xff;
-        s.weapon = s.last_weapon = (unsigned short)w;
-        s.reload = 0;
         s.bullets = s.slugs = s.rockets = s.cells = s.lightning = 1;
-        input_t in = {};
-        in.attack = 1;
-        testing::internal::CaptureStdout();
-        a.game.handle_weapons(s, in, me, true);
-        testing::internal::GetCapturedStdout();
+        fire(me, w, true);
         EXPECT_GT(s.reload, 0) << w;
     }
     EXPECT_EQ(p(v).health, health);

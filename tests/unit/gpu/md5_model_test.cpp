@@ -16,6 +16,7 @@
 #include "recording_graphics.h"
 #include "render/md5model.h"
 #include "support/scratch.h"
+#include "support/unit_log_capture.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ void expect_near3(const float* got, const vec3& want) {
     EXPECT_NEAR(got[1], want.y, 1e-3f);
     EXPECT_NEAR(got[2], want.z, 1e-3f);
 }
-
-struct LogCapture {
-    int start = console_view_size();
-    std::string text() const {
-        std::string s;
-        for (int k = start; k < console_view_size(); k++) s += console_view_row(k);
-        return s;
-    }
-};
 
 // A scratch media/ with the two-joint model (its image media/body.tga unless told not to), an
 // animation of 10 frames and one of 4.
