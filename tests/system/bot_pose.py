@@ -110,7 +110,8 @@ def main():
         # console (the main menu ignores a key that comes too soon after another, such as a second console key).
         client.type_command("bot_hold 1", close=False)
         client.load("oa_dm1", opened=True)
-        client.type_command("g_warmup 120")  # no match start (which respawns everyone) meanwhile
+        # No match start (which respawns everyone) meanwhile: an hour, as a slow machine may take minutes here.
+        client.type_command("g_warmup 3600")
         client.type_command("spectate")
         client.sync()
         found = None
