@@ -3,7 +3,8 @@
 # (or those named), under ASan and UBSan, stepped as fast as the machine goes. Prints one figure
 # line per map (seconds taken, ticks a second, minutes any bot stood still) and fails on a
 # sanitizer report, a stuck bot, a bot out of the world or a leaked slot. By hand; CI runs two maps.
-# Maps run in processes of their own, BOT_SOAK_JOBS at once (default and at most 4).
+# Maps run in processes of their own, BOT_SOAK_JOBS at once (default 4, at most one a core; each
+# takes about half a gigabyte).
 #   scripts/bot-soak.sh [map,map,...]      default: all
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +21,8 @@ logs=build-asan/artifacts/bot-soak
 rm -rf "$logs"
 mkdir -p "$logs"
 jobs=${BOT_SOAK_JOBS:-4}
-[ "$jobs" -ge 1 ] 2>/dev/null && [ "$jobs" -le 4 ] || jobs=4
+cores=$(nproc 2>/dev/null || echo 4)
+[ "$jobs" -ge 1 ] 2>/dev/null && [ "$jobs" -le "$cores" ] || jobs=4
 # The test's own choice of maps: every navigation file of a map without "ctf" in its name.
 if [ "$maps" = all ]; then
   list=$(ls media/maps | sed -n 's/\.bsp\.nav$//p' | grep -v ctf | sort)
