@@ -331,14 +331,7 @@ TEST_F(HudDraw, PointProgramIndicesOutliveAProgramRebuild) {
 }
 
 // The game's own crosshair and icons from the OpenArena content, kept as a picture.
-class HudContent : public GLFixture {
-protected:
-    HudContent() : GLFixture(640, 480) {}
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-        GLFixture::SetUp();
-    }
-};
+using HudContent = ContentGLFixture;
 
 TEST_F(HudContent, GameIconsAndCrosshairFromTheContent) {
     const int w = window_width, h = window_height;

@@ -385,15 +385,6 @@ TEST_F(MapDrawGL, SkyLayersShowTheirTexelsUnlit) {
     write("media/textures/t/sky.tga", tga_solid(4, 4, 30, 90, 200, 255, false));
     write("media/textures/t/half.tga", tga_solid(4, 4, 128, 128, 128, 255, false));
     write("media/textures/t/dim.tga", tga_solid(4, 4, 40, 40, 40, 255, false));
-    // The sky mesh: a quad over the whole screen behind the map's faces.
-    vertex_t v[4] = {};
-    const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (int k = 0; k < 4; k++) {
-        v[k].position = vec3(p[k][0], p[k][1], 0.5f);
-        v[k].texcoord = vec2((p[k][0] + 1) / 2, (p[k][1] + 1) / 2);
-        v[k].color = (int)0xFFFFFFFF;
-    }
-    unsigned idx[6] = {0, 1, 3, 0, 3, 2};
     struct {
         const char* layers;
         rgb_t want;
@@ -412,8 +403,7 @@ TEST_F(MapDrawGL, SkyLayersShowTheirTexelsUnlit) {
         map.quad("textures/t/sky", 0.9f, 0.9f, 1, 1);  // the sky face itself is not drawn
         write("media/textures/t/grey.tga", tga_solid(4, 4, 200, 200, 200, 255, true));
         load(map, std::string("textures/t/sky\n{\n surfaceparm sky\n") + c.layers + "\n}\n", {{20, 40, 60}});
-        bsp.sky_vbo = gfx.CreateVertexBuffer(v, 4, false);
-        bsp.sky_ibo = gfx.CreateIndexBuffer(idx, 6);
+        make_screen_quad(gfx, bsp.sky_ibo, bsp.sky_vbo, 0.5f);  // the sky mesh, behind the map's faces
         bsp.sky_num_verts = 4;
         bsp.sky_num_indices = 6;
         map_lighting();

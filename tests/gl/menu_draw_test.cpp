@@ -236,14 +236,7 @@ TEST_F(MenuDraw, ChatNotificationsAndEntryLinesTakeTheirPlaces) {
 
 // The shipped menus with the OpenArena font: every item of the first screen shows text pixels in
 // its box, in its colour, and nothing lies between the items. The picture stays in build/artifacts.
-class ShippedMenu : public GLFixture {
-protected:
-    ShippedMenu() : GLFixture(640, 480) {}
-    void SetUp() override {
-        if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
-        GLFixture::SetUp();
-    }
-};
+using ShippedMenu = ContentGLFixture;
 
 TEST_F(ShippedMenu, FirstScreenWithTheContentFont) {
     const int w = window_width, h = window_height;

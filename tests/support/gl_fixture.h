@@ -12,12 +12,12 @@
 #include "support/scratch.h"
 
 // The full-screen quad the menu draws its glyphs and pictures on (corners -1..1, texture 0..1, white),
-// as the engine's start-up makes it.
-inline void make_screen_quad(Graphics& gfx, int& ibo, int& vbo) {
+// as the engine's start-up makes it; a sky mesh is the same quad at another depth.
+inline void make_screen_quad(Graphics& gfx, int& ibo, int& vbo, float depth = 0.0f) {
     vertex_t v[4] = {};
     const float p[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (int i = 0; i < 4; i++) {
-        v[i].position = vec3(p[i][0], p[i][1], 0);
+        v[i].position = vec3(p[i][0], p[i][1], depth);
         v[i].texcoord = vec2((p[i][0] + 1) / 2, (p[i][1] + 1) / 2);
         v[i].color = (int)0xFFFFFFFF;
     }
@@ -50,5 +50,15 @@ protected:
     void TearDown() override {
         scratch.reset();
         window.close();
+    }
+};
+
+// A picture of the OpenArena content: a 640 x 480 window, skipped where media/ lacks the content.
+class ContentGLFixture : public GLFixture {
+protected:
+    ContentGLFixture() : GLFixture(640, 480) {}
+    void SetUp() override {
+        if (!ScratchMedia::content_available()) GTEST_SKIP() << "no OpenArena content in media/";
+        GLFixture::SetUp();
     }
 };
