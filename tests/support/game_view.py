@@ -40,10 +40,11 @@ class Client:
             keys.append("grave")
         assert xdrive(self.build, self.env, "keys", "Varnok2", *keys) == 0
 
-    def sync(self, timeout=240):
-        """Returns once everything typed before has run: the console answers in order."""
+    def sync(self, timeout=240, close=True, opened=False):
+        """Returns once everything typed before has run: the console answers in order (CLOSE and
+        OPENED as for type_command)."""
         self.syncs += 1
-        self.type_command("sensitivity")
+        self.type_command("sensitivity", close=close, opened=opened)
         self.program.wait_until(
             lambda: sum(1 for line in self.program.lines if "Mouse sensitivity is" in line) >= self.syncs,
             "the console stopped answering", timeout)

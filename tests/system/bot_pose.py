@@ -108,7 +108,10 @@ def main():
     with client_session(a.build, a.source, "bot_pose", "varnok-pose-") as client:
         # Before the load, so the bots join held at their spawn points; the map command follows in the same open
         # console (the main menu ignores a key that comes too soon after another, such as a second console key).
-        client.type_command("bot_hold 1", close=False)
+        # The hold is typed into a console already open and answering: under load it once did not take (the bots
+        # roamed away from every view), and keys lost while the console opens are one way that can happen.
+        client.sync(close=False)
+        client.type_command("bot_hold 1", close=False, opened=True)
         client.load("oa_dm1", opened=True)
         # No match start (which respawns everyone) meanwhile: an hour, as a slow machine may take minutes here.
         client.type_command("g_warmup 3600")
